@@ -1,0 +1,14 @@
+// Helpers for names the user types and paths the user picks.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Replaces control bytes and \ / : ; , * ? " < > | with '_' (double-byte
+// characters are kept whole) and cuts the result to 255 bytes.
+std::string MakeValidFileName(std::string_view text);
+
+// True when the Shift-JIS path names an existing directory whose last
+// component is not empty; a path with wildcards or a trailing separator is
+// false, as on the platform where paths are search patterns.
+bool IsExistingDirectory(std::string_view path);

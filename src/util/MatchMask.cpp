@@ -1,0 +1,84 @@
+#include "util/MatchMask.h"
+
+#include "util/Sjis.h"
+
+#include <string>
+
+namespace {
+
+struct SplitName {
+    std::string_view base;
+    std::string_view extension;
+};
+
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+SplitName SplitMask(std::string_view mask) {
+    std::size_t dot = LastPos(".", mask);
+    if (dot == 0) return {mask, "*"};
+    std::string_view after = mask.substr(dot);
+    std::string_view extension = after.empty() ? std::string_view("*") : after;
+    if (dot == 1) return {"*", extension};
+    return {mask.substr(0, dot - 1), extension};
+}
+
+SplitName SplitFileName(std::string_view name) {
+    std::size_t dot = LastPos(".", name);
+    if (dot == 0) return {name, ""};
+    return {name.substr(0, dot - 1), name.substr(dot)};
+}
+
+bool MatchPart(std::string_view part, std::string_view mask) {
+    std::size_t p = 0;
+    std::size_t m = 0;
+    for (;;) {
+        if (m < mask.size() && mask[m] == '*') return true;
+        if (p >= part.size() || m >= mask.size()) return p >= part.size() && m >= mask.size();
+        if (mask[m] == '?') {
+            p += SjisCharLength(part, p);
+            ++m;
+        } else if (SjisCharLength(mask, m) == 2) {
+            if (part.size() - p < 2 || part[p] != mask[m] || part[p + 1] != mask[m + 1]) return false;
+            p += 2;
+            m += 2;
+        } else {
+            if (UpperAscii(part[p]) != UpperAscii(mask[m])) return false;
+            ++p;
+            ++m;
+        }
+    }
+}
+
+}  // namespace
+
+std::size_t LastPos(std::string_view part, std::string_view text) {
+    if (part.empty() || part.size() > text.size()) return 0;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i + part.size() <= text.size(); i += SjisCharLength(text, i)) {
+        if (text.compare(i, part.size(), part) == 0) found = i + 1;
+    }
+    return found;
+}
+
+bool MatchMask(std::string_view name, std::string_view mask) {
+    std::size_t separator = FindLastSjisOf(name, "\\:/");
+    if (separator != std::string_view::npos) name.remove_prefix(separator + 1);
+    SplitName n = SplitFileName(name);
+    SplitName m = SplitMask(mask);
+    return MatchPart(n.base, m.base) && MatchPart(n.extension, m.extension);
+}
+
+bool MatchMaskList(std::string_view name, std::string_view list) {
+    if (list.empty()) return false;
+    std::string closed(list);
+    if (closed.back() != ';') closed += ';';
+    std::string_view masks(closed);
+    for (std::size_t start = 0; start < masks.size();) {
+        std::size_t end = masks.find_first_of(";,", start);
+        if (MatchMask(name, masks.substr(start, end - start))) return true;
+        start = end + 1;
+    }
+    return false;
+}
