@@ -1,0 +1,13 @@
+// The tree section of the configuration file: one root element with its values
+// and descendants. The grammar is tolerant: a missing "{" leaves an element
+// without body, stray bytes in a body are skipped, and the end of the bytes
+// closes every open string and element.
+#pragma once
+
+class ConfigScanner;
+class TVELConfigElement;
+
+// Skips blanks and takes one byte; when it is "[" the root element is read
+// into `root`, otherwise that byte is simply consumed. Duplicate names raise
+// the tree's errors and leave what was read so far.
+void ReadTreeSection(ConfigScanner& in, TVELConfigElement& root);
