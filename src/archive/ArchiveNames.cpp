@@ -1,0 +1,95 @@
+#include "archive/ArchiveNames.h"
+
+#include <cstdio>
+
+#include "util/Encoding.h"
+#include "util/Sjis.h"
+
+namespace {
+
+constexpr char kNativeSeparator = '/';
+
+// Length of the UTF-8 sequence at pos; 1 for a stray byte.
+std::size_t Utf8Length(std::string_view text, std::size_t pos) {
+    unsigned char lead = static_cast<unsigned char>(text[pos]);
+    std::size_t length = (lead >= 0xF0 && lead <= 0xF4) ? 4 : (lead >= 0xE0 && lead < 0xF0) ? 3
+                         : (lead >= 0xC2 && lead <= 0xDF)  ? 2
+                                                           : 1;
+    if (pos + length > text.size()) return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
+    return length;
+}
+
+uint32_t CodePoint(std::string_view sequence) {
+    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    uint32_t value = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
+    for (std::size_t i = 1; i < sequence.size(); ++i) value = (value << 6) | (sequence[i] & 0x3F);
+    return value;
+}
+
+// Converts character by character; `substitute` renders what Shift-JIS cannot hold.
+template <typename Substitute>
+std::string ConvertEach(std::string_view native, Substitute substitute) {
+    if (auto whole = Utf8ToSjis(native)) return *whole;
+    std::string out;
+    for (std::size_t i = 0; i < native.size();) {
+        std::size_t length = Utf8Length(native, i);
+        std::string_view character = native.substr(i, length);
+        auto sjis = Utf8ToSjis(character);
+        if (sjis) {
+            out += *sjis;
+        } else {
+            out += substitute(character);
+        }
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+NameProblem ToArchiveName(std::string_view relative, std::string& archiveName) {
+    if (relative.find('\\') != std::string_view::npos) return NameProblem::Backslash;
+    auto sjis = Utf8ToSjis(relative);
+    if (!sjis) return NameProblem::NotShiftJis;
+    // '/' is never the second byte of a double-byte character, so every one is a separator.
+    for (char& c : *sjis)
+        if (c == kNativeSeparator) c = '\\';
+    archiveName = std::move(*sjis);
+    return NameProblem::None;
+}
+
+std::string MaskName(std::string_view native) {
+    return ConvertEach(native, [](std::string_view) { return std::string("?"); });
+}
+
+std::string DisplayName(std::string_view native) {
+    return ConvertEach(native, [](std::string_view character) {
+        char text[16];
+        if (character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80) {
+            std::snprintf(text, sizeof text, "<x%02X>", static_cast<unsigned char>(character[0]));
+        } else {
+            std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(CodePoint(character)));
+        }
+        return std::string(text);
+    });
+}
+
+std::optional<TNameParts> SplitArchiveName(std::string_view name) {
+    TNameParts parts;
+    std::size_t start = 0;
+    for (std::size_t pos = 0;; pos += SjisCharLength(name, pos)) {
+        if (pos < name.size() && name[pos] != '\\') continue;
+        std::string_view part = name.substr(start, pos - start);
+        if (part.empty() || part == "." || part == ".." || part.find(kNativeSeparator) != std::string_view::npos)
+            return std::nullopt;
+        auto native = SjisToUtf8(part);
+        if (!native) return std::nullopt;
+        parts.Sjis.emplace_back(part);
+        parts.Native.push_back(std::move(*native));
+        if (pos >= name.size()) break;
+        start = pos + 1;
+    }
+    return parts;
+}

@@ -1,0 +1,90 @@
+// TBackupFile writes a source tree into one archive (Backup) and recreates the
+// files of an archive below a directory (Restore), reporting to its caller
+// through TRunFeedback. Runs are synchronous: the caller's window stays alive
+// because every poll pumps its messages, throttled by ProgressDue.
+//
+// Safety beyond the format: the archive is written under a hidden name and
+// renamed into place only once it is complete and on disk; a file the format
+// cannot record ends the run at once with a message naming it; a file that
+// changes size while it is stored still yields a well-formed record; a
+// restore never writes outside its target and never follows a link found
+// there; a damaged archive stops the reader with a message naming the record.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "archive/ArchiveStream.h"
+#include "archive/Fileop.h"
+#include "archive/RunFeedback.h"
+
+class TBackupFile {
+public:
+    explicit TBackupFile(TRunFeedback& feedback);
+
+    // All paths and masks are Shift-JIS texts. compressType 0 stores every
+    // file; the compressed types are not available yet and return false.
+    // True when every selected file was stored and the run was not cancelled;
+    // on false no file is left at archivePath by this run.
+    bool Backup(const std::string& archivePath, const std::string& sourceDirectory, const std::string& includeMasks,
+                const std::string& excludeMasks, int compressType);
+    // True when the end byte was reached, every file was written and the run
+    // was not cancelled. Failures are shown through ShowFailure.
+    bool Restore(const std::string& archivePath, const std::string& targetDirectory);
+    // Reads every record as Restore does, writing nothing.
+    bool Verify(const std::string& archivePath);
+
+    // True, once per more than 50 ms program-wide, when the gauge may be moved.
+    static bool ProgressDue();
+    // Pumps the caller's messages; true when the run is to stop.
+    bool PollCancel();
+
+    int FileCount() const { return fileCount_; }
+    // Full path of the file about to be stored or restored.
+    const std::string& ProcessFile() const { return processFile_; }
+    std::function<void(TBackupFile& sender)> OnProcessFileChange;
+
+    // A file that cannot be opened is tried RetryAttempts times, RetryPause
+    // apart, before the caller is asked whether to try again.
+    int RetryAttempts = 60;
+    std::chrono::milliseconds RetryPause{1000};
+
+private:
+    enum class ContentResult { Ok, Cancelled, Damaged, WriteFailed };
+
+    bool WalkDirectory(const std::string& prefix, const std::filesystem::path& directory);
+    bool WalkSubdirectory(const std::string& relative, const std::filesystem::path& directory);
+    bool BackupEntry(const std::string& relative, const std::filesystem::path& path, EntryKind kind);
+    bool StoreFile(const std::string& archiveName, const std::filesystem::path& path);
+    TFileHandle OpenWithRetries(const std::filesystem::path& path, TFileTimes& times);
+    bool WriteContent(int type, TFileHandle& source, int32_t size);
+    bool WriteStoredContent(TFileHandle& source, int32_t size);
+    // Reports a file that ends the run, in the report and in a failure box.
+    bool FailFile(const std::string& name, const std::string& reason);
+    void ReportSkipped(const std::string& relative, const std::string& reason);
+
+    bool ReadArchive(const std::string& archivePath, TTargetTree* target, const std::string& failureCaption);
+    bool ExtractAll(TTargetTree* target, const std::string& failureCaption);
+    static bool CanDecode(uint8_t method);
+    ContentResult ReadContent(const TArchiveRecord& record, TFileHandle* output);
+    ContentResult ReadStoredContent(const TArchiveRecord& record, TFileHandle* output);
+
+    void SetProcessFile(std::string path);
+
+    TRunFeedback& feedback_;
+    std::filesystem::path archivePath_;
+    std::string rootDirectory_;
+    std::filesystem::path rootNative_;
+    std::string includeMasks_;
+    std::string excludeMasks_;
+    int compressType_ = 0;
+    int fileCount_ = 0;
+    std::string processFile_;
+    TArchiveWriter* writer_ = nullptr;
+    TArchiveReader* reader_ = nullptr;
+    std::vector<TDirectoryId> walkChain_;
+};
