@@ -23,13 +23,15 @@ int ConfigScanner::Get() {
     return byte;
 }
 
+// CR and LF are both blanks, so a CR LF pair needs no special case here.
 void ConfigScanner::SkipBlanks() {
-    for (;;) {
-        int byte = Peek();
+    while (FPos < FBytes.size()) {
+        char byte = FBytes[FPos];
         if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
-            Get();
+            ++FPos;
         } else if (byte == '#') {
-            while (byte != kEnd && byte != '\n') byte = Get();
+            std::size_t lineEnd = FBytes.find('\n', FPos);
+            FPos = lineEnd == std::string_view::npos ? FBytes.size() : lineEnd + 1;
         } else {
             return;
         }
