@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "archive/Fileop.h"
+
+namespace {
+
+class Backup : public TArchiveTest {
+protected:
+    void SetUp() override {
+        TArchiveTest::SetUp();
+        source_ = Root() / "Sample";
+        fs::create_directories(source_);
+        archive_ = Root() / "out" / "040502 125426.bck";
+        fs::create_directories(archive_.parent_path());
+        file_.RetryPause = std::chrono::milliseconds(1);
+        file_.RetryAttempts = 3;
+    }
+
+    bool Run(const std::string& include = "*.*", const std::string& exclude = "") {
+        return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, 0);
+    }
+
+    // Everything in the archive's folder: a failed run leaves nothing, not even a hidden temporary.
+    std::vector<std::string> OutFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(archive_.parent_path())) names.push_back(entry.path().filename());
+        return names;
+    }
+
+    fs::path source_;
+    fs::path archive_;
+    TFakeRunFeedback feedback_;
+    TBackupFile file_{feedback_};
+};
+
+TEST_F(Backup, WorkedExampleIsFortyEightBytes) {
+    WriteFile(source_ / "src" / "a.txt", "abc");
+    TFileTimes times{0, FileTimeFromUnix(1083502466, 123456700), FileTimeFromUnix(1083502400, 0)};
+    ASSERT_TRUE(SetFileTimes(source_ / "src" / "a.txt", times));
+    ASSERT_TRUE(GetFileTimes(source_ / "src" / "a.txt", times));
+
+    ASSERT_TRUE(Run());
+
+    auto little = [](uint64_t value, int width) {
+        std::string bytes;
+        for (int i = 0; i < width; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    std::string expected = std::string("\x01src\\a.txt\0\x03\0\0\0", 15) + little(times.Creation, 8) +
+                           little(times.LastAccess, 8) + little(times.LastWrite, 8) +
+                           std::string("\0\x03\0\0\0abc\0", 9);
+    ASSERT_EQ(expected.size(), 48u);
+    EXPECT_EQ(ReadFile(archive_), expected);
+    EXPECT_EQ(file_.FileCount(), 1);
+    EXPECT_EQ(OutFolder(), std::vector<std::string>{archive_.filename()});
+}
+
+TEST_F(Backup, FilesOfADirectoryComeBeforeItsSubdirectories) {
+    for (const char* name : {"a/z.txt", "a/b/c.txt", "B.txt", "a.txt", "z.txt", "_x.txt", "M/m.txt", "a/A.txt"})
+        WriteFile(source_ / name, name);
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(RecordNames(archive_),
+              (std::vector<std::string>{"a.txt", "B.txt", "z.txt", "_x.txt", "a\\A.txt", "a\\z.txt", "a\\b\\c.txt",
+                                        "M\\m.txt"}));
+}
+
+TEST_F(Backup, MasksSelectByIncludeThenExclude) {
+    for (const char* name : {"main.cpp", "main.obj", "notes.txt", "sub;dir/x.cpp", "sub;dir/x.CPP.bak"})
+        WriteFile(source_ / name, "x");
+    ASSERT_TRUE(Run("*.cpp;*.txt", "notes.*"));
+    EXPECT_EQ(RecordNames(archive_), (std::vector<std::string>{"main.cpp", "sub;dir\\x.cpp"}));
+}
+
+TEST_F(Backup, ReportTextByteForByte) {
+    WriteFile(source_ / "a.txt", "abc");
+    WriteFile(source_ / "big.dat", std::string(1234567, 'x'));
+    WriteFile(source_ / "d" / "empty.txt", "");
+    ASSERT_TRUE(Run());
+    std::string expected = Sjis(source_) + SjisLiteral("\r\n  ディレクトリのバックアップを開始しました。\r\n\r\n") +
+                           Sjis(archive_) + SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n") +
+                           SjisLiteral("\r\na.txt \t(3)  [無圧縮]") + SjisLiteral("\r\nbig.dat \t(1,234,567)  [無圧縮]") +
+                           SjisLiteral("\r\nd\\empty.txt \t(0)  [無圧縮]") +
+                           SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： 3個のファイルを"
+                                       "バックアップしました。\r\n  実行結果：： 正常終了");
+    EXPECT_EQ(Utf8(feedback_.Report), Utf8(expected));
+    EXPECT_FALSE(feedback_.PanelVisible);
+    EXPECT_EQ(feedback_.Progress, 100);
+}
+
+TEST_F(Backup, EmptyIncludeListStoresNothingAndSucceeds) {
+    WriteFile(source_ / "a.txt", "abc");
+    ASSERT_TRUE(Run(""));
+    EXPECT_EQ(ReadFile(archive_), std::string(1, '\0'));
+    EXPECT_NE(feedback_.Report.find(SjisLiteral("計： 0個のファイル")), std::string::npos);
+}
+
+TEST_F(Backup, ProcessFileChangeComesOncePerFileBeforeItIsStored) {
+    WriteFile(source_ / "a.txt", "1");
+    WriteFile(source_ / "d" / "b.txt", "2");
+    std::vector<std::string> seen;
+    file_.OnProcessFileChange = [&](TBackupFile& sender) {
+        seen.push_back(sender.ProcessFile());
+        EXPECT_EQ(sender.FileCount(), static_cast<int>(seen.size()) - 1);
+    };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(seen, (std::vector<std::string>{Sjis(source_ / "a.txt"), Sjis(source_ / "d" / "b.txt")}));
+}
+
+TEST_F(Backup, CancelLeavesNoArchiveAndNoClosingLines) {
+    for (int i = 0; i < 5; ++i) WriteFile(source_ / ("f" + std::to_string(i) + ".txt"), "data");
+    feedback_.CancelAtPoll = 6;
+    EXPECT_FALSE(Run());
+    EXPECT_TRUE(OutFolder().empty());
+    EXPECT_EQ(feedback_.Report.find(SjisLiteral("バックアップを終了しました")), std::string::npos);
+    EXPECT_LT(file_.FileCount(), 5);
+}
+
+TEST_F(Backup, UnopenableFileIsRetriedThenAsked) {
+    WriteFile(source_ / "locked.txt", "x");
+    // The file goes away between listing and opening, as a file held by another program would fail to open.
+    file_.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "locked.txt"); };
+    int answers = 0;
+    feedback_.Answer = [&] { return ++answers == 1; };  // Yes once, then No
+
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Run());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+
+    std::string question = "\"" + Sjis(source_ / "locked.txt") + SjisLiteral("\" を開けませんでした。\n再試行しますか？");
+    ASSERT_EQ(feedback_.Questions.size(), 2u);
+    EXPECT_EQ(feedback_.Questions[0], std::make_pair(std::string("SORVANE 5.0"), question));
+    EXPECT_TRUE(feedback_.Report.ends_with(SjisLiteral("実行結果：： 異常終了")));
+    EXPECT_TRUE(OutFolder().empty());
+}
+
+TEST_F(Backup, RetryYesSucceedsOnceTheFileOpens) {
+    WriteFile(source_ / "late.txt", "late");
+    file_.OnProcessFileChange = [&](TBackupFile&) { fs::rename(source_ / "late.txt", Root() / "aside"); };
+    feedback_.Answer = [&] {
+        fs::rename(Root() / "aside", source_ / "late.txt");
+        return true;
+    };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(feedback_.Questions.size(), 1u);
+    std::vector<std::string> data;
+    Records(archive_, &data);
+    EXPECT_EQ(data, std::vector<std::string>{"late"});
+}
+
+TEST_F(Backup, UnrecordableFilesFailAtOnceNamingThem) {
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"back\\slash.txt", "\\"},
+        {"smile\xF0\x9F\x98\x80.txt", "Shift-JIS"},
+        {"sub\xE2\x82\xAC/in.txt", "Shift-JIS"},
+        {"big.txt", "2GB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(source_);
+        fs::create_directories(source_);
+        WriteFile(source_ / "ok.txt", "fine");
+        WriteFile(source_ / c.name, "x");
+        if (std::string(c.name) == "big.txt") fs::resize_file(source_ / c.name, (int64_t{1} << 31));
+        feedback_ = TFakeRunFeedback();
+
+        EXPECT_FALSE(Run());
+        ASSERT_EQ(feedback_.Failures.size(), 1u);
+        std::string text = Utf8(feedback_.Failures[0].second);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+        std::string shown = fs::path(c.name).filename();
+        if (shown == "in.txt") shown = "sub<U+20AC>/in.txt";
+        if (shown.starts_with("smile")) shown = "smile<U+1F600>.txt";
+        EXPECT_NE(text.find(shown), std::string::npos) << text;
+        EXPECT_TRUE(feedback_.Questions.empty());
+        EXPECT_TRUE(OutFolder().empty());
+
+        // Not selected, the same file is no obstacle.
+        feedback_ = TFakeRunFeedback();
+        EXPECT_TRUE(Run("*.*", "*.txt;big.*")) << Utf8(feedback_.Report);
+        fs::remove(archive_);
+    }
+}
+
+TEST_F(Backup, FileChangingSizeWhileStoredKeepsTheRecordWellFormed) {
+    const std::string original(300000, 'a');
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> change;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"shrinks", [](const fs::path& p) { fs::resize_file(p, 10); }, std::string(10, 'a') + std::string(299990, '\0')},
+        {"grows", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "more"; }, original},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(source_ / "moving.dat", original);
+        feedback_ = TFakeRunFeedback();
+        // The colour is set once the file is open and its size recorded.
+        feedback_.OnColor = [&](GaugeColor) { c.change(source_ / "moving.dat"); };
+        ASSERT_TRUE(Run());
+        std::vector<std::string> data;
+        auto records = Records(archive_, &data);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Size, 300000);
+        EXPECT_TRUE(data[0] == c.expected);
+        EXPECT_NE(feedback_.Report.find("moving.dat \t(300,000)  " + SjisLiteral("[無圧縮]  ※保存中にサイズが変わった")),
+                  std::string::npos)
+            << Utf8(feedback_.Report);
+    }
+}
+
+TEST_F(Backup, OnlyRegularFilesAndNoDirectoryLoops) {
+    WriteFile(source_ / "real.txt", "real");
+    WriteFile(Root() / "elsewhere" / "target.txt", "linked");
+    WriteFile(Root() / "elsewhere" / "inner" / "deep.txt", "deep");
+    fs::create_symlink(Root() / "elsewhere" / "target.txt", source_ / "link.txt");
+    fs::create_symlink(Root() / "elsewhere" / "inner", source_ / "linkdir");
+    fs::create_symlink(source_, source_ / "linkdir2");  // back to the root
+    fs::create_directories(source_ / "sub");
+    fs::create_symlink("..", source_ / "sub" / "up");  // back to the root from below
+    fs::create_symlink(Root() / "missing", source_ / "dangling.txt");
+    ASSERT_EQ(mkfifo((source_ / "pipe.txt").c_str(), 0600), 0);
+
+    ASSERT_TRUE(Run());
+    std::vector<std::string> data;
+    auto records = Records(archive_, &data);
+    std::vector<std::string> names;
+    for (const auto& record : records) names.push_back(record.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"link.txt", "real.txt", "linkdir\\deep.txt"}));
+    EXPECT_EQ(data, (std::vector<std::string>{"linked", "real", "deep"}));
+    for (const char* skipped : {"dangling.txt", "pipe.txt", "linkdir2", "sub\\up"})
+        EXPECT_NE(feedback_.Report.find(std::string("\r\n") + skipped + " ["), std::string::npos) << skipped;
+}
+
+TEST_F(Backup, ShiftJisNamesWithBackslashTrailBytes) {
+    // 表 and ソ end in the byte of '\' in Shift-JIS.
+    WriteFile(source_ / "表" / "ソース.cpp", "code");
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(RecordNames(archive_), std::vector<std::string>{SjisLiteral("表\\ソース.cpp")});
+    EXPECT_EQ(SjisLiteral("表\\ソース.cpp"), std::string("\x95\x5C\x5C\x83\x5C\x81\x5B\x83\x58.cpp"));
+}
+
+TEST_F(Backup, CompressedTypesAreNotAvailableYet) {
+    for (int type : {1, 2, 3, 4, 5}) {
+        EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type));
+        EXPECT_TRUE(OutFolder().empty());
+    }
+}
+
+TEST_F(Backup, ArchiveThatCannotBeCreatedFailsWithTheReportUntouched) {
+    feedback_.Report = "previous";
+    EXPECT_FALSE(file_.Backup(Sjis(Root() / "missing" / "x.bck"), Sjis(source_), "*.*", "", 0));
+    EXPECT_EQ(feedback_.Report, "previous");
+}
+
+}  // namespace
