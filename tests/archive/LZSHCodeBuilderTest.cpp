@@ -1,0 +1,105 @@
+#include "archive/LZSHCodeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+// Walks the reader's tree along each symbol's code and checks it lands on the
+// symbol after exactly `length` branches.
+void ExpectReaderAgrees(const LZSHCode& code, int symbols) {
+    LZSHCodeTree tree(symbols);
+    RebuildTree(tree, code.lengths.data());
+    for (int s = 0; s < symbols; ++s) {
+        if (code.lengths[s] == 0) {
+            continue;
+        }
+        int node = tree.root;
+        int depth = 0;
+        while (tree.child0[node] >= 0) {
+            node = (code.codes[s] >> depth & 1) != 0 ? tree.child1[node] : tree.child0[node];
+            ++depth;
+        }
+        EXPECT_EQ(node, s);
+        EXPECT_EQ(std::max(depth, 1), code.lengths[s]) << "symbol " << s;
+    }
+}
+
+double KraftSum(const LZSHCode& code) {
+    double sum = 0;
+    for (const uint8_t length : code.lengths) {
+        sum += length == 0 ? 0.0 : 1.0 / static_cast<double>(uint64_t{1} << length);
+    }
+    return sum;
+}
+
+TEST(LZSHCodeBuilder, FibonacciWeightsGiveCodesLongerThanSixteenBits) {
+    std::vector<uint32_t> weights(512, 0);
+    uint32_t a = 1;
+    uint32_t b = 1;
+    for (int s = 0; s < 21; ++s) {
+        weights[100 + s] = a;
+        b = a + b;
+        a = b - a;
+    }
+    const LZSHCode code = BuildCode(weights.data(), 512);
+    EXPECT_EQ(code.lengths[100], 20);
+    EXPECT_EQ(code.lengths[101], 20);
+    EXPECT_EQ(code.lengths[120], 1);
+    EXPECT_DOUBLE_EQ(KraftSum(code), 1.0);
+    ExpectReaderAgrees(code, 512);
+}
+
+TEST(LZSHCodeBuilder, RandomWeightsGiveCompleteCodesTheReaderRebuilds) {
+    std::mt19937 random(42);
+    for (int round = 0; round < 200; ++round) {
+        const int symbols = round % 2 == 0 ? 512 : 16;
+        std::vector<uint32_t> weights(symbols, 0);
+        const int used = 2 + static_cast<int>(random() % (symbols - 1));
+        for (int k = 0; k < used; ++k) {
+            weights[random() % symbols] += 1 + random() % (round % 3 == 0 ? 3 : 60);
+        }
+        const LZSHCode code = BuildCode(weights.data(), symbols);
+        int nonzero = 0;
+        for (int s = 0; s < symbols; ++s) {
+            EXPECT_EQ(code.lengths[s] != 0, weights[s] != 0);
+            nonzero += weights[s] != 0;
+        }
+        EXPECT_DOUBLE_EQ(KraftSum(code), nonzero == 1 ? 0.5 : 1.0);
+        ExpectReaderAgrees(code, symbols);
+    }
+}
+
+// Ties decide codes: equal weights must be paired in the quicksort's order,
+// not in index order. Expected values follow the pairing by hand.
+TEST(LZSHCodeBuilder, EqualWeightsArePairedInTheSortsOrder) {
+    // Three symbols of weight 1: the sort of {a,b,c} swaps the outer two
+    // first, so c and b are paired and a joins at the top.
+    std::vector<uint32_t> weights(16, 0);
+    weights[0] = weights[1] = weights[2] = 1;
+    const LZSHCode code = BuildCode(weights.data(), 16);
+    EXPECT_EQ(code.lengths[0], 1);
+    EXPECT_EQ(code.lengths[1], 2);
+    EXPECT_EQ(code.lengths[2], 2);
+}
+
+TEST(LZSHCodeBuilder, LoneAndAbsentSymbolsGetOneBit) {
+    std::vector<uint32_t> weights(16, 0);
+    // Without any weight the sort leaves entry 2 at the root.
+    LZSHCode code = BuildCode(weights.data(), 16);
+    std::vector<uint8_t> expected(16, 0);
+    expected[2] = 1;
+    EXPECT_EQ(code.lengths, expected);
+
+    weights[9] = 40;
+    code = BuildCode(weights.data(), 16);
+    expected.assign(16, 0);
+    expected[9] = 1;
+    EXPECT_EQ(code.lengths, expected);
+    EXPECT_EQ(code.codes[9], 0u);
+}
+
+}  // namespace
