@@ -1,0 +1,43 @@
+// Drop-down box with Shift-JIS entries. Every entry keeps its exact bytes
+// beside the text shown, so reading the list back never depends on a second
+// conversion; only a typed text is converted, and it may fail.
+#pragma once
+
+#include <QComboBox>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TComboBox : public QComboBox {
+public:
+    // Editable: the user may type a text (a drop-down box); otherwise a list
+    // to choose from. Sorted lists keep their entries in byte order.
+    TComboBox(QWidget* parent, bool editable, bool sorted = false);
+
+    std::vector<std::string> Items() const;
+    void SetItems(const std::vector<std::string>& items);
+    std::string Item(int index) const;
+    void InsertItem(int index, const std::string& item);
+    void DeleteItem(int index);
+
+    // The text in the box, or empty when it holds a character Shift-JIS
+    // cannot hold.
+    std::optional<std::string> Text() const;
+    void SetText(const std::string& text);
+
+    int ItemIndex() const { return currentIndex(); }
+    // Also shows the entry when it was already the current one.
+    void SetItemIndex(int index);
+
+    QColor FontColor() const;
+    void SetFontColor(const QColor& color);
+    void SetBackgroundColor(const QColor& color);
+
+    // Raised when the user types or picks an entry, not when code sets the text.
+    std::function<void()> OnChange;
+
+private:
+    bool sorted_;
+};

@@ -1,0 +1,193 @@
+// The main window. Controls and state keep the names of the window design and
+// are public, as the dialogs and the runs reach them through the one window.
+// The class is split over files by topic: MainForm.cpp (start-up, controls and
+// the small handlers), MainFormBackup.cpp (the backup run and the run feedback),
+// MainFormSettings.cpp (loading and saving the settings).
+#pragma once
+
+#include "app/Application.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QPushButton;
+class QTimer;
+class TBackupFile;
+class TCGauge;
+class TComboBox;
+class TMainFormFeedback;
+class TShadowLabel;
+class TSpeedButton;
+class TUpDown;
+class TVELConfigElement;
+class TVELConfigFile;
+
+class TMainForm : public QWidget {
+public:
+    // `arguments` are the command-line arguments after the program name
+    // (Shift-JIS). An empty `settingsFile` means the usual place beside the
+    // program or in the user's configuration directory.
+    TMainForm(TApplication& application, const std::vector<std::string>& arguments,
+              std::filesystem::path settingsFile = {});
+    ~TMainForm() override;
+
+    // Handlers and operations of the window.
+    void SetControlsEnabled(bool enabled);
+    void FormKeyPress(int key);
+    void CloseBtnClick();
+    void HideBtnClick();
+    void CompressTypesSBClick(TSpeedButton* sender);
+    void EditableComboBoxChange();
+
+    // The backup run.
+    void BackupBtnClick();
+    void RunBackup();
+    void BackupProcessFileChange();
+    void GaugeCancelBtnClick();
+    void PrepareFolder(const std::string& folder);
+    void PushRecent(TComboBox* box);
+
+    // Saves the settings and frees the owned objects; runs once, at the latest
+    // from the destructor, where a failed save is shown as an exception.
+    void FormDestroy();
+
+    // Top panel.
+    QFrame* TopPanel;
+    QLabel* Label6;
+    TComboBox* HistoryComboBox;
+    QPushButton* NewSaveBtn;
+    QPushButton* OverwriteBtn;
+    QPushButton* DeleteBtn;
+    TSpeedButton* HideBtn;
+
+    // Settings area.
+    QFrame* ClientPanel;
+    QLabel* DestLabel;
+    TComboBox* DestComboBox;
+    QPushButton* BrowseButton1;
+    QLabel* SourceLabel;
+    TComboBox* SourceComboBox;
+    QPushButton* BrowseButton2;
+    QGroupBox* IncludeGroupBox;
+    TComboBox* IMaskComboBox;
+    QPushButton* IMaskEditBtn;
+    QGroupBox* ExcludeGroupBox;
+    TComboBox* EMaskComboBox;
+    QPushButton* EMaskEditBtn;
+    QLabel* Label4;
+    QLineEdit* TimeEd;
+    TUpDown* TimeUD;
+    QLabel* TimeLabel;
+    QLabel* CompressTypeLb;
+    int CompressTypeLbTag = 0;
+    TSpeedButton* CompressType0SB;
+    TSpeedButton* CompressType3SB;
+
+    // Bottom panel.
+    QFrame* BottomPanel;
+    QLabel* WorkImage;
+    QLabel* StopImage;
+    QLabel* SorvaneImage;
+    TShadowLabel* ProgLabel;
+    QFrame* GaugeParentPanel;
+    QFrame* GaugePanel;
+    TCGauge* Gauge;
+    TSpeedButton* GaugeCancelBtn;
+    QCheckBox* AutoBackupCheckBox;
+    QLineEdit* TimerEd;
+    TUpDown* TimerUD;
+    QLabel* TimerLb;
+    QPushButton* BackupBtn;
+    QPushButton* AllBackupBtn;
+    QPushButton* RestoreBtn;
+    QPushButton* CloseBtn;
+    QTimer* AutoBackupTimer;
+    int AutoBackupTimerTag = 0;
+    QMenu* TaskBarPopupMenu;
+    QAction* N1;
+    QAction* N2;
+    QAction* N3;
+
+    // State beyond the controls.
+    bool AutoMode = false;
+    bool TrayIconShown = false;
+    int InitialClientWidth = 0;
+    int InitialClientHeight = 0;
+    std::unique_ptr<TBackupFile> BackupFile;
+    std::unique_ptr<TVELConfigFile> ConfigFile;
+    TVELConfigElement* HistoryRoot = nullptr;
+    std::string ProgramDir;
+    bool RestoreMode = false;
+    bool CancelRequested = false;
+    int32_t RunFileCount = 0;
+    int64_t RunByteCount = 0;
+    int64_t RunLineCount = 0;
+    bool DoLineCount = false;
+    std::string LineCountMask;
+    std::string LastBackupHistory;
+    std::string LastBackupReport;
+    int64_t LastBackupHistoryByteCount = 0;
+    int32_t LastBackupFileCount = 0;
+    int64_t LastBackupByteCount = 0;
+    int64_t LastBackupLineCount = 0;
+    int32_t TotalBackupCount = 0;
+    int32_t TotalRestoreCount = 0;
+    int32_t TotalBackupFileCount = 0;
+    int64_t TotalBackupByteCount = 0;
+    int64_t TotalBackupLineCount = 0;
+
+    // True from the start to the end of a run: the busy guard against a run
+    // started from inside another one's message pump.
+    bool RunInProgress = false;
+
+    TApplication& Application() { return application_; }
+    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
+    // The window caption as Shift-JIS, the caption of the run's failure box.
+    std::string Caption() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateTopPanel();
+    void CreateClientPanel();
+    void CreateBottomPanel();
+    void SetTabOrder();
+    void InstallKeyPreview();
+    void FormCreate();
+    void PressCompressButton();
+
+    // Settings.
+    void LoadSettings();
+    void SaveSettings();
+    // The age limit in days: the number in TimeEd, or TimeUD's position when
+    // the box holds no number.
+    int AgeLimit() const;
+
+    // Backup run helpers.
+    struct RunInput;
+    std::optional<RunInput> ReadRunInput();
+    bool CheckRunInput(const RunInput& input);
+    void UpdateStatistics(const std::string& archivePath);
+    std::string HistoryOfRun() const;
+    void InputError(const std::string& text);
+
+    TApplication& application_;
+    std::filesystem::path settingsFile_;
+    std::unique_ptr<TMainFormFeedback> feedback_;
+    bool closeAfterRun_ = false;
+};

@@ -1,0 +1,15 @@
+// The widget border of the Shift-JIS texts.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A byte that forms no Shift-JIS character is shown as U+FFFD; the rest of
+// the text stays readable.
+QString ToQString(std::string_view sjis);
+
+// Empty when the text holds a character Shift-JIS cannot hold.
+std::optional<std::string> FromQString(const QString& text);

@@ -1,0 +1,183 @@
+#include "app/ComboBox.h"
+#include "app/SettingsPlace.h"
+#include "app/SpeedButton.h"
+#include "app/UpDown.h"
+#include "config/VelConfig.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+
+// Writes values of /TOP/History through the configuration store itself.
+void StoreValues(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& values) {
+    TVELConfigFile config;
+    TVELConfigElement* history = config.GetElement("/TOP/History", true);
+    for (const auto& [name, text] : values) history->WriteString(name, text);
+    config.SaveToFile(*SjisPath(file));
+}
+
+std::vector<std::string> StoredNames(const std::filesystem::path& file) {
+    TVELConfigFile config;
+    config.LoadFromFile(*SjisPath(file));
+    const TVELConfigElement* history = config.GetElement("/TOP/History", false);
+    std::vector<std::string> names;
+    for (int32_t i = 0; history && i < history->ValueCount(); ++i) names.push_back(history->Values(i)->Name());
+    return names;
+}
+
+TEST(SettingsTest, FirstExitWritesEveryKeyInOrder) {
+    TFormHarness harness;
+    harness.Form.reset();
+    EXPECT_EQ(StoredNames(harness.SettingsFile),
+              (std::vector<std::string>{"DestList", "SourceList", "IMaskList", "EMaskList", "BackupTime",
+                                        "BackupCompress", "HideControl", "DoLineCount", "LineCountMask",
+                                        "LastBackupHistory", "LastBackupReport", "LastBackupHistoryByteCount",
+                                        "LastBackupFileCount", "LastBackupByteCount", "LastBackupLineCount",
+                                        "TotalRestoreCount", "TotalBackupCount", "TotalBackupFileCount",
+                                        "TotalBackupByteCount", "TotalBackupLineCount"}));
+    TVELConfigFile config;
+    config.LoadFromFile(*SjisPath(harness.SettingsFile));
+    const TVELConfigElement* history = config.GetElement("/TOP/History", false);
+    EXPECT_EQ(history->ReadString("IMaskList", ""),
+              "*.*\r\n*.cpp;*.c;*.h;*.pas;*.bpr;*.dpr;*.rc;*.res;*dcr;*.ico;*.dsp;*.dsw;*.vcproj;*.sln\r\n");
+    EXPECT_EQ(history->ReadString("BackupTime", ""), "3");
+}
+
+TEST(SettingsTest, EverythingSurvivesARestart) {
+    TFormHarness harness;
+    {
+        TMainForm& form = *harness.Form;
+        form.DestComboBox->SetItems({Sjis("/バックアップ/先"), "/b"});
+        form.SourceComboBox->SetItems({"/src"});
+        form.IMaskComboBox->SetItems({"*.cpp"});
+        form.EMaskComboBox->SetItems({});
+        form.TimeEd->setText("12");
+        form.CompressType3SB->click();
+        form.HideBtn->click();
+        form.DoLineCount = true;
+        form.LineCountMask = "*.h";
+        form.LastBackupHistory = Sjis("[作業]を変更した履歴");
+        form.LastBackupReport = Sjis("報告\r\n二行目");
+        form.LastBackupHistoryByteCount = 5'000'000'000;
+        form.LastBackupFileCount = 7;
+        form.LastBackupByteCount = 6'000'000'000;
+        form.LastBackupLineCount = 4'300'000'000;
+        form.TotalRestoreCount = 2;
+        form.TotalBackupCount = 3;
+        form.TotalBackupFileCount = 21;
+        form.TotalBackupByteCount = 9'000'000'000'000;
+        form.TotalBackupLineCount = 8'000'000'000;
+        form.AutoBackupCheckBox->setChecked(true);
+        form.TimerEd->setText("90");
+    }
+    harness.Form.reset();
+    harness.Form = harness.Open();
+    TMainForm& form = *harness.Form;
+    EXPECT_EQ(form.DestComboBox->Items(), (std::vector<std::string>{Sjis("/バックアップ/先"), "/b"}));
+    EXPECT_EQ(form.DestComboBox->Text(), Sjis("/バックアップ/先"));
+    EXPECT_EQ(form.SourceComboBox->Items(), std::vector<std::string>{"/src"});
+    EXPECT_EQ(form.IMaskComboBox->Items(), std::vector<std::string>{"*.cpp"});
+    EXPECT_EQ(form.EMaskComboBox->count(), 0);
+    EXPECT_EQ(form.EMaskComboBox->Text(), "");
+    EXPECT_EQ(form.TimeEd->text(), "12");
+    EXPECT_EQ(form.TimeUD->Position(), 12);
+    EXPECT_EQ(form.CompressTypeLbTag, 3);
+    EXPECT_TRUE(form.CompressType3SB->Down());
+    EXPECT_TRUE(form.ClientPanel->isHidden());
+    EXPECT_EQ(form.height(), 350 - 242);
+    form.HideBtn->click();
+    EXPECT_EQ(form.height(), 350) << "expanding after a collapsed start gives the full height";
+    EXPECT_TRUE(form.DoLineCount);
+    EXPECT_EQ(form.LineCountMask, "*.h");
+    EXPECT_EQ(form.LastBackupHistory, Sjis("[作業]を変更した履歴"));
+    EXPECT_EQ(form.LastBackupReport, Sjis("報告\r\n二行目"));
+    EXPECT_EQ(form.LastBackupHistoryByteCount, 5'000'000'000);
+    EXPECT_EQ(form.LastBackupFileCount, 7);
+    EXPECT_EQ(form.LastBackupByteCount, 6'000'000'000);
+    EXPECT_EQ(form.LastBackupLineCount, 4'300'000'000);
+    EXPECT_EQ(form.TotalRestoreCount, 2);
+    EXPECT_EQ(form.TotalBackupCount, 3);
+    EXPECT_EQ(form.TotalBackupFileCount, 21);
+    EXPECT_EQ(form.TotalBackupByteCount, 9'000'000'000'000);
+    EXPECT_EQ(form.TotalBackupLineCount, 8'000'000'000);
+    EXPECT_FALSE(form.AutoBackupCheckBox->isChecked()) << "the automatic backup is not kept";
+    EXPECT_EQ(form.TimerEd->text(), "30");
+}
+
+TEST(SettingsTest, NonNumericIntegersLoadAsDefaultsAndLaterKeysStillLoad) {
+    TFormHarness harness;
+    harness.Form.reset();
+    StoreValues(harness.SettingsFile, {{"BackupTime", "abc"},
+                                       {"BackupCompress", "x3"},
+                                       {"HideControl", "yes"},
+                                       {"DoLineCount", "on"},
+                                       {"LineCountMask", "*.txt"},
+                                       {"LastBackupFileCount", "many"},
+                                       {"LastBackupByteCount", "12"},
+                                       {"TotalBackupCount", "1e3"},
+                                       {"TotalBackupLineCount", "77"}});
+    harness.Form = harness.Open();
+    TMainForm& form = *harness.Form;
+    EXPECT_EQ(form.TimeUD->Position(), 3);
+    EXPECT_EQ(form.CompressTypeLbTag, 0);
+    EXPECT_FALSE(form.ClientPanel->isHidden());
+    EXPECT_FALSE(form.DoLineCount);
+    EXPECT_EQ(form.LineCountMask, "*.txt");
+    EXPECT_EQ(form.LastBackupFileCount, 0);
+    EXPECT_EQ(form.LastBackupByteCount, 12);
+    EXPECT_EQ(form.TotalBackupCount, 0);
+    EXPECT_EQ(form.TotalBackupLineCount, 77);
+    EXPECT_EQ(form.DestComboBox->count(), 1) << "missing keys keep their defaults";
+}
+
+TEST(SettingsTest, ListValuesSplitAtLineEnds) {
+    TFormHarness harness;
+    harness.Form.reset();
+    StoreValues(harness.SettingsFile, {{"DestList", "/a\r\n/b"}, {"SourceList", "/a\r\n/b\r\n"}, {"EMaskList", ""}});
+    harness.Form = harness.Open();
+    EXPECT_EQ(harness.Form->DestComboBox->Items(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(harness.Form->SourceComboBox->Items(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(harness.Form->EMaskComboBox->count(), 0);
+}
+
+TEST(SettingsTest, UnwritableFileIsReportedAtExit) {
+    TFormHarness harness;
+    std::filesystem::create_directory(harness.SettingsFile);  // a directory where the file should go
+    harness.Form.reset();
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
+}
+
+TEST(SettingsPlaceTest, BesideTheProgramWhenPresentOrWritableElseUserConfig) {
+    TScratchDir scratch;
+    const auto writable = scratch.Path() / "portable";
+    std::filesystem::create_directories(writable);
+    EXPECT_EQ(SettingsFilePath(writable), writable / "sorvane.cfg");
+
+    const auto missing = scratch.Path() / "no-such-dir";
+    const std::string xdg = std::getenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(SettingsFilePath(missing), std::filesystem::path(xdg) / "sorvane" / "sorvane.cfg");
+
+    if (geteuid() != 0) {
+        const auto readOnly = scratch.Path() / "installed";
+        std::filesystem::create_directories(readOnly);
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        EXPECT_EQ(SettingsFilePath(readOnly), std::filesystem::path(xdg) / "sorvane" / "sorvane.cfg");
+        WriteFile(writable / "sorvane.cfg", "");
+        std::filesystem::permissions(writable, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        EXPECT_EQ(SettingsFilePath(writable), writable / "sorvane.cfg") << "an existing file stays in use";
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+        std::filesystem::permissions(writable, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+}
+
+}  // namespace
