@@ -1,0 +1,71 @@
+// Feeds arbitrary bytes to the archive reader the way restore and verify meet
+// them: as an archive file, restored into a scratch directory. Nothing may be
+// written outside that directory and no input may crash or hang the reader.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "archive/BackupFile.h"
+#include "archive/RunFeedback.h"
+#include "util/Encoding.h"
+
+namespace {
+
+class TQuietFeedback : public TRunFeedback {
+public:
+    void SetReport(const std::string&) override {}
+    void AppendReport(const std::string&) override {}
+    void ShowGaugePanel(bool) override {}
+    void SetGaugeProgress(int) override {}
+    void SetGaugeColor(GaugeColor) override {}
+    bool PumpAndCheckCancel() override { return false; }
+    std::string ProgramDir() const override { return "/nonexistent/"; }
+    std::string ApplicationTitle() const override { return "fuzz"; }
+    bool AskYesNo(const std::string&, const std::string&) override { return false; }
+    void ShowFailure(const std::string&, const std::string&) override {}
+};
+
+// A private directory for the whole process, removed at its end.
+struct TScratch {
+    TScratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-fuzz-XXXXXX").native();
+        if (!mkdtemp(pattern.data())) abort();
+        path = pattern;
+    }
+    ~TScratch() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace fs = std::filesystem;
+    static const TScratch holder;
+    const fs::path& scratch = holder.path;
+    const fs::path archive = scratch / "input.bck";
+    const fs::path target = scratch / "target";
+    {
+        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    fs::remove_all(target);
+    fs::create_directory(target);
+
+    TQuietFeedback feedback;
+    TBackupFile file(feedback);
+    std::string archiveText = Utf8ToSjis(archive.native()).value();
+    bool whole = file.Verify(archiveText);
+    bool restored = file.Restore(archiveText, Utf8ToSjis(target.native()).value());
+    // Both read the same bytes; they must agree on whether the archive is whole.
+    if (whole != restored) abort();
+    for (const auto& entry : fs::directory_iterator(scratch))
+        if (entry.path() != archive && entry.path() != target) abort();
+    return 0;
+}
