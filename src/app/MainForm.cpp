@@ -243,6 +243,7 @@ void TMainForm::CreateBottomPanel() {
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
     AutoBackupTimer = new QTimer(this);
+    AutoBackupTimer->setInterval(1000);
     TaskBarPopupMenu = new QMenu(this);
     N1 = TaskBarPopupMenu->addAction(Jp("取り出す"));
     N2 = TaskBarPopupMenu->addAction(Jp("中止"));

@@ -179,6 +179,7 @@ private:
     int AgeLimit() const;
 
     // Backup run helpers.
+    class RunScope;
     struct RunInput;
     std::optional<RunInput> ReadRunInput();
     bool CheckRunInput(const RunInput& input);

@@ -45,24 +45,35 @@ struct TMainForm::RunInput {
     std::string Time;
 };
 
-void TMainForm::BackupBtnClick() {
-    // Clicks, timer ticks and menu choices arrive while the run pumps messages.
-    if (RunInProgress) return;
-    RunInProgress = true;
-    SetControlsEnabled(false);
-    const std::string title = application_.Title();
-    application_.SetTitle(SjisLiteral("バックアップ中..."));
-    try {
-        RunBackup();
-    } catch (...) {
-        application_.SetTitle(title);
-        SetControlsEnabled(true);
-        RunInProgress = false;
-        throw;
+// The frame of a run started from the window: busy guard, controls off and
+// the operation's application title, all undone however the run ends.
+class TMainForm::RunScope {
+public:
+    RunScope(TMainForm& form, const std::string& title) : form_(form), title_(form.application_.Title()) {
+        form_.RunInProgress = true;
+        form_.SetControlsEnabled(false);
+        form_.application_.SetTitle(title);
     }
-    application_.SetTitle(title);
-    SetControlsEnabled(true);
-    RunInProgress = false;
+    ~RunScope() {
+        form_.application_.SetTitle(title_);
+        form_.SetControlsEnabled(true);
+        form_.RunInProgress = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    TMainForm& form_;
+    std::string title_;
+};
+
+void TMainForm::BackupBtnClick() {
+    // Clicks, timer ticks and menu choices arrive while a run pumps messages.
+    if (RunInProgress) return;
+    {
+        RunScope scope(*this, SjisLiteral("バックアップ中..."));
+        RunBackup();
+    }
     if (closeAfterRun_) {
         closeAfterRun_ = false;
         close();

@@ -44,8 +44,8 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     if (!HasDisplay()) {
-        std::fputs("sorvane: no display (DISPLAY or WAYLAND_DISPLAY is not set). "
-                   "Start it in a desktop session, or try QT_QPA_PLATFORM=offscreen.\n",
+        std::fputs("sorvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                   "Start it from a desktop session; on a headless machine use sorvane-cli.\n",
                    stderr);
         return 1;
     }

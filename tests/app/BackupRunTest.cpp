@@ -220,8 +220,8 @@ TEST_P(OldArchiveTest, DeletesArchivesAtLeastTheAgeLimitOld) {
     for (const char* name : {"040502 125426.bck", "040502 125427.txt", "notes.bck", "991231 235959.bck"}) {
         WriteFile(SetFolder() / name, "x");
     }
-    // Yesterday, in local time.
-    const std::time_t yesterday = std::time(nullptr) - 86400 - 60;
+    // A day and a half ago, so a daylight-saving shift cannot move it across a whole day.
+    const std::time_t yesterday = std::time(nullptr) - 36 * 3600;
     std::tm local{};
     localtime_r(&yesterday, &local);
     char recent[32];
