@@ -153,10 +153,9 @@ void TMainForm::RunBackup() {
         application_.MessageBox(this, SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + failedFile + "'",
                                 Caption(), MB_OKCANCEL);
         ProgLabel->SetCaption(SjisLiteral("バックアップ失敗"));
-        if (auto native = NativePath(archivePath)) {
-            std::error_code ignored;
-            std::filesystem::remove(*native, ignored);
-        }
+        // The writer puts an archive in place only once it is complete, so a
+        // failed run leaves nothing to delete; a file found at the path now is
+        // an earlier run of the same second and is kept.
         return;
     }
 

@@ -190,6 +190,27 @@ TEST_F(BackupRunTest, CancelShowsTheNoticeThenTheFailureAndLeavesNoArchive) {
     EXPECT_EQ(Form().TotalBackupCount, 0);
 }
 
+TEST_F(BackupRunTest, FailedRunKeepsAnEarlierArchiveOfTheSameSecond) {
+    // Complete archives named for the next few seconds stand in for a run a
+    // moment earlier; the cancelled run would have taken one of their names.
+    std::vector<std::string> earlier;
+    const std::time_t start = std::time(nullptr);
+    for (std::time_t t = start; t <= start + 5; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char name[32];
+        std::strftime(name, sizeof name, "%y%m%d %H%M%S.bck", &local);
+        WriteFile(SetFolder() / name, "earlier archive");
+        earlier.push_back(name);
+    }
+    std::sort(earlier.begin(), earlier.end());
+    QTimer::singleShot(0, Form().GaugeCancelBtn, [this] { Form().GaugeCancelBtn->click(); });
+    Form().BackupBtn->click();
+    ASSERT_EQ(harness.Services.Boxes.size(), 2u);
+    EXPECT_EQ(SetFolderFiles(), earlier);
+    for (const auto& name : earlier) EXPECT_EQ(ReadFile(SetFolder() / name), "earlier archive");
+}
+
 TEST_F(BackupRunTest, CloseDuringARunCancelsItFirstThenCloses) {
     Form().show();
     QTimer::singleShot(0, &Form(), [this] { Form().close(); });
