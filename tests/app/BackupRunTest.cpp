@@ -222,6 +222,20 @@ TEST_F(BackupRunTest, CloseDuringARunCancelsItFirstThenCloses) {
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OKCANCEL);
 }
 
+TEST_F(BackupRunTest, HideButtonStillWorksDuringARun) {
+    Form().show();
+    bool enabledDuringRun = false;
+    QTimer::singleShot(0, Form().HideBtn, [&] {
+        enabledDuringRun = Form().HideBtn->isEnabled() && !Form().BackupBtn->isEnabled();
+        Form().HideBtn->click();
+    });
+    Form().BackupBtn->click();
+    EXPECT_TRUE(enabledDuringRun);
+    EXPECT_TRUE(Form().ClientPanel->isHidden());
+    EXPECT_EQ(Form().height(), 350 - 242);
+    EXPECT_EQ(Form().TotalBackupCount, 1);
+}
+
 TEST_F(BackupRunTest, NoNestedRunFromInsideTheMessagePump) {
     QTimer::singleShot(0, &Form(), [this] { Form().BackupBtnClick(); });
     Form().BackupBtnClick();

@@ -172,6 +172,16 @@ TEST(MainFormTest, EscapeClosesTheWindowWhereverTheFocusIs) {
     }
 }
 
+TEST(MainFormTest, EnterInABoxPressesTheBackupButton) {
+    TFormHarness harness;
+    TMainForm& form = *harness.Form;
+    form.show();
+    form.SourceComboBox->SetText("/no/such/source");
+    QTest::keyClick(form.SourceComboBox->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("バックアップ元ディレクトリが存在しません！！"));
+}
+
 TEST(MainFormTest, TabVisitsTheBoxesInDesignOrderAndSkipsButtons) {
     TFormHarness harness;
     TMainForm& form = *harness.Form;

@@ -139,6 +139,16 @@ TEST(SettingsTest, NonNumericIntegersLoadAsDefaultsAndLaterKeysStillLoad) {
     EXPECT_EQ(form.DestComboBox->count(), 1) << "missing keys keep their defaults";
 }
 
+TEST(SettingsTest, UnreadableFileStartsWithDefaultsAndNoMessage) {
+    TFormHarness harness;
+    harness.Form.reset();
+    WriteFile(harness.SettingsFile, "\xFF\xFE{[<\"\\ garbage\r\n]]>>");
+    harness.Form = harness.Open();
+    EXPECT_EQ(harness.Form->TimeUD->Position(), 3);
+    EXPECT_EQ(harness.Form->DestComboBox->count(), 1);
+    EXPECT_TRUE(harness.Services.Boxes.empty());
+}
+
 TEST(SettingsTest, ListValuesSplitAtLineEnds) {
     TFormHarness harness;
     harness.Form.reset();
