@@ -1,39 +1,195 @@
 #include "archive/LZSHCodeBuilder.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // Entries are sorted as keys weight << 16 | entry, compared by weight alone.
 constexpr uint32_t KeyOf(uint32_t weight, int entry) { return weight << 16 | static_cast<uint32_t>(entry); }
+constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 
-// Quicksort with the middle element as pivot; its order of equal weights is
-// part of the stream format.
-void SortByWeight(uint32_t* keys, int lo, int hi) {
-    const uint32_t pivot = keys[(lo + hi) / 2] >> 16;
-    const uint32_t below = pivot << 16;            // key < below  <=> weight < pivot
-    const uint32_t above = below | 0xFFFFu;        // key > above  <=> weight > pivot
-    int i = lo;
-    int j = hi;
-    for (;;) {
-        while (keys[i] < below) {
+// The pairing re-sorts the remaining entries before every pairing, with a
+// quicksort (middle pivot) whose order of equal weights is part of the stream
+// format. Done literally that costs milliseconds per block, so the sorts are
+// run in an equivalent, cheaper way that relies on what the input of each
+// sort looks like:
+// - After the first sort the remaining entries stay sorted, except for the
+//   one node a pairing just put in. On sorted input the quicksort only
+//   reverses the stretch of pivot-equal entries in range and splits at its
+//   middle, so it is simulated from the bounds of runs of equal weights, and
+//   ranges without two equal neighbours are skipped: sorting them is a no-op.
+// - A range holding one misplaced entry (a "stray") is partitioned literally;
+//   each partition swaps the stray at most once, leaving at most one stray on
+//   either side, and the side without one is sorted again.
+// - A range of equal weights is always permuted the same way for its length;
+//   those permutations are worked out once and applied as a whole.
+// - Entries of weight 0 stay out of the tree, so their mutual order matters
+//   only when every weight is 0; otherwise it is not kept.
+class Pairing;
+
+// For each length m, where the quicksort takes the entries of a range of m
+// equal weights: position t of the result holds entry table[m][t].
+class EqualRangeOrders {
+public:
+    EqualRangeOrders();
+    const std::vector<int16_t>& Of(int length) const { return orders_[length]; }
+
+private:
+    std::vector<std::vector<int16_t>> orders_;
+};
+
+const EqualRangeOrders& EqualOrders() {
+    static const EqualRangeOrders orders;
+    return orders;
+}
+
+class Pairing {
+public:
+    Pairing(std::vector<uint32_t>& keys) : keys_(keys), n_(static_cast<int>(keys.size())), runStart_(n_),
+                                           runEnd_(n_), equalBefore_(n_ + 1) {}
+
+    // Literal sort of keys[lo..hi], for input in any order.
+    void SortAny(int lo, int hi) {
+        const uint32_t pivot = WeightOf(keys_[(lo + hi) / 2]);
+        const uint32_t below = pivot << 16;      // key < below  <=> weight < pivot
+        const uint32_t above = below | 0xFFFFu;  // key > above  <=> weight > pivot
+        int i = lo;
+        int j = hi;
+        for (;;) {
+            while (keys_[i] < below) {
+                ++i;
+            }
+            while (keys_[j] > above) {
+                --j;
+            }
+            if (j <= i) {
+                break;
+            }
+            std::swap(keys_[i], keys_[j]);
             ++i;
-        }
-        while (keys[j] > above) {
             --j;
         }
-        if (j <= i) {
-            break;
+        if (i - 1 > lo) {
+            SortAny(lo, i - 1);
         }
-        std::swap(keys[i], keys[j]);
-        ++i;
-        --j;
+        if (j + 1 < hi) {
+            SortAny(j + 1, hi);
+        }
     }
-    if (i - 1 > lo) {
-        SortByWeight(keys, lo, i - 1);
+
+    // Notes the runs of equal weights of the sorted keys[from..n-1].
+    void IndexRuns(int from) {
+        equalBefore_[from] = 0;
+        for (int k = from; k < n_; ++k) {
+            const bool same = k > from && WeightOf(keys_[k]) == WeightOf(keys_[k - 1]);
+            runStart_[k] = same ? runStart_[k - 1] : k;
+            equalBefore_[k + 1] = equalBefore_[k] + (k + 1 < n_ && WeightOf(keys_[k]) != 0 &&
+                                                     WeightOf(keys_[k]) == WeightOf(keys_[k + 1]));
+        }
+        for (int k = n_ - 1; k >= from; --k) {
+            runEnd_[k] = k + 1 < n_ && runStart_[k + 1] == runStart_[k] ? runEnd_[k + 1] : k;
+        }
     }
-    if (j + 1 < hi) {
-        SortByWeight(keys, j + 1, hi);
+
+    // The quicksort on keys[lo..hi], sorted and indexed.
+    void SortSorted(int lo, int hi) {
+        if (equalBefore_[hi] == equalBefore_[lo]) {
+            return;
+        }
+        if (runStart_[lo] == runStart_[hi]) {
+            const std::vector<int16_t>& order = EqualOrders().Of(hi - lo + 1);
+            uint32_t* range = &keys_[lo];
+            std::copy(range, range + order.size(), scratch_.begin());
+            for (std::size_t t = 0; t < order.size(); ++t) {
+                range[t] = scratch_[order[t]];
+            }
+            return;
+        }
+        const int mid = (lo + hi) / 2;
+        const int a = std::max(lo, runStart_[mid]);
+        const int b = std::min(hi, runEnd_[mid]);
+        if (WeightOf(keys_[mid]) != 0) {
+            std::reverse(keys_.begin() + a, keys_.begin() + b + 1);
+        }
+        const int i = (a + b + 1) / 2;
+        const int j = (a + b) / 2 == i ? i : i - 1;
+        if (i - 1 > lo) {
+            SortSorted(lo, i - 1);
+        }
+        if (j + 1 < hi) {
+            SortSorted(j + 1, hi);
+        }
+    }
+
+    // The quicksort on keys[lo..hi] where only keys[stray] may be out of
+    // order; the other entries are sorted and indexed.
+    void SortWithStray(int lo, int hi, int stray) {
+        const uint32_t pivot = WeightOf(keys_[(lo + hi) / 2]);
+        const uint32_t below = pivot << 16;
+        const uint32_t above = below | 0xFFFFu;
+        int i = lo;
+        int j = hi;
+        int leftStray = -1;
+        int rightStray = -1;
+        for (;;) {
+            while (keys_[i] < below) {
+                ++i;
+            }
+            while (keys_[j] > above) {
+                --j;
+            }
+            if (j <= i) {
+                break;
+            }
+            std::swap(keys_[i], keys_[j]);
+            if (i == stray || j == stray) {
+                leftStray = i;
+                rightStray = j;
+                stray = -1;
+            }
+            ++i;
+            --j;
+        }
+        if (stray >= 0) {
+            (stray < i ? leftStray : rightStray) = stray;
+        }
+        if (i - 1 > lo) {
+            Sort(lo, i - 1, leftStray);
+        }
+        if (j + 1 < hi) {
+            Sort(j + 1, hi, rightStray);
+        }
+    }
+
+    void Sort(int lo, int hi, int stray) {
+        if (stray >= lo && stray <= hi) {
+            SortWithStray(lo, hi, stray);
+        } else {
+            SortSorted(lo, hi);
+        }
+    }
+
+private:
+    std::vector<uint32_t>& keys_;
+    const int n_;
+    std::vector<int> runStart_;
+    std::vector<int> runEnd_;
+    std::vector<int> equalBefore_;  // pairs of equal nonzero neighbours below an index
+    std::vector<uint32_t> scratch_ = std::vector<uint32_t>(n_);
+};
+
+EqualRangeOrders::EqualRangeOrders() : orders_(513) {
+    for (int length = 1; length <= 512; ++length) {
+        std::vector<uint32_t> keys(length);
+        for (int t = 0; t < length; ++t) {
+            keys[t] = KeyOf(1, t);
+        }
+        Pairing(keys).SortAny(0, length - 1);
+        orders_[length].resize(length);
+        for (int t = 0; t < length; ++t) {
+            orders_[length][t] = static_cast<int16_t>(keys[t] & 0xFFFF);
+        }
     }
 }
 
@@ -68,19 +224,37 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
     std::fill(tree.child0.begin(), tree.child0.end(), int16_t{-1});
     std::fill(tree.child1.begin(), tree.child1.end(), int16_t{-1});
     std::vector<uint32_t> keys(n);
+    bool anyWeight = false;
     for (int k = 0; k < n; ++k) {
         keys[k] = KeyOf(tree.weight[k], k);
+        anyWeight = anyWeight || tree.weight[k] != 0;
     }
+    Pairing pairing(keys);
     int next = n;
     int s = 0;
+    bool sorted = false;  // keys[s..n-1] sorted since the last IndexRuns
+    int stray = -1;       // the node the last pairing put in
     while (s < n - 1) {
-        SortByWeight(keys.data(), s, n - 1);
-        const uint32_t first = keys[s] >> 16;
+        if (!anyWeight) {
+            // Only here does the order of weightless entries decide the root.
+            pairing.SortAny(s, n - 1);
+        } else if (stray >= 0) {
+            pairing.IndexRuns(s + 1);
+            pairing.Sort(s, n - 1, stray);
+            stray = -1;
+        } else if (sorted) {
+            pairing.SortSorted(s, n - 1);
+        } else {
+            pairing.SortAny(s, n - 1);
+            pairing.IndexRuns(s);
+            sorted = true;
+        }
+        const uint32_t first = WeightOf(keys[s]);
         if (first == 0) {
             ++s;
             continue;
         }
-        const uint32_t second = keys[s + 1] >> 16;
+        const uint32_t second = WeightOf(keys[s + 1]);
         tree.child0[next] = static_cast<int16_t>(keys[s] & 0xFFFF);
         tree.child1[next] = static_cast<int16_t>(keys[s + 1] & 0xFFFF);
         const uint16_t merged = static_cast<uint16_t>(plusOne ? first + 1 : first + second);
@@ -88,6 +262,7 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
         keys[s + 1] = KeyOf(merged, next);
         ++s;
         ++next;
+        stray = s;
     }
     tree.root = static_cast<int>(keys[n - 1] & 0xFFFF);
 }

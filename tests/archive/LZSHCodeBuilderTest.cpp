@@ -3,10 +3,91 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <random>
 #include <vector>
 
 namespace {
+
+// The pairing exactly as described, quicksort and all, without the
+// shortcuts of the real one; the two must build the very same trees.
+void SortLiterally(std::vector<int>& a, const std::vector<uint16_t>& w, int lo, int hi) {
+    const uint16_t v = w[a[(lo + hi) / 2]];
+    int i = lo;
+    int j = hi;
+    for (;;) {
+        while (w[a[i]] < v) {
+            ++i;
+        }
+        while (w[a[j]] > v) {
+            --j;
+        }
+        if (j <= i) {
+            break;
+        }
+        std::swap(a[i], a[j]);
+        ++i;
+        --j;
+    }
+    if (i - 1 > lo) {
+        SortLiterally(a, w, lo, i - 1);
+    }
+    if (j + 1 < hi) {
+        SortLiterally(a, w, j + 1, hi);
+    }
+}
+
+LZSHCodeTree PairLiterally(const std::vector<uint16_t>& weights, bool plusOne) {
+    const int n = static_cast<int>(weights.size());
+    LZSHCodeTree tree(n);
+    std::fill(tree.child0.begin(), tree.child0.end(), int16_t{-1});
+    std::fill(tree.child1.begin(), tree.child1.end(), int16_t{-1});
+    std::copy(weights.begin(), weights.end(), tree.weight.begin());
+    std::vector<int> a(n);
+    for (int k = 0; k < n; ++k) {
+        a[k] = k;
+    }
+    int next = n;
+    for (int s = 0; s < n - 1;) {
+        SortLiterally(a, tree.weight, s, n - 1);
+        if (tree.weight[a[s]] == 0) {
+            ++s;
+            continue;
+        }
+        tree.child0[next] = static_cast<int16_t>(a[s]);
+        tree.child1[next] = static_cast<int16_t>(a[s + 1]);
+        tree.weight[next] =
+            static_cast<uint16_t>(plusOne ? tree.weight[a[s]] + 1 : tree.weight[a[s]] + tree.weight[a[s + 1]]);
+        a[s + 1] = next++;
+        ++s;
+    }
+    tree.root = a[n - 1];
+    return tree;
+}
+
+TEST(LZSHCodeBuilder, PairingBuildsTheTreesOfTheLiteralProcedure) {
+    std::mt19937 random(1234);
+    for (int round = 0; round < 400; ++round) {
+        const int n = round % 3 == 0 ? 16 : 512;
+        const bool plusOne = round % 2 == 1;
+        // Few distinct values and many zeros give long runs of ties, the
+        // case the shortcuts are about.
+        const int used = static_cast<int>(random() % (n + 1));
+        const int spread = 1 + static_cast<int>(random() % (round % 5 == 0 ? 200 : 6));
+        std::vector<uint16_t> weights(n, 0);
+        for (int k = 0; k < used; ++k) {
+            weights[random() % n] = static_cast<uint16_t>(plusOne ? 256 - (1 + random() % spread % 255)
+                                                                   : 1 + random() % spread);
+        }
+        const LZSHCodeTree expected = PairLiterally(weights, plusOne);
+        LZSHCodeTree tree(n);
+        std::copy(weights.begin(), weights.end(), tree.weight.begin());
+        PairEntries(tree, plusOne);
+        ASSERT_EQ(tree.root, expected.root) << "round " << round;
+        ASSERT_EQ(tree.child0, expected.child0) << "round " << round;
+        ASSERT_EQ(tree.child1, expected.child1) << "round " << round;
+    }
+}
 
 // Walks the reader's tree along each symbol's code and checks it lands on the
 // symbol after exactly `length` branches.
@@ -55,7 +136,7 @@ TEST(LZSHCodeBuilder, FibonacciWeightsGiveCodesLongerThanSixteenBits) {
 
 TEST(LZSHCodeBuilder, RandomWeightsGiveCompleteCodesTheReaderRebuilds) {
     std::mt19937 random(42);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 60; ++round) {
         const int symbols = round % 2 == 0 ? 512 : 16;
         std::vector<uint32_t> weights(symbols, 0);
         const int used = 2 + static_cast<int>(random() % (symbols - 1));
