@@ -28,10 +28,22 @@ uint32_t CodePoint(std::string_view sequence) {
     return value;
 }
 
+// Bytes below 0x80 are the same characters in Shift-JIS (code page 932) and
+// UTF-8, so most names need no converter at all.
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+std::optional<std::string> ToSjis(std::string_view utf8) {
+    return IsAscii(utf8) ? std::optional<std::string>(utf8) : Utf8ToSjis(utf8);
+}
+
 // Converts character by character; `substitute` renders what Shift-JIS cannot hold.
 template <typename Substitute>
 std::string ConvertEach(std::string_view native, Substitute substitute) {
-    if (auto whole = Utf8ToSjis(native)) return *whole;
+    if (auto whole = ToSjis(native)) return *whole;
     std::string out;
     for (std::size_t i = 0; i < native.size();) {
         std::size_t length = Utf8Length(native, i);
@@ -51,7 +63,7 @@ std::string ConvertEach(std::string_view native, Substitute substitute) {
 
 NameProblem ToArchiveName(std::string_view relative, std::string& archiveName) {
     if (relative.find('\\') != std::string_view::npos) return NameProblem::Backslash;
-    auto sjis = Utf8ToSjis(relative);
+    auto sjis = ToSjis(relative);
     if (!sjis) return NameProblem::NotShiftJis;
     // '/' is never the second byte of a double-byte character, so every one is a separator.
     for (char& c : *sjis)
@@ -84,12 +96,20 @@ std::optional<TNameParts> SplitArchiveName(std::string_view name) {
         std::string_view part = name.substr(start, pos - start);
         if (part.empty() || part == "." || part == ".." || part.find(kNativeSeparator) != std::string_view::npos)
             return std::nullopt;
-        auto native = SjisToUtf8(part);
-        if (!native) return std::nullopt;
         parts.Sjis.emplace_back(part);
-        parts.Native.push_back(std::move(*native));
         if (pos >= name.size()) break;
         start = pos + 1;
     }
+    // One conversion for the whole name: a separating '\' stays '\', and a
+    // second byte 0x5C turns into its character's code, never into '\'.
+    auto native = IsAscii(name) ? std::optional<std::string>(name) : SjisToUtf8(name);
+    if (!native) return std::nullopt;
+    for (std::size_t from = 0;;) {
+        std::size_t to = native->find('\\', from);
+        parts.Native.push_back(native->substr(from, to - from));
+        if (to == std::string::npos) break;
+        from = to + 1;
+    }
+    if (parts.Native.size() != parts.Sjis.size()) return std::nullopt;
     return parts;
 }

@@ -228,7 +228,8 @@ bool TBackupFile::WriteStoredContent(TFileHandle& source, int32_t size) {
     bool grew = !shrank && source.Read(&probe, 1) > 0;
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
-    feedback_.AppendReport("\t(" + FormatThousands(size, 3) + SjisLiteral(")  [無圧縮]"));
+    static const std::string stored = SjisLiteral(")  [無圧縮]");
+    feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
     if (shrank || grew) feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
     return true;
 }
@@ -315,10 +316,11 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
                 return false;
             }
         }
-        ContentResult result = ReadContent(record, target ? &output : nullptr);
+        int64_t written = 0;
+        ContentResult result = ReadContent(record, target ? &output : nullptr, written);
         if (target) {
             // Whatever the content gave, the file gets its recorded length and times.
-            bool finished = output.SetLength(record.Size);
+            bool finished = written == record.Size || output.SetLength(record.Size);
             output.SetTimes(record.Times);
             finished = output.Close() && finished;
             if (!finished && result == ContentResult::Ok) result = ContentResult::WriteFailed;
@@ -351,31 +353,32 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
 // Methods this build can expand; the others are skipped by their length.
 bool TBackupFile::CanDecode(uint8_t method) { return method == 0; }
 
-TBackupFile::ContentResult TBackupFile::ReadContent(const TArchiveRecord& record, TFileHandle* output) {
+TBackupFile::ContentResult TBackupFile::ReadContent(const TArchiveRecord& record, TFileHandle* output,
+                                                    int64_t& written) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return ContentResult::Cancelled;
     // Each method expands its block here. The data length, not what a decoder
     // consumed, decides where the next record starts.
-    ContentResult result = ReadStoredContent(record, output);
+    ContentResult result = ReadStoredContent(record, output, written);
     if (result == ContentResult::Ok && !reader_->SkipData()) result = ContentResult::Damaged;
     if (result != ContentResult::Ok) return result;
     feedback_.SetGaugeProgress(100);
     return PollCancel() ? ContentResult::Cancelled : ContentResult::Ok;
 }
 
-TBackupFile::ContentResult TBackupFile::ReadStoredContent(const TArchiveRecord& record, TFileHandle* output) {
+TBackupFile::ContentResult TBackupFile::ReadStoredContent(const TArchiveRecord& record, TFileHandle* output,
+                                                          int64_t& written) {
     feedback_.SetGaugeColor(GaugeColor::Red);
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return ContentResult::Cancelled;
-    int64_t done = 0;
     for (;;) {
         std::span<const char> block;
         if (!reader_->NextDataBlock(block)) return ContentResult::Damaged;
         if (block.empty()) break;
         if (output && !output->WriteAll(block.data(), block.size())) return ContentResult::WriteFailed;
-        done += static_cast<int64_t>(block.size());
+        written += static_cast<int64_t>(block.size());
         if (ProgressDue()) {
-            feedback_.SetGaugeProgress(Percent(done, record.DataLength));
+            feedback_.SetGaugeProgress(Percent(written, record.DataLength));
             if (PollCancel()) return ContentResult::Cancelled;
         }
     }

@@ -70,8 +70,9 @@ private:
     bool ReadArchive(const std::string& archivePath, TTargetTree* target, const std::string& failureCaption);
     bool ExtractAll(TTargetTree* target, const std::string& failureCaption);
     static bool CanDecode(uint8_t method);
-    ContentResult ReadContent(const TArchiveRecord& record, TFileHandle* output);
-    ContentResult ReadStoredContent(const TArchiveRecord& record, TFileHandle* output);
+    // written counts the bytes given to the output, so the length is set only where it differs.
+    ContentResult ReadContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
+    ContentResult ReadStoredContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
 
     void SetProcessFile(std::string path);
 

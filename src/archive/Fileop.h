@@ -116,8 +116,8 @@ private:
 
 // Creates files below a root directory. Directories on the way are made when
 // missing; a symbolic link below the root, as a directory or as the file
-// itself, is never followed. The directory of the last file stays open, so the
-// files of one folder cost no repeated lookups.
+// itself, is never followed. The directories of the last file stay open, so
+// the files of one folder, and the folders beside it, cost no repeated lookups.
 class TTargetTree {
 public:
     explicit TTargetTree(std::filesystem::path root);
@@ -131,8 +131,9 @@ public:
 
 private:
     int OpenDirectories(const std::vector<std::string>& directories);
+    void CloseFrom(std::size_t level);
 
     std::filesystem::path root_;
     std::vector<std::string> openPath_;
-    int openDescriptor_ = -1;
+    std::vector<int> openDescriptors_;
 };

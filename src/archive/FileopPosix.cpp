@@ -281,29 +281,39 @@ void TPendingFile::Discard() {
 
 TTargetTree::TTargetTree(fs::path root) : root_(std::move(root)) {}
 
-TTargetTree::~TTargetTree() {
-    if (openDescriptor_ >= 0) close(openDescriptor_);
+TTargetTree::~TTargetTree() { CloseFrom(0); }
+
+void TTargetTree::CloseFrom(std::size_t level) {
+    while (openDescriptors_.size() > level) {
+        close(openDescriptors_.back());
+        openDescriptors_.pop_back();
+    }
 }
 
 int TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
-    if (openDescriptor_ >= 0 && openPath_ == directories) return openDescriptor_;
-    if (openDescriptor_ >= 0) close(openDescriptor_);
-    openDescriptor_ = -1;
-    openPath_.clear();
-    // The root is the caller's choice and may itself be a link; below it nothing is followed.
-    int current = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (const std::string& name : directories) {
-        if (current < 0) return -1;
-        int next = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && mkdirat(current, name.c_str(), 0777) == 0)
-            next = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        close(current);
-        current = next;
+    // openDescriptors_[0] is the root, [k] the directory directories[k - 1].
+    std::size_t kept = 0;
+    while (kept < directories.size() && kept + 1 < openDescriptors_.size() && openPath_[kept] == directories[kept])
+        ++kept;
+    CloseFrom(kept + 1);
+    openPath_.resize(openDescriptors_.empty() ? 0 : openDescriptors_.size() - 1);
+    if (openDescriptors_.empty()) {
+        // The root is the caller's choice and may itself be a link; below it nothing is followed.
+        int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) return -1;
+        openDescriptors_.push_back(root);
     }
-    if (current < 0) return -1;
-    openDescriptor_ = current;
-    openPath_ = directories;
-    return current;
+    for (std::size_t level = openPath_.size(); level < directories.size(); ++level) {
+        int parent = openDescriptors_.back();
+        const char* name = directories[level].c_str();
+        int next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && mkdirat(parent, name, 0777) == 0)
+            next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return -1;
+        openDescriptors_.push_back(next);
+        openPath_.push_back(directories[level]);
+    }
+    return openDescriptors_.back();
 }
 
 TFileHandle TTargetTree::CreateFile(const std::vector<std::string>& components) {

@@ -12,24 +12,28 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 // The pairing re-sorts the remaining entries before every pairing, with a
 // quicksort (middle pivot) whose order of equal weights is part of the stream
 // format. Done literally that costs milliseconds per block, so the sorts are
-// run in an equivalent, cheaper way that relies on what the input of each
-// sort looks like:
-// - After the first sort the remaining entries stay sorted, except for the
-//   one node a pairing just put in. On sorted input the quicksort only
-//   reverses the stretch of pivot-equal entries in range and splits at its
-//   middle, so it is simulated from the bounds of runs of equal weights, and
-//   ranges without two equal neighbours are skipped: sorting them is a no-op.
+// run in an equivalent, cheaper way that relies on what their input looks
+// like:
+// - After the first sort the remaining entries stay sorted, except for the one
+//   node a pairing has just put in.
+// - On sorted input the quicksort moves entries only within stretches of
+//   equal weight, and each stretch of length m ends up permuted exactly as the
+//   quicksort permutes m equal weights, whatever lies around it: a stretch
+//   holding the pivot is reversed and split at its middle, and a half that
+//   ends up at the end of a subrange is, by induction on its length, treated
+//   like a whole range of equal weights. So a sorted range is sorted by
+//   applying precomputed permutations, one per stretch.
 // - A range holding one misplaced entry (a "stray") is partitioned literally;
-//   each partition swaps the stray at most once, leaving at most one stray on
-//   either side, and the side without one is sorted again.
-// - A range of equal weights is always permuted the same way for its length;
-//   those permutations are worked out once and applied as a whole.
+//   a partition swaps the stray at most once, leaving at most one stray on
+//   either side, and a side without one is sorted input again.
 // - Entries of weight 0 stay out of the tree, so their mutual order matters
-//   only when every weight is 0; otherwise it is not kept.
-class Pairing;
+//   only when every weight is 0 (then everything is done literally).
+//   Otherwise skipping them re-sorts the sorted rest once per skipped entry:
+//   the stretch permutations are applied that many times at once.
 
 // For each length m, where the quicksort takes the entries of a range of m
-// equal weights: position t of the result holds entry table[m][t].
+// equal weights: position t of the result holds the entry from position
+// Of(m)[t].
 class EqualRangeOrders {
 public:
     EqualRangeOrders();
@@ -46,8 +50,8 @@ const EqualRangeOrders& EqualOrders() {
 
 class Pairing {
 public:
-    Pairing(std::vector<uint32_t>& keys) : keys_(keys), n_(static_cast<int>(keys.size())), runStart_(n_),
-                                           runEnd_(n_), equalBefore_(n_ + 1) {}
+    explicit Pairing(std::vector<uint32_t>& keys)
+        : keys_(keys), n_(static_cast<int>(keys.size())), runEnd_(n_), scratch_(n_), cycle_(n_) {}
 
     // Literal sort of keys[lo..hi], for input in any order.
     void SortAny(int lo, int hi) {
@@ -78,47 +82,22 @@ public:
         }
     }
 
-    // Notes the runs of equal weights of the sorted keys[from..n-1].
+    // Notes where the stretches of equal weight of the sorted keys[from..n-1] end.
     void IndexRuns(int from) {
-        equalBefore_[from] = 0;
-        for (int k = from; k < n_; ++k) {
-            const bool same = k > from && WeightOf(keys_[k]) == WeightOf(keys_[k - 1]);
-            runStart_[k] = same ? runStart_[k - 1] : k;
-            equalBefore_[k + 1] = equalBefore_[k] + (k + 1 < n_ && WeightOf(keys_[k]) != 0 &&
-                                                     WeightOf(keys_[k]) == WeightOf(keys_[k + 1]));
-        }
         for (int k = n_ - 1; k >= from; --k) {
-            runEnd_[k] = k + 1 < n_ && runStart_[k + 1] == runStart_[k] ? runEnd_[k + 1] : k;
+            const bool same = k + 1 < n_ && WeightOf(keys_[k]) == WeightOf(keys_[k + 1]);
+            runEnd_[k] = same ? runEnd_[k + 1] : k;
         }
     }
 
-    // The quicksort on keys[lo..hi], sorted and indexed.
-    void SortSorted(int lo, int hi) {
-        if (equalBefore_[hi] == equalBefore_[lo]) {
-            return;
-        }
-        if (runStart_[lo] == runStart_[hi]) {
-            const std::vector<int16_t>& order = EqualOrders().Of(hi - lo + 1);
-            uint32_t* range = &keys_[lo];
-            std::copy(range, range + order.size(), scratch_.begin());
-            for (std::size_t t = 0; t < order.size(); ++t) {
-                range[t] = scratch_[order[t]];
+    // Sorts the sorted and indexed keys[lo..hi] `times` times over.
+    void SortSorted(int lo, int hi, int times) {
+        for (int start = lo; start < hi;) {
+            const int end = std::min(runEnd_[start], hi);
+            if (end > start && WeightOf(keys_[start]) != 0) {
+                PermuteEqualRange(start, end - start + 1, times);
             }
-            return;
-        }
-        const int mid = (lo + hi) / 2;
-        const int a = std::max(lo, runStart_[mid]);
-        const int b = std::min(hi, runEnd_[mid]);
-        if (WeightOf(keys_[mid]) != 0) {
-            std::reverse(keys_.begin() + a, keys_.begin() + b + 1);
-        }
-        const int i = (a + b + 1) / 2;
-        const int j = (a + b) / 2 == i ? i : i - 1;
-        if (i - 1 > lo) {
-            SortSorted(lo, i - 1);
-        }
-        if (j + 1 < hi) {
-            SortSorted(j + 1, hi);
+            start = end + 1;
         }
     }
 
@@ -162,21 +141,46 @@ public:
         }
     }
 
+private:
     void Sort(int lo, int hi, int stray) {
         if (stray >= lo && stray <= hi) {
             SortWithStray(lo, hi, stray);
         } else {
-            SortSorted(lo, hi);
+            SortSorted(lo, hi, 1);
         }
     }
 
-private:
+    // Applies the equal-range order of `length` `times` times to keys[start..].
+    void PermuteEqualRange(int start, int length, int times) {
+        const std::vector<int16_t>& order = EqualOrders().Of(length);
+        uint32_t* range = &keys_[start];
+        std::copy(range, range + length, scratch_.begin());
+        if (times == 1) {
+            for (int t = 0; t < length; ++t) {
+                range[t] = scratch_[order[t]];
+            }
+            return;
+        }
+        // Along each cycle of the order, `times` applications move every
+        // entry `times` steps.
+        std::vector<bool> done(length, false);
+        for (int first = 0; first < length; ++first) {
+            int count = 0;
+            for (int t = first; !done[t]; t = order[t]) {
+                done[t] = true;
+                cycle_[count++] = t;
+            }
+            for (int k = 0; k < count; ++k) {
+                range[cycle_[k]] = scratch_[cycle_[(k + times) % count]];
+            }
+        }
+    }
+
     std::vector<uint32_t>& keys_;
     const int n_;
-    std::vector<int> runStart_;
     std::vector<int> runEnd_;
-    std::vector<int> equalBefore_;  // pairs of equal nonzero neighbours below an index
-    std::vector<uint32_t> scratch_ = std::vector<uint32_t>(n_);
+    std::vector<uint32_t> scratch_;
+    std::vector<int> cycle_;
 };
 
 EqualRangeOrders::EqualRangeOrders() : orders_(513) {
@@ -232,37 +236,34 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
     Pairing pairing(keys);
     int next = n;
     int s = 0;
-    bool sorted = false;  // keys[s..n-1] sorted since the last IndexRuns
-    int stray = -1;       // the node the last pairing put in
-    while (s < n - 1) {
-        if (!anyWeight) {
-            // Only here does the order of weightless entries decide the root.
+    if (!anyWeight) {
+        // Only here does the order of weightless entries decide the root.
+        for (; s < n - 1; ++s) {
             pairing.SortAny(s, n - 1);
-        } else if (stray >= 0) {
-            pairing.IndexRuns(s + 1);
-            pairing.Sort(s, n - 1, stray);
-            stray = -1;
-        } else if (sorted) {
-            pairing.SortSorted(s, n - 1);
-        } else {
-            pairing.SortAny(s, n - 1);
-            pairing.IndexRuns(s);
-            sorted = true;
         }
-        const uint32_t first = WeightOf(keys[s]);
-        if (first == 0) {
+    } else {
+        pairing.SortAny(0, n - 1);
+        pairing.IndexRuns(0);
+        // Skipping the weightless entries, each skip followed by a sort.
+        const int skipped = static_cast<int>(std::count(tree.weight.begin(), tree.weight.begin() + n, 0));
+        if (skipped > 0 && skipped < n) {
+            pairing.SortSorted(skipped, n - 1, skipped);
+        }
+        for (s = skipped; s < n - 1;) {
+            const uint32_t first = WeightOf(keys[s]);
+            const uint32_t second = WeightOf(keys[s + 1]);
+            tree.child0[next] = static_cast<int16_t>(keys[s] & 0xFFFF);
+            tree.child1[next] = static_cast<int16_t>(keys[s + 1] & 0xFFFF);
+            const uint16_t merged = static_cast<uint16_t>(plusOne ? first + 1 : first + second);
+            tree.weight[next] = merged;
+            keys[s + 1] = KeyOf(merged, next);
             ++s;
-            continue;
+            ++next;
+            if (s < n - 1) {
+                pairing.IndexRuns(s + 1);
+                pairing.SortWithStray(s, n - 1, s);
+            }
         }
-        const uint32_t second = WeightOf(keys[s + 1]);
-        tree.child0[next] = static_cast<int16_t>(keys[s] & 0xFFFF);
-        tree.child1[next] = static_cast<int16_t>(keys[s + 1] & 0xFFFF);
-        const uint16_t merged = static_cast<uint16_t>(plusOne ? first + 1 : first + second);
-        tree.weight[next] = merged;
-        keys[s + 1] = KeyOf(merged, next);
-        ++s;
-        ++next;
-        stray = s;
     }
     tree.root = static_cast<int>(keys[n - 1] & 0xFFFF);
 }
