@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string archiveText = Utf8ToSjis(archive.native()).value();
     bool whole = file.Verify(archiveText);
     bool restored = file.Restore(archiveText, Utf8ToSjis(target.native()).value());
-    // Both read the same bytes; they must agree on whether the archive is whole.
-    if (whole != restored) abort();
+    // Restore reads what verify reads; it may fail more (a name taken by a
+    // directory), never less.
+    if (restored && !whole) abort();
     for (const auto& entry : fs::directory_iterator(scratch))
         if (entry.path() != archive && entry.path() != target) abort();
     return 0;

@@ -12,9 +12,10 @@ constexpr char kNativeSeparator = '/';
 // Length of the UTF-8 sequence at pos; 1 for a stray byte.
 std::size_t Utf8Length(std::string_view text, std::size_t pos) {
     unsigned char lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = (lead >= 0xF0 && lead <= 0xF4) ? 4 : (lead >= 0xE0 && lead < 0xF0) ? 3
-                         : (lead >= 0xC2 && lead <= 0xDF)  ? 2
-                                                           : 1;
+    std::size_t length = (lead >= 0xF0 && lead <= 0xF4)   ? 4
+                         : (lead >= 0xE0 && lead < 0xF0)  ? 3
+                         : (lead >= 0xC2 && lead <= 0xDF) ? 2
+                                                          : 1;
     if (pos + length > text.size()) return 1;
     for (std::size_t i = 1; i < length; ++i)
         if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;

@@ -12,8 +12,8 @@
 
 enum class NameProblem {
     None,
-    Backslash,     // a '\' inside a native name would split it in the archive
-    NotShiftJis,   // a character Shift-JIS cannot hold
+    Backslash,    // a '\' inside a native name would split it in the archive
+    NotShiftJis,  // a character Shift-JIS cannot hold
 };
 
 // The archive name of a native relative path ("dir/name"), or the reason it has none.

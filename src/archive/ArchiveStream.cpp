@@ -15,13 +15,15 @@ constexpr std::size_t kLongestName = 32767;
 
 template <typename T>
 void StoreLittleEndian(T value, char* out) {
-    for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        out[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
 }
 
 template <typename T>
 T LoadLittleEndian(const char* in) {
     uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        value |= static_cast<uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
     return static_cast<T>(value);
 }
 
@@ -137,7 +139,8 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     uint8_t marker = 0;
     if (!Take(&marker, 1)) return Fail(SjisLiteral("終端バイトの前でファイルが終わっています"));
     if (marker == kEndByte) return ReadStatus::End;
-    if (marker != kRecordMarker) return Fail(SjisLiteral("レコードの先頭バイトが不正です (") + std::to_string(marker) + ")");
+    if (marker != kRecordMarker)
+        return Fail(SjisLiteral("レコードの先頭バイトが不正です (") + std::to_string(marker) + ")");
     for (;;) {
         char c = 0;
         if (!Take(&c, 1)) return Fail(SjisLiteral("名前の途中でファイルが終わっています"));

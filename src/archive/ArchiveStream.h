@@ -49,9 +49,9 @@ private:
 
 // One file record up to its data.
 struct TArchiveRecord {
-    int Number = 0;       // 1 for the first record
-    int64_t Offset = 0;   // of the marker byte
-    std::string Name;     // Shift-JIS, '\' between parts
+    int Number = 0;      // 1 for the first record
+    int64_t Offset = 0;  // of the marker byte
+    std::string Name;    // Shift-JIS, '\' between parts
     int32_t Size = 0;
     TFileTimes Times;
     uint8_t Method = 0;
@@ -84,9 +84,9 @@ private:
 
     TFileHandle file_;
     std::vector<char> buffer_;
-    std::size_t begin_ = 0;   // first unread byte in the buffer
-    std::size_t end_ = 0;     // end of the buffered bytes
-    int64_t position_ = 0;    // archive offset of buffer_[begin_]
+    std::size_t begin_ = 0;  // first unread byte in the buffer
+    std::size_t end_ = 0;    // end of the buffered bytes
+    int64_t position_ = 0;   // archive offset of buffer_[begin_]
     int64_t fileSize_ = 0;
     int64_t dataLeft_ = 0;
     TArchiveRecord current_;

@@ -40,8 +40,8 @@ TBackupFile::TBackupFile(TRunFeedback& feedback) : feedback_(feedback) {}
 
 bool TBackupFile::ProgressDue() {
     static uint32_t lastTick = 0;
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
     uint32_t tick = static_cast<uint32_t>(now.count());
     if (static_cast<uint32_t>(tick - lastTick) <= 50) return false;
     lastTick = tick;
@@ -86,9 +86,10 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     feedback_.ShowGaugePanel(false);
     writer_ = nullptr;
     if (PollCancel()) return false;
-    if (ok && !(writer.Flush() && archive.Commit())) ok = FailFile(SjisPath(archivePath_).value_or(archivePath),
-                                                                  SjisLiteral("アーカイブを書き込めませんでした。"));
-    feedback_.AppendReport(SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： ") + std::to_string(fileCount_) +
+    if (ok && !(writer.Flush() && archive.Commit()))
+        ok = FailFile(SjisPath(archivePath_).value_or(archivePath), SjisLiteral("アーカイブを書き込めませんでした。"));
+    feedback_.AppendReport(SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： ") +
+                           std::to_string(fileCount_) +
                            SjisLiteral("個のファイルをバックアップしました。\r\n  実行結果：： ") +
                            SjisLiteral(ok ? "正常終了" : "異常終了"));
     return ok;
@@ -133,7 +134,8 @@ bool TBackupFile::BackupEntry(const std::string& relative, const fs::path& path,
     std::string archiveName;
     switch (ToArchiveName(relative, archiveName)) {
         case NameProblem::Backslash:
-            return FailFile(DisplayName(path.native()), SjisLiteral("名前に \\ を含むファイルはアーカイブに記録できません。"));
+            return FailFile(DisplayName(path.native()),
+                            SjisLiteral("名前に \\ を含むファイルはアーカイブに記録できません。"));
         case NameProblem::NotShiftJis:
             return FailFile(DisplayName(path.native()),
                             SjisLiteral("Shift-JIS で表せない文字を含む名前はアーカイブに記録できません。"));
@@ -152,7 +154,8 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const fs::path& path
     if (!source.IsOpen()) return false;
     auto size = source.Size();
     if (!size) return FailFile(processFile_, SjisLiteral("ファイルの長さを読めませんでした。"));
-    if (*size > kFormatLimit) return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
+    if (*size > kFormatLimit)
+        return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
     int64_t recordEnd = writer_->Position() + kRecordOverhead + static_cast<int64_t>(archiveName.size()) + *size;
     if (recordEnd + 1 > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
@@ -169,7 +172,8 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const fs::path& path
     source.Close();
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
-    if (writer_->Failed()) return FailFile(SjisPath(archivePath_).value_or(""), SjisLiteral("アーカイブを書き込めませんでした。"));
+    if (writer_->Failed())
+        return FailFile(SjisPath(archivePath_).value_or(""), SjisLiteral("アーカイブを書き込めませんでした。"));
     ++fileCount_;
     return true;
 }
@@ -230,7 +234,8 @@ bool TBackupFile::WriteStoredContent(TFileHandle& source, int32_t size) {
     if (PollCancel()) return false;
     static const std::string stored = SjisLiteral(")  [無圧縮]");
     feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
-    if (shrank || grew) feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
+    if (shrank || grew)
+        feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
     return true;
 }
 
@@ -288,9 +293,10 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         }
         auto parts = SplitArchiveName(record.Name);
         if (!parts) {
-            feedback_.ShowFailure(failureCaption,
-                                  Quoted(record.Name) +
-                                      SjisLiteral("\n  ↑このファイル名は復元先の外を指すか不正なため、処理を中止しました。"));
+            feedback_.ShowFailure(
+                failureCaption,
+                Quoted(record.Name) +
+                    SjisLiteral("\n  ↑このファイル名は復元先の外を指すか不正なため、処理を中止しました。"));
             return false;
         }
         std::string relative;
@@ -309,10 +315,11 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         if (target) {
             output = target->CreateFile(parts->Native);
             if (!output.IsOpen()) {
-                feedback_.ShowFailure(failureCaption,
-                                      "\"" + processFile_ +
-                                          SjisLiteral("\"\n  ↑このファイルの作成に失敗しました。\n\n復元先のファイルが読み取り専用で"
-                                                      "あるか、ディレクトリが存在しないものと思われます。"));
+                feedback_.ShowFailure(
+                    failureCaption,
+                    "\"" + processFile_ +
+                        SjisLiteral("\"\n  ↑このファイルの作成に失敗しました。\n\n復元先のファイルが読み取り専用で"
+                                    "あるか、ディレクトリが存在しないものと思われます。"));
                 return false;
             }
         }
@@ -334,8 +341,8 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
                 feedback_.ShowFailure(failureCaption, reader_->Damage());
                 return false;
             case ContentResult::WriteFailed:
-                feedback_.ShowFailure(failureCaption,
-                                      Quoted(processFile_) + SjisLiteral("\n  ↑このファイルへの書き込みに失敗しました。"));
+                feedback_.ShowFailure(failureCaption, Quoted(processFile_) +
+                                                          SjisLiteral("\n  ↑このファイルへの書き込みに失敗しました。"));
                 return false;
         }
     }

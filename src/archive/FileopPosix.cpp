@@ -1,5 +1,3 @@
-#include "archive/Fileop.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+#include "archive/Fileop.h"
 
 namespace fs = std::filesystem;
 
@@ -29,8 +29,8 @@ std::optional<TFileTimes> TimesOfDescriptor(int descriptor) {
     TFileTimes times;
     times.LastAccess = FileTimeFromUnix(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
     times.LastWrite = FileTimeFromUnix(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
-    times.Creation = (st.stx_mask & STATX_BTIME) ? FileTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)
-                                                 : times.LastWrite;
+    times.Creation =
+        (st.stx_mask & STATX_BTIME) ? FileTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec) : times.LastWrite;
     return times;
 }
 

@@ -79,8 +79,8 @@ std::optional<int> ParseInteger(const std::string& text) {
 }
 
 int BackupCommand(const std::vector<std::string>& args) {
-    std::map<std::string, std::string> options = {{"--include", "*.*"}, {"--exclude", ""}, {"--compress", "0"},
-                                                  {"--keep-days", "3"}};
+    std::map<std::string, std::string> options = {
+        {"--include", "*.*"}, {"--exclude", ""}, {"--compress", "0"}, {"--keep-days", "3"}};
     for (std::size_t i = 0; i < args.size(); i += 2) {
         bool known = args[i] == "--source" || args[i] == "--dest" || options.count(args[i]);
         if (!known) return Usage("unknown option " + args[i]);
@@ -178,8 +178,8 @@ int ListCommand(const std::string& archiveArg) {
         if (status == ReadStatus::Damaged) return Fail(ForTerminal(reader.Damage()));
         auto parts = SplitArchiveName(record.Name);
         if (!parts)
-            return Fail("record " + std::to_string(record.Number) + " has a name that cannot be restored: " +
-                        ForTerminal(record.Name));
+            return Fail("record " + std::to_string(record.Number) +
+                        " has a name that cannot be restored: " + ForTerminal(record.Name));
         std::string name;
         for (const std::string& part : parts->Native) name += (name.empty() ? "" : "/") + part;
         std::cout << static_cast<int>(record.Method) << '\t' << record.Size << '\t' << record.DataLength << '\t'

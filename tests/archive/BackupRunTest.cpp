@@ -49,19 +49,19 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
     const std::tm now = LocalTime(2026, 12, 15, 12, 0, 0);
     const std::string current = "261215 120000";
     const std::vector<std::string> files = {
-        current + ".bck",          // this run's archive
-        "261215 115959.bck",       // a second ago
-        "261212 120000.bck",       // exactly three days
-        "261212 120001.bck",       // a second less than three days
-        "261201 080000.bck",       // two weeks
-        "040502 125426.txt",       // any extension counts
-        "261216 120000.bck",       // tomorrow
-        "991231 235959.bck",       // two-digit year in this century: the future
-        "notes.bck",               // no date
-        "261315 120000.bck",       // month 13
-        "260230 120000.bck",       // 30 February
-        "261215 240000.bck",       // hour 24
-        "261201 0800.bck",         // five fields
+        current + ".bck",           // this run's archive
+        "261215 115959.bck",        // a second ago
+        "261212 120000.bck",        // exactly three days
+        "261212 120001.bck",        // a second less than three days
+        "261201 080000.bck",        // two weeks
+        "040502 125426.txt",        // any extension counts
+        "261216 120000.bck",        // tomorrow
+        "991231 235959.bck",        // two-digit year in this century: the future
+        "notes.bck",                // no date
+        "261315 120000.bck",        // month 13
+        "260230 120000.bck",        // 30 February
+        "261215 240000.bck",        // hour 24
+        "261201 0800.bck",          // five fields
         "2612010800 00 extra.bck",  // scanf: two digits a field, the rest ignored
     };
     struct Case {
@@ -80,7 +80,7 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
         SCOPED_TRACE(c.age);
         fs::remove_all(Root());
         fs::create_directories(Root() / "261101 000000.bck");  // a directory is never deleted
-        WriteFile(Root() / ".261101 000000.bck", "");         // nor a hidden file
+        WriteFile(Root() / ".261101 000000.bck", "");          // nor a hidden file
         fs::create_symlink(Root() / ".261101 000000.bck", Root() / "261102 000000.bck");  // nor a link
         for (const std::string& name : files) WriteFile(Root() / name, "");
         std::set<std::string> announced;

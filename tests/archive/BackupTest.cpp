@@ -29,7 +29,8 @@ protected:
     // Everything in the archive's folder: a failed run leaves nothing, not even a hidden temporary.
     std::vector<std::string> OutFolder() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(archive_.parent_path())) names.push_back(entry.path().filename());
+        for (const auto& entry : fs::directory_iterator(archive_.parent_path()))
+            names.push_back(entry.path().filename());
         return names;
     }
 
@@ -65,9 +66,8 @@ TEST_F(Backup, FilesOfADirectoryComeBeforeItsSubdirectories) {
     for (const char* name : {"a/z.txt", "a/b/c.txt", "B.txt", "a.txt", "z.txt", "_x.txt", "M/m.txt", "a/A.txt"})
         WriteFile(source_ / name, name);
     ASSERT_TRUE(Run());
-    EXPECT_EQ(RecordNames(archive_),
-              (std::vector<std::string>{"a.txt", "B.txt", "z.txt", "_x.txt", "a\\A.txt", "a\\z.txt", "a\\b\\c.txt",
-                                        "M\\m.txt"}));
+    EXPECT_EQ(RecordNames(archive_), (std::vector<std::string>{"a.txt", "B.txt", "z.txt", "_x.txt", "a\\A.txt",
+                                                               "a\\z.txt", "a\\b\\c.txt", "M\\m.txt"}));
 }
 
 TEST_F(Backup, MasksSelectByIncludeThenExclude) {
@@ -82,12 +82,13 @@ TEST_F(Backup, ReportTextByteForByte) {
     WriteFile(source_ / "big.dat", std::string(1234567, 'x'));
     WriteFile(source_ / "d" / "empty.txt", "");
     ASSERT_TRUE(Run());
-    std::string expected = Sjis(source_) + SjisLiteral("\r\n  ディレクトリのバックアップを開始しました。\r\n\r\n") +
-                           Sjis(archive_) + SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n") +
-                           SjisLiteral("\r\na.txt \t(3)  [無圧縮]") + SjisLiteral("\r\nbig.dat \t(1,234,567)  [無圧縮]") +
-                           SjisLiteral("\r\nd\\empty.txt \t(0)  [無圧縮]") +
-                           SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： 3個のファイルを"
-                                       "バックアップしました。\r\n  実行結果：： 正常終了");
+    std::string expected =
+        Sjis(source_) + SjisLiteral("\r\n  ディレクトリのバックアップを開始しました。\r\n\r\n") + Sjis(archive_) +
+        SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n") + SjisLiteral("\r\na.txt \t(3)  [無圧縮]") +
+        SjisLiteral("\r\nbig.dat \t(1,234,567)  [無圧縮]") + SjisLiteral("\r\nd\\empty.txt \t(0)  [無圧縮]") +
+        SjisLiteral(
+            "\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： 3個のファイルを"
+            "バックアップしました。\r\n  実行結果：： 正常終了");
     EXPECT_EQ(Utf8(feedback_.Report), Utf8(expected));
     EXPECT_FALSE(feedback_.PanelVisible);
     EXPECT_EQ(feedback_.Progress, 100);
@@ -132,7 +133,8 @@ TEST_F(Backup, UnopenableFileIsRetriedThenAsked) {
     EXPECT_FALSE(Run());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 
-    std::string question = "\"" + Sjis(source_ / "locked.txt") + SjisLiteral("\" を開けませんでした。\n再試行しますか？");
+    std::string question =
+        "\"" + Sjis(source_ / "locked.txt") + SjisLiteral("\" を開けませんでした。\n再試行しますか？");
     ASSERT_EQ(feedback_.Questions.size(), 2u);
     EXPECT_EQ(feedback_.Questions[0], std::make_pair(std::string("SORVANE 5.0"), question));
     EXPECT_TRUE(feedback_.Report.ends_with(SjisLiteral("実行結果：： 異常終了")));
@@ -199,7 +201,8 @@ TEST_F(Backup, FileChangingSizeWhileStoredKeepsTheRecordWellFormed) {
         std::string expected;
     };
     const Case cases[] = {
-        {"shrinks", [](const fs::path& p) { fs::resize_file(p, 10); }, std::string(10, 'a') + std::string(299990, '\0')},
+        {"shrinks", [](const fs::path& p) { fs::resize_file(p, 10); },
+         std::string(10, 'a') + std::string(299990, '\0')},
         {"grows", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "more"; }, original},
     };
     for (const Case& c : cases) {
@@ -214,8 +217,9 @@ TEST_F(Backup, FileChangingSizeWhileStoredKeepsTheRecordWellFormed) {
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].Size, 300000);
         EXPECT_TRUE(data[0] == c.expected);
-        EXPECT_NE(feedback_.Report.find("moving.dat \t(300,000)  " + SjisLiteral("[無圧縮]  ※保存中にサイズが変わった")),
-                  std::string::npos)
+        EXPECT_NE(
+            feedback_.Report.find("moving.dat \t(300,000)  " + SjisLiteral("[無圧縮]  ※保存中にサイズが変わった")),
+            std::string::npos)
             << Utf8(feedback_.Report);
     }
 }

@@ -72,7 +72,7 @@ TEST_F(Fileop, ListingIsSortedLikeWindowsAndKnowsItsKinds) {
     std::vector<std::string> names;
     for (const auto& entry : *entries) names.push_back(entry.Name);
     EXPECT_EQ(names, (std::vector<std::string>{"A", "a", "b", "dangling", "dir", "fifo", "link", "linkdir", "Z", "_x",
-                                                "\xE8\xA1\xA8"}));
+                                               "\xE8\xA1\xA8"}));
     auto kind = [&](const std::string& name) {
         for (const auto& entry : *entries)
             if (entry.Name == name) return std::make_pair(entry.Kind, entry.IsLink);

@@ -37,11 +37,8 @@ protected:
 TEST_F(Restore, BackupAndRestoreRoundTrip) {
     fs::path source = Root() / "source";
     const std::vector<std::pair<std::string, std::string>> files = {
-        {"表.txt", "hyou"},
-        {"ソ/ソース.cpp", "int main() {}\n"},
-        {"a/b/c/deep.txt", "three levels"},
-        {"empty.txt", ""},
-        {"big.bin", std::string(3 << 20, '\x5C')},
+        {"表.txt", "hyou"}, {"ソ/ソース.cpp", "int main() {}\n"},      {"a/b/c/deep.txt", "three levels"},
+        {"empty.txt", ""},  {"big.bin", std::string(3 << 20, '\x5C')},
     };
     for (const auto& [name, content] : files) WriteFile(source / name, content);
     TFileTimes times{0, FileTimeFromUnix(1000000000, 123456700), FileTimeFromUnix(1083502466, 999999900)};
@@ -89,8 +86,17 @@ TEST_F(Restore, MissingArchiveFails) {
 
 TEST_F(Restore, NamesThatWouldLeaveTheTargetAreRefused) {
     const std::string names[] = {
-        "..\\escape.txt", "a\\..\\..\\escape.txt", ".\\x.txt", "\\escape.txt", "dir\\", "a\\\\b.txt", "..",
-        "a/../../escape.txt", "/etc/escape.txt", std::string("\x85\x40.txt"), std::string("x\x95"),
+        "..\\escape.txt",
+        "a\\..\\..\\escape.txt",
+        ".\\x.txt",
+        "\\escape.txt",
+        "dir\\",
+        "a\\\\b.txt",
+        "..",
+        "a/../../escape.txt",
+        "/etc/escape.txt",
+        std::string("\x85\x40.txt"),
+        std::string("x\x95"),
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -139,7 +145,8 @@ TEST_F(Restore, DamagedArchivesStopWithAFailureNamingTheRecord) {
         {"name without terminator", withSecond("\x01second.txt"), "名前の途中"},
         {"empty name", withSecond(std::string("\x01\0", 2)), "名前が空"},
         {"cut inside the fields", withSecond(StoredRecord("second.txt", "abc").substr(0, 20)), "レコードの途中"},
-        {"data past the end", withSecond(StoredRecord("second.txt", "abcdef").substr(0, 48)), "ファイルの終わりを越えて"},
+        {"data past the end", withSecond(StoredRecord("second.txt", "abcdef").substr(0, 48)),
+         "ファイルの終わりを越えて"},
         {"negative size", withSecond(negativeSize + '\0'), "サイズが負"},
         {"unknown method", withSecond([] {
              std::string r = StoredRecord("second.txt", "abc");
@@ -203,8 +210,9 @@ TEST_F(Restore, UnwritableOutputReportsTheFile) {
     EXPECT_FALSE(Run());
     ASSERT_EQ(feedback_.Failures.size(), 1u);
     std::string expected = "\"" + Sjis(target_ / "taken.txt") +
-                           SjisLiteral("\"\n  ↑このファイルの作成に失敗しました。\n\n復元先のファイルが読み取り専用であるか、"
-                                       "ディレクトリが存在しないものと思われます。");
+                           SjisLiteral(
+                               "\"\n  ↑このファイルの作成に失敗しました。\n\n復元先のファイルが読み取り専用であるか、"
+                               "ディレクトリが存在しないものと思われます。");
     EXPECT_EQ(feedback_.Failures[0], std::make_pair(SjisLiteral("リストア失敗"), expected));
 }
 
