@@ -41,7 +41,7 @@ void TCliFeedback::SetGaugeProgress(int percent) {
     if (now - lastDrawn_ < kDrawInterval) return;
     lastDrawn_ = now;
     std::string name = ForTerminal(currentFile_);
-    std::fprintf(stderr, "\r\x1b[K[%3d%%] %s", percent, name.c_str());
+    std::fprintf(stderr, "\r\x1b[K%6d [%3d%%] %s", files_, percent, name.c_str());
     std::fflush(stderr);
     lineDrawn_ = true;
 }

@@ -30,8 +30,11 @@ public:
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void ShowFailure(const std::string& caption, const std::string& text) override;
 
-    // The file the progress line names (Shift-JIS).
-    void SetCurrentFile(const std::string& path) { currentFile_ = path; }
+    // The file the progress line names (Shift-JIS), counted as one more file.
+    void SetCurrentFile(const std::string& path) {
+        currentFile_ = path;
+        ++files_;
+    }
     // The report with LF line ends, in UTF-8.
     std::string ReportForTerminal() const;
     bool FailureShown() const { return failureShown_; }
@@ -45,4 +48,5 @@ private:
     std::chrono::steady_clock::time_point lastDrawn_{};
     std::string report_;
     std::string currentFile_;
+    int files_ = 0;
 };
