@@ -321,13 +321,21 @@ TFileHandle TTargetTree::CreateFile(const std::vector<std::string>& components) 
     std::vector<std::string> directories(components.begin(), components.end() - 1);
     int directory = OpenDirectories(directories);
     if (directory < 0) return TFileHandle();
-    int descriptor = openat(directory, components.back().c_str(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    const char* name = components.back().c_str();
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // Not truncated on opening: a file with a second hard link may share its
+    // content with a file outside the target, so it is replaced, not emptied.
+    int descriptor = openat(directory, name, kFlags, 0666);
     if (descriptor < 0) return TFileHandle();
+    TFileHandle file(descriptor);
     struct stat st;
-    if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(descriptor);
-        return TFileHandle();
+    if (fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return TFileHandle();
+    if (st.st_nlink > 1) {
+        file.Close();
+        if (unlinkat(directory, name, 0) != 0) return TFileHandle();
+        // O_EXCL: a new, empty regular file or nothing.
+        return TFileHandle(openat(directory, name, kFlags | O_EXCL, 0666));
     }
-    return TFileHandle(descriptor);
+    if (st.st_size > 0 && !file.SetLength(0)) return TFileHandle();
+    return file;
 }

@@ -128,6 +128,15 @@ TEST_F(Restore, LinksInTheTargetAreNeverFollowed) {
     }
 }
 
+TEST_F(Restore, HardLinkedFileIsReplacedNotWrittenThrough) {
+    WriteFile(Root() / "outside.txt", "untouched");
+    fs::create_hard_link(Root() / "outside.txt", target_ / "shared.txt");
+    WriteArchive(StoredRecord("shared.txt", "restored") + '\0');
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(ReadFile(target_ / "shared.txt"), "restored");
+    EXPECT_EQ(ReadFile(Root() / "outside.txt"), "untouched");
+}
+
 TEST_F(Restore, DamagedArchivesStopWithAFailureNamingTheRecord) {
     const std::string first = StoredRecord("first.txt", "12345");
     auto withSecond = [&](const std::string& second) { return first + second; };
