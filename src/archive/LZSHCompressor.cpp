@@ -14,6 +14,15 @@ constexpr int32_t BlockSize = 32768;
 constexpr int32_t GroupBytes = 25;  // flag byte and eight matches
 constexpr std::size_t ChunkSize = 65536;
 
+// The runs' large buffers live in the compressor and are reused from file to
+// file; this grows one to at least `size` bytes (contents unspecified).
+uint8_t* Sized(std::vector<uint8_t>& buffer, std::size_t size) {
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    return buffer.data();
+}
+
 // ---------------------------------------------------------------- writing
 
 class BitWriter {
@@ -67,9 +76,10 @@ private:
 
 class Encoder {
 public:
-    Encoder(LZSHMatchFinder& finder, int32_t searchLimit, LZSHWriter& sink, LZSHReader& source, const LZSHJob& job)
-        : finder_(finder), searchLimit_(searchLimit), bits_(sink), source_(source), job_(job), block_(BlockSize),
-          staging_(ChunkSize) {}
+    Encoder(LZSHMatchFinder& finder, int32_t searchLimit, LZSHWriter& sink, LZSHReader& source, const LZSHJob& job,
+            std::vector<uint8_t>& staging, std::vector<uint8_t>& block)
+        : finder_(finder), searchLimit_(searchLimit), bits_(sink), source_(source), job_(job),
+          block_(Sized(block, BlockSize)), staging_(Sized(staging, ChunkSize)) {}
 
     LZSHStatus Run();
     int64_t BytesRead() const { return bytesRead_; }
@@ -95,7 +105,7 @@ private:
     bool endOfInput_ = false;
     LZSHStatus inputStatus_ = LZSHStatus::Ok;
 
-    std::vector<uint8_t> block_;
+    uint8_t* const block_;
     int32_t blockFill_ = 0;
     int32_t flagIndex_ = 0;
     int groupCount_ = 0;
@@ -103,7 +113,7 @@ private:
     std::array<uint32_t, LiteralSymbols> literalWeights_{};
     std::array<uint32_t, DistanceSymbols> distanceWeights_{};
 
-    std::vector<uint8_t> staging_;
+    uint8_t* const staging_;
     std::size_t stagingPos_ = 0;
     std::size_t stagingEnd_ = 0;
     int64_t bytesRead_ = 0;
@@ -116,7 +126,7 @@ bool Encoder::Fill() {
         if (stagingPos_ == stagingEnd_) {
             const int64_t left = job_.inputLength - bytesRead_;
             const std::size_t want = static_cast<std::size_t>(std::clamp<int64_t>(left, 0, ChunkSize));
-            const std::ptrdiff_t got = want == 0 ? 0 : source_.Read(staging_.data(), want);
+            const std::ptrdiff_t got = want == 0 ? 0 : source_.Read(staging_, want);
             if (got < 0) {
                 inputStatus_ = LZSHStatus::ReadFailed;
                 return false;
@@ -273,7 +283,8 @@ void Encoder::FlushBlock() {
 // afterwards whether an item needed bits the data did not have.
 class BitReader {
 public:
-    BitReader(LZSHReader& source, const LZSHJob& job) : source_(source), job_(job), staging_(ChunkSize) {}
+    BitReader(LZSHReader& source, const LZSHJob& job, std::vector<uint8_t>& staging)
+        : source_(source), job_(job), staging_(Sized(staging, ChunkSize)) {}
 
     void Refill() {
         if (filled_ > 56) {
@@ -322,14 +333,14 @@ private:
         }
         const int64_t left = job_.inputLength - consumed_;
         const std::size_t want = static_cast<std::size_t>(std::clamp<int64_t>(left, 0, ChunkSize));
-        const std::ptrdiff_t got = want == 0 ? 0 : source_.Read(staging_.data(), want);
+        const std::ptrdiff_t got = want == 0 ? 0 : source_.Read(staging_, want);
         if (got <= 0) {
             ended_ = true;
             endStatus_ = got < 0 ? LZSHStatus::ReadFailed : LZSHStatus::Truncated;
             return false;
         }
         consumed_ += got;
-        next_ = staging_.data();
+        next_ = staging_;
         end_ = next_ + got;
         if (job_.progress && job_.progress(consumed_)) {
             ended_ = true;
@@ -340,7 +351,7 @@ private:
 
     LZSHReader& source_;
     const LZSHJob& job_;
-    std::vector<uint8_t> staging_;
+    uint8_t* const staging_;
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
     uint64_t bits_ = 0;
@@ -410,8 +421,12 @@ private:
 
 class Decoder {
 public:
-    Decoder(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job)
-        : sink_(sink), job_(job), bits_(source, job), output_(HistoryBytes + FlushAt + SlackBytes) {}
+    Decoder(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job, std::vector<uint8_t>& staging,
+            std::vector<uint8_t>& output)
+        : sink_(sink), job_(job), bits_(source, job, staging),
+          output_(Sized(output, HistoryBytes + FlushAt + SlackBytes)) {
+        std::memset(output_, 0, HistoryBytes);
+    }
 
     LZSHStatus Run();
     int64_t BytesRead() const { return bits_.Consumed(); }
@@ -433,7 +448,7 @@ private:
     BitReader bits_;
     SymbolDecoder<LiteralSymbols, 11> literals_;
     SymbolDecoder<DistanceSymbols, 8> distances_;
-    std::vector<uint8_t> output_;
+    uint8_t* const output_;
     std::size_t at_ = HistoryBytes;       // next output byte
     std::size_t drained_ = HistoryBytes;  // output before this has gone to the sink
     int64_t produced_ = 0;
@@ -547,7 +562,7 @@ LZSHStatus Decoder::DecodeBlock(bool& finished) {
             if (!Drain()) {
                 return LZSHStatus::WriteFailed;
             }
-            std::memmove(output_.data(), &output_[at_ - HistoryBytes], HistoryBytes);
+            std::memmove(output_, &output_[at_ - HistoryBytes], HistoryBytes);
             at_ = drained_ = HistoryBytes;
             if (job_.progress && job_.progress(bits_.Consumed())) {
                 return LZSHStatus::Cancelled;
@@ -591,7 +606,7 @@ LZSHStatus TLZSHCompressor::Run(int mode, LZSHWriter& sink, LZSHReader& source, 
 
 LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
     finder_->Reset();
-    Encoder encoder(*finder_, SearchLimit, sink, source, job);
+    Encoder encoder(*finder_, SearchLimit, sink, source, job, staging_, work_);
     const LZSHStatus status = encoder.Run();
     bytesRead_ = encoder.BytesRead();
     bytesWritten_ = encoder.BytesWritten();
@@ -599,7 +614,7 @@ LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const L
 }
 
 LZSHStatus TLZSHCompressor::Decode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
-    Decoder decoder(sink, source, job);
+    Decoder decoder(sink, source, job, staging_, work_);
     const LZSHStatus status = decoder.Run();
     bytesRead_ = decoder.BytesRead();
     bytesWritten_ = decoder.BytesWritten();

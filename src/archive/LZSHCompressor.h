@@ -67,7 +67,10 @@ public:
 private:
     int64_t bytesRead_ = 0;
     int64_t bytesWritten_ = 0;
-    std::unique_ptr<LZSHMatchFinder> finder_;  // kept between runs: its buffers are large
+    // Kept between runs: large buffers, allocated once.
+    std::unique_ptr<LZSHMatchFinder> finder_;
+    std::vector<uint8_t> staging_;  // input read ahead
+    std::vector<uint8_t> work_;     // the encoder's block, the decoder's output window
 };
 
 // Distance class: the bit length of a distance (0 for the end marker).

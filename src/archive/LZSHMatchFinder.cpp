@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t WindowMask = LZSHMatchFinder::WindowSize - 1;
 constexpr int32_t HistoryMask = LZSHMatchFinder::HistorySize - 1;
-// Bytes mirrored behind the ring: a 258-byte compare read in 8-byte words.
+// Bytes mirrored behind the ring: a 258-byte compare read in 16-byte blocks.
 constexpr int32_t MirrorSize = 272;
 
 uint64_t LoadWord(const uint8_t* p) {
@@ -16,13 +20,32 @@ uint64_t LoadWord(const uint8_t* p) {
     return word;
 }
 
+// How the 258 bytes at a and b compare, given that their first eight bytes
+// are equal.
 struct Comparison {
     int32_t equal;  // leading bytes equal, at most MaxMatch
     int32_t diff;   // first unequal byte of a minus that of b; 0 when all are equal
 };
 
-Comparison CompareRun(const uint8_t* a, const uint8_t* b) {
-    for (int32_t k = 0; k < LZSHMatchFinder::MaxMatch; k += 8) {
+#if defined(__SSE2__)
+Comparison CompareTail(const uint8_t* a, const uint8_t* b) {
+    for (int32_t k = 8; k < LZSHMatchFinder::MaxMatch; k += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+        const uint32_t unequal = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
+        if (unequal != 0) {
+            const int32_t at = k + __builtin_ctz(unequal);
+            if (at >= LZSHMatchFinder::MaxMatch) {
+                break;
+            }
+            return {at, int32_t{a[at]} - int32_t{b[at]}};
+        }
+    }
+    return {LZSHMatchFinder::MaxMatch, 0};
+}
+#else
+Comparison CompareTail(const uint8_t* a, const uint8_t* b) {
+    for (int32_t k = 8; k < LZSHMatchFinder::MaxMatch; k += 8) {
         const uint64_t x = LoadWord(a + k) ^ LoadWord(b + k);
         if (x != 0) {
             const int32_t at = k + (__builtin_ctzll(x) >> 3);
@@ -34,6 +57,7 @@ Comparison CompareRun(const uint8_t* a, const uint8_t* b) {
     }
     return {LZSHMatchFinder::MaxMatch, 0};
 }
+#endif
 
 }  // namespace
 
@@ -63,6 +87,10 @@ void LZSHMatchFinder::Store(int32_t position, const uint8_t* data, int32_t size)
 
 int32_t LZSHMatchFinder::HashAt(int32_t position) const {
     return ByteAt(position) | (ByteAt(position + 1) & 7) << 8 | (ByteAt(position + 2) & 7) << 11;
+}
+
+uint64_t LZSHMatchFinder::HeadAt(int32_t position) const {
+    return __builtin_bswap64(LoadWord(&window_[position & WindowMask]));
 }
 
 void LZSHMatchFinder::Relink(int32_t old, int32_t node, int32_t hash) {
@@ -114,8 +142,9 @@ LZSHMatchFinder::Match LZSHMatchFinder::FindAndInsert(int32_t position, int32_t 
         Remove(position - HistorySize);
     }
     const int32_t hash = HashAt(position);
+    const uint64_t head = HeadAt(position);
     Node& fresh = nodes_[x];
-    fresh = {position, -1, -1, -1};
+    fresh = {head, position, -1, -1, -1};
     int32_t c = roots_[hash];
     if (c < 0) {
         roots_[hash] = x;
@@ -128,7 +157,13 @@ LZSHMatchFinder::Match LZSHMatchFinder::FindAndInsert(int32_t position, int32_t 
     int32_t bestPosition = 0;
     for (int32_t steps = 0;; ++steps) {
         Node& node = nodes_[c];
-        const Comparison cmp = CompareRun(current, &window_[node.position & WindowMask]);
+        // Big-endian heads compare like the bytes they hold.
+        Comparison cmp;
+        if (head != node.head) {
+            cmp = {__builtin_clzll(head ^ node.head) >> 3, head < node.head ? -1 : 1};
+        } else {
+            cmp = CompareTail(current, &window_[node.position & WindowMask]);
+        }
         const int32_t length = std::min(cmp.equal, maxLength);
         if (length > best) {
             best = length;

@@ -7,6 +7,12 @@
 // fixes the packed stream. Only the reported match length is cut to the
 // lookahead. The ring keeps a copy of its first bytes after its end, so a
 // compare never has to wrap.
+//
+// The bytes a node compares never change while it is in a tree (they lie at
+// most 16 KB + 258 ahead of the oldest position, and the ring is 32 KB; after
+// the end of the input nothing is written any more), so each node keeps its
+// first eight bytes as a big-endian number: most searches decide a node from
+// that number alone, without reading the window.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +46,7 @@ public:
 
 private:
     struct Node {
+        uint64_t head;     // the first eight bytes at the position, big-endian
         int32_t position;  // -1 once taken out of its tree
         int32_t parent;    // -1 for a root
         int32_t smaller;
@@ -47,6 +54,7 @@ private:
     };
 
     int32_t HashAt(int32_t position) const;
+    uint64_t HeadAt(int32_t position) const;
     void Remove(int32_t position);
     // Points the link that led to `old` (its parent's or the root of `hash`) at `node`.
     void Relink(int32_t old, int32_t node, int32_t hash);
