@@ -9,51 +9,70 @@ namespace {
 
 constexpr const char* kSjisCodeset = "CP932";
 
-// One iconv pass; fails on any byte sequence the converter rejects.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view input) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::string output(input.size() * 2 + 16, '\0');
-    char* in = const_cast<char*>(input.data());
-    std::size_t inLeft = input.size();
-    std::size_t used = 0;
-    bool ok = true;
-    while (inLeft > 0) {
-        char* out = output.data() + used;
-        std::size_t outLeft = output.size() - used;
-        std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        used = output.size() - outLeft;
-        if (rc != static_cast<std::size_t>(-1)) {
-            // Irreversible conversions are substitutions: refuse them.
-            ok = rc == 0;
-            break;
-        }
-        if (errno != E2BIG) {
-            ok = false;
-            break;
-        }
-        output.resize(output.size() * 2);
+// One converter per direction and thread, opened on first use: opening an
+// iconv descriptor costs far more than converting a file name.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Converter() {
+        if (Valid()) iconv_close(cd_);
     }
-    iconv_close(cd);
-    if (!ok) return std::nullopt;
-    output.resize(used);
-    return output;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Fails on any byte sequence the converter rejects and on substitutions.
+    std::optional<std::string> Convert(std::string_view input) {
+        if (!Valid()) return std::nullopt;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        std::string output(input.size() * 2 + 16, '\0');
+        char* in = const_cast<char*>(input.data());
+        std::size_t inLeft = input.size();
+        std::size_t used = 0;
+        for (;;) {
+            char* out = output.data() + used;
+            std::size_t outLeft = output.size() - used;
+            std::size_t rc = iconv(cd_, &in, &inLeft, &out, &outLeft);
+            used = output.size() - outLeft;
+            if (rc != static_cast<std::size_t>(-1)) {
+                // Irreversible conversions are substitutions: refuse them.
+                if (rc != 0) return std::nullopt;
+                output.resize(used);
+                return output;
+            }
+            if (errno != E2BIG) return std::nullopt;
+            output.resize(output.size() * 2);
+        }
+    }
+
+private:
+    bool Valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    iconv_t cd_;
+};
+
+Converter& ToSjis() {
+    thread_local Converter converter(kSjisCodeset, "UTF-8");
+    return converter;
+}
+
+Converter& FromSjis() {
+    thread_local Converter converter("UTF-8", kSjisCodeset);
+    return converter;
 }
 
 }  // namespace
 
 std::optional<std::string> Utf8ToSjis(std::string_view utf8) {
-    auto sjis = Convert(kSjisCodeset, "UTF-8", utf8);
+    auto sjis = ToSjis().Convert(utf8);
     if (!sjis) return std::nullopt;
-    auto back = Convert("UTF-8", kSjisCodeset, *sjis);
+    auto back = FromSjis().Convert(*sjis);
     if (!back || *back != utf8) return std::nullopt;
     return sjis;
 }
 
 std::optional<std::string> SjisToUtf8(std::string_view sjis) {
-    auto utf8 = Convert("UTF-8", kSjisCodeset, sjis);
+    auto utf8 = FromSjis().Convert(sjis);
     if (!utf8) return std::nullopt;
-    auto back = Convert(kSjisCodeset, "UTF-8", *utf8);
+    auto back = ToSjis().Convert(*utf8);
     if (!back || *back != sjis) return std::nullopt;
     return utf8;
 }
