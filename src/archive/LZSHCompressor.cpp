@@ -614,7 +614,11 @@ LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const L
 }
 
 LZSHStatus TLZSHCompressor::Decode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
-    Decoder decoder(sink, source, job, staging_, work_);
+    // Sizes come from a record that may be damaged.
+    LZSHJob bounded = job;
+    bounded.inputLength = std::max<int64_t>(0, job.inputLength);
+    bounded.outputSize = std::max<int64_t>(0, job.outputSize);
+    Decoder decoder(sink, source, bounded, staging_, work_);
     const LZSHStatus status = decoder.Run();
     bytesRead_ = decoder.BytesRead();
     bytesWritten_ = decoder.BytesWritten();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -292,10 +293,10 @@ TEST(LZSHDecode, OutputStopsAtTheRecordedSize) {
     const Bytes input = Repeated(1 << 20, 'z');
     const Bytes packed = Pack(input).bytes;
     ASSERT_LT(packed.size(), 8000u);
-    for (const int64_t size : {int64_t{0}, int64_t{1}, int64_t{1000}, int64_t{(1 << 20) - 1}}) {
+    for (const int64_t size : {int64_t{-5}, int64_t{0}, int64_t{1}, int64_t{1000}, int64_t{(1 << 20) - 1}}) {
         const Outcome unpacked = Unpack(packed, size);
         EXPECT_EQ(unpacked.status, LZSHStatus::Overrun) << size;
-        EXPECT_EQ(unpacked.bytes, Bytes(static_cast<std::size_t>(size), 'z'));
+        EXPECT_EQ(unpacked.bytes, Bytes(static_cast<std::size_t>(std::max<int64_t>(size, 0)), 'z'));
     }
     const Outcome longer = Unpack(packed, (1 << 20) + 5);
     EXPECT_EQ(longer.status, LZSHStatus::Underrun);
