@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "archive/ArchiveNames.h"
+#include "archive/LZSHCompressor.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
@@ -13,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Undecodable records are listed by name up to this many in one message.
+// Damaged records are listed by name up to this many in one message.
 constexpr std::size_t kListedNames = 10;
 
 std::string JoinNative(const std::string& prefix, const std::string& name) {
@@ -36,7 +37,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
-TBackupFile::TBackupFile(TRunFeedback& feedback) : feedback_(feedback) {}
+TBackupFile::TBackupFile(TRunFeedback& feedback)
+    : feedback_(feedback), compressor_(std::make_unique<TLZSHCompressor>()) {}
+
+TBackupFile::~TBackupFile() = default;
 
 bool TBackupFile::ProgressDue() {
     static uint32_t lastTick = 0;
@@ -57,7 +61,7 @@ void TBackupFile::SetProcessFile(std::string path) {
 
 bool TBackupFile::Backup(const std::string& archivePath, const std::string& sourceDirectory,
                          const std::string& includeMasks, const std::string& excludeMasks, int compressType) {
-    if (compressType != 0) return false;
+    if (compressType < 0 || compressType > kHighestMethod) return false;
     auto archiveNative = NativePath(archivePath);
     auto rootNative = NativePath(sourceDirectory);
     if (!archiveNative || !rootNative) return false;
@@ -195,10 +199,19 @@ TFileHandle TBackupFile::OpenWithRetries(const fs::path& path, TFileTimes& times
     }
 }
 
-// Each compression type writes its content block here; only the stored form
-// exists so far, and Backup admits no other type.
 bool TBackupFile::WriteContent(int type, TFileHandle& source, int32_t size) {
-    return type == 0 && WriteStoredContent(source, size);
+    if (type != 0) {
+        switch (WriteCompressedContent(type, source, size)) {
+            case CompressOutcome::Written:
+                return true;
+            case CompressOutcome::Stopped:
+                return false;
+            case CompressOutcome::StoreInstead:
+                break;
+        }
+        if (!source.Seek(0)) return FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
+    }
+    return WriteStoredContent(source, size);
 }
 
 bool TBackupFile::WriteStoredContent(TFileHandle& source, int32_t size) {
@@ -223,20 +236,27 @@ bool TBackupFile::WriteStoredContent(TFileHandle& source, int32_t size) {
         }
         writer_->Commit(static_cast<std::size_t>(got));
         done += got;
-        if (ProgressDue()) {
-            feedback_.SetGaugeProgress(Percent(done, size));
-            if (PollCancel()) return false;
-        }
+        if (ProgressCancelled(done, size)) return false;
     }
-    char probe = 0;
-    bool grew = !shrank && source.Read(&probe, 1) > 0;
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
     static const std::string stored = SjisLiteral(")  [無圧縮]");
     feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
+    ReportSizeChange(source, shrank);
+    return true;
+}
+
+void TBackupFile::ReportSizeChange(TFileHandle& source, bool shrank) {
+    char probe = 0;
+    bool grew = !shrank && source.Read(&probe, 1) > 0;
     if (shrank || grew)
         feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
-    return true;
+}
+
+bool TBackupFile::ProgressCancelled(int64_t done, int64_t total) {
+    if (!ProgressDue()) return false;
+    feedback_.SetGaugeProgress(Percent(done, total));
+    return PollCancel();
 }
 
 bool TBackupFile::FailFile(const std::string& name, const std::string& reason) {
@@ -282,7 +302,7 @@ bool TBackupFile::ReadArchive(const std::string& archivePath, TTargetTree* targe
 }
 
 bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCaption) {
-    std::vector<std::string> undecodable;
+    std::vector<std::string> damagedStreams;
     for (;;) {
         TArchiveRecord record;
         ReadStatus status = reader_->Next(record);
@@ -303,14 +323,6 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         for (const std::string& part : parts->Sjis) relative += (relative.empty() ? "" : "/") + part;
         bool separated = rootDirectory_.empty() || rootDirectory_.back() == '/';
         SetProcessFile(rootDirectory_ + (separated ? "" : "/") + relative);
-        if (!CanDecode(record.Method)) {
-            undecodable.push_back(record.Name);
-            if (!reader_->SkipData()) {
-                feedback_.ShowFailure(failureCaption, reader_->Damage());
-                return false;
-            }
-            continue;
-        }
         TFileHandle output;
         if (target) {
             output = target->CreateFile(parts->Native);
@@ -335,6 +347,9 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         switch (result) {
             case ContentResult::Ok:
                 break;
+            case ContentResult::CorruptStream:
+                damagedStreams.push_back(record.Name);
+                break;
             case ContentResult::Cancelled:
                 return false;
             case ContentResult::Damaged:
@@ -346,28 +361,28 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
                 return false;
         }
     }
-    if (!undecodable.empty()) {
-        std::string text = SjisLiteral("圧縮されたファイルはまだ展開できないため、次のファイルを飛ばしました：");
-        for (std::size_t i = 0; i < std::min(undecodable.size(), kListedNames); ++i) text += "\n  " + undecodable[i];
-        if (undecodable.size() > kListedNames)
-            text += SjisLiteral("\n  ほか ") + std::to_string(undecodable.size() - kListedNames) + SjisLiteral(" 個");
+    if (!damagedStreams.empty()) {
+        std::string text = SjisLiteral("圧縮データが壊れているため、次のファイルを正しく展開できませんでした：");
+        for (std::size_t i = 0; i < std::min(damagedStreams.size(), kListedNames); ++i)
+            text += "\n  " + damagedStreams[i];
+        if (damagedStreams.size() > kListedNames)
+            text += SjisLiteral("\n  ほか ") + std::to_string(damagedStreams.size() - kListedNames) + SjisLiteral(" 個");
         feedback_.ShowFailure(failureCaption, text);
         return false;
     }
     return true;
 }
 
-// Methods this build can expand; the others are skipped by their length.
-bool TBackupFile::CanDecode(uint8_t method) { return method == 0; }
-
 TBackupFile::ContentResult TBackupFile::ReadContent(const TArchiveRecord& record, TFileHandle* output,
                                                     int64_t& written) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return ContentResult::Cancelled;
-    // Each method expands its block here. The data length, not what a decoder
-    // consumed, decides where the next record starts.
-    ContentResult result = ReadStoredContent(record, output, written);
-    if (result == ContentResult::Ok && !reader_->SkipData()) result = ContentResult::Damaged;
+    // The data length, not what a decoder consumed, decides where the next
+    // record starts.
+    ContentResult result = record.Method == 0 ? ReadStoredContent(record, output, written)
+                                              : ReadCompressedContent(record, output, written);
+    bool goesOn = result == ContentResult::Ok || result == ContentResult::CorruptStream;
+    if (goesOn && !reader_->SkipData()) result = ContentResult::Damaged;
     if (result != ContentResult::Ok) return result;
     feedback_.SetGaugeProgress(100);
     return PollCancel() ? ContentResult::Cancelled : ContentResult::Ok;
@@ -384,10 +399,7 @@ TBackupFile::ContentResult TBackupFile::ReadStoredContent(const TArchiveRecord& 
         if (block.empty()) break;
         if (output && !output->WriteAll(block.data(), block.size())) return ContentResult::WriteFailed;
         written += static_cast<int64_t>(block.size());
-        if (ProgressDue()) {
-            feedback_.SetGaugeProgress(Percent(written, record.DataLength));
-            if (PollCancel()) return ContentResult::Cancelled;
-        }
+        if (ProgressCancelled(written, record.DataLength)) return ContentResult::Cancelled;
     }
     feedback_.SetGaugeProgress(100);
     return PollCancel() ? ContentResult::Cancelled : ContentResult::Ok;

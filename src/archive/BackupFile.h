@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,18 @@
 #include "archive/Fileop.h"
 #include "archive/RunFeedback.h"
 
+class TLZSHCompressor;
+
 class TBackupFile {
 public:
     explicit TBackupFile(TRunFeedback& feedback);
+    ~TBackupFile();
+    TBackupFile(const TBackupFile&) = delete;
+    TBackupFile& operator=(const TBackupFile&) = delete;
 
     // All paths and masks are Shift-JIS texts. compressType 0 stores every
-    // file; the compressed types are not available yet and return false.
+    // file; 1 to 4 compress with the search depths 64, 128, 256 and
+    // unlimited, storing a file whose packed stream would not be smaller.
     // True when every selected file was stored and the run was not cancelled;
     // on false no file is left at archivePath by this run.
     bool Backup(const std::string& archivePath, const std::string& sourceDirectory, const std::string& includeMasks,
@@ -54,7 +61,10 @@ public:
     std::chrono::milliseconds RetryPause{1000};
 
 private:
-    enum class ContentResult { Ok, Cancelled, Damaged, WriteFailed };
+    // CorruptStream: a packed stream that does not decode to its record's
+    // size; the file is still finished and the reader goes on by the data length.
+    enum class ContentResult { Ok, Cancelled, Damaged, WriteFailed, CorruptStream };
+    enum class CompressOutcome { Written, Stopped, StoreInstead };
 
     bool WalkDirectory(const std::string& prefix, const std::filesystem::path& directory);
     bool WalkSubdirectory(const std::string& relative, const std::filesystem::path& directory);
@@ -63,16 +73,21 @@ private:
     TFileHandle OpenWithRetries(const std::filesystem::path& path, TFileTimes& times);
     bool WriteContent(int type, TFileHandle& source, int32_t size);
     bool WriteStoredContent(TFileHandle& source, int32_t size);
+    CompressOutcome WriteCompressedContent(int type, TFileHandle& source, int32_t size);
+    // Notes in the report a file that changed size while it was stored.
+    void ReportSizeChange(TFileHandle& source, bool shrank);
+    // Moves the gauge when ProgressDue allows; true when the run is to stop.
+    bool ProgressCancelled(int64_t done, int64_t total);
     // Reports a file that ends the run, in the report and in a failure box.
     bool FailFile(const std::string& name, const std::string& reason);
     void ReportSkipped(const std::string& relative, const std::string& reason);
 
     bool ReadArchive(const std::string& archivePath, TTargetTree* target, const std::string& failureCaption);
     bool ExtractAll(TTargetTree* target, const std::string& failureCaption);
-    static bool CanDecode(uint8_t method);
     // written counts the bytes given to the output, so the length is set only where it differs.
     ContentResult ReadContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
     ContentResult ReadStoredContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
+    ContentResult ReadCompressedContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
 
     void SetProcessFile(std::string path);
 
@@ -88,4 +103,5 @@ private:
     TArchiveWriter* writer_ = nullptr;
     TArchiveReader* reader_ = nullptr;
     std::vector<TDirectoryId> walkChain_;
+    std::unique_ptr<TLZSHCompressor> compressor_;
 };

@@ -40,7 +40,8 @@ const char* const kUsageText =
     "backup   writes the files of SOURCE selected by the masks (';' or ',' between masks,\n"
     "         include default *.*) into DEST/<leaf name of SOURCE>/YYMMDD hhmmss.bck, then\n"
     "         deletes the archives of that folder at least N days old (default 3, -1 keeps\n"
-    "         all). Compression types 1-4 are not available in this build.\n"
+    "         all). --compress 0 stores; 1, 2, 3, 4 compress, searching harder\n"
+    "         in that order (3 is the window's choice).\n"
     "restore  recreates every file of ARCHIVE below DIR.\n"
     "list     one line per file: method, size, stored length, last-write time, name\n"
     "         (tab-separated).\n"
@@ -92,7 +93,6 @@ int BackupCommand(const std::vector<std::string>& args) {
     auto keepDays = ParseInteger(options["--keep-days"]);
     if (!compress || *compress < 0 || *compress > 4) return Usage("--compress takes 0 to 4");
     if (!keepDays || *keepDays < -1) return Usage("--keep-days takes -1 or more");
-    if (*compress != 0) return Fail("compression type " + options["--compress"] + " is not available in this build");
 
     auto source = ToSjis(options["--source"]);
     auto dest = ToSjis(options["--dest"]);

@@ -255,8 +255,8 @@ TEST_F(Backup, ShiftJisNamesWithBackslashTrailBytes) {
     EXPECT_EQ(SjisLiteral("表\\ソース.cpp"), std::string("\x95\x5C\x5C\x83\x5C\x81\x5B\x83\x58.cpp"));
 }
 
-TEST_F(Backup, CompressedTypesAreNotAvailableYet) {
-    for (int type : {1, 2, 3, 4, 5}) {
+TEST_F(Backup, UnknownCompressionTypeWritesNothing) {
+    for (int type : {-1, 5}) {
         EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type));
         EXPECT_TRUE(OutFolder().empty());
     }

@@ -31,7 +31,7 @@ printf 'ソース\n' >"$src/sub/表/ソ.txt"
 printf 'skip me\n' >"$src/skip.obj"
 touch -d '2001-02-03 04:05:06' "$src/main.cpp"
 
-for compress in 0; do
+for compress in 0 3; do
     rm -rf "$work/dest"/* "$work/restored"/*
     check "backup -c$compress exits 0" test "$(status_of "$cli" backup --source "$src" --dest "$work/dest" \
         --exclude '*.obj' --compress "$compress" --keep-days -1)" = 0

@@ -1,0 +1,134 @@
+// The compressed content blocks of TBackupFile: types 1 to 4 pack a file with
+// the LZSH coder and keep the stream only when it is smaller than the file;
+// methods 1 to 4 expand on restore, never past the recorded size.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/BackupFile.h"
+#include "archive/LZSHCompressor.h"
+#include "archive/PackedBuffer.h"
+#include "util/Encoding.h"
+#include "util/NumberFormat.h"
+
+namespace {
+
+// The file being stored, cut or zero-filled to the size its record holds.
+class TRecordedSizeReader : public LZSHReader {
+public:
+    TRecordedSizeReader(TFileHandle& file, int64_t size) : file_(file), left_(size) {}
+
+    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
+        std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(left_, static_cast<int64_t>(size)));
+        if (wanted == 0) return 0;
+        int64_t got = shrank_ ? 0 : file_.Read(buffer, wanted);
+        if (got < 0) return -1;
+        if (got == 0) {
+            shrank_ = true;
+            std::memset(buffer, 0, wanted);
+            got = static_cast<int64_t>(wanted);
+        }
+        left_ -= got;
+        return static_cast<std::ptrdiff_t>(got);
+    }
+    bool Shrank() const { return shrank_; }
+
+private:
+    TFileHandle& file_;
+    int64_t left_;
+    bool shrank_ = false;
+};
+
+// The current record's data, straight out of the archive reader's buffer.
+class TRecordDataReader : public LZSHReader {
+public:
+    explicit TRecordDataReader(TArchiveReader& reader) : reader_(reader) {}
+
+    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
+        if (pending_.empty() && !reader_.NextDataBlock(pending_)) return -1;
+        std::size_t count = std::min(size, pending_.size());
+        std::memcpy(buffer, pending_.data(), count);
+        pending_ = pending_.subspan(count);
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    TArchiveReader& reader_;
+    std::span<const char> pending_;
+};
+
+// The restored file, or nothing at all when an archive is only verified.
+class TRestoredFileWriter : public LZSHWriter {
+public:
+    explicit TRestoredFileWriter(TFileHandle* file) : file_(file) {}
+    bool Write(const uint8_t* data, std::size_t size) override { return !file_ || file_->WriteAll(data, size); }
+
+private:
+    TFileHandle* file_;
+};
+
+std::string Ratio(int64_t packed, int64_t size) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(packed) * 100.0 / static_cast<double>(size));
+    return text;
+}
+
+}  // namespace
+
+TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFileHandle& source, int32_t size) {
+    static constexpr int32_t kSearchDepths[] = {64, 128, 256, TLZSHCompressor::Unlimited};
+    feedback_.SetGaugeColor(GaugeColor::Blue);
+    feedback_.SetGaugeProgress(0);
+    if (PollCancel()) return CompressOutcome::Stopped;
+    feedback_.SetGaugeColor(GaugeColor::Navy);
+    if (size == 0) return CompressOutcome::StoreInstead;
+
+    compressor_->SearchLimit = kSearchDepths[type - 1];
+    TRecordedSizeReader input(source, size);
+    TPackedBuffer packed(size);
+    LZSHJob job;
+    job.inputLength = size;
+    job.progress = [&](int64_t consumed) { return ProgressCancelled(consumed, size); };
+    LZSHStatus status = compressor_->Run(0, packed, input, job);
+    if (status == LZSHStatus::Cancelled) return CompressOutcome::Stopped;
+    // A stream that would not be smaller, a full scratch disk or a read error:
+    // the stored form decides (and reports a read error itself).
+    if (status != LZSHStatus::Ok) return CompressOutcome::StoreInstead;
+
+    writer_->PutByte(static_cast<uint8_t>(type));
+    writer_->PutInt32(static_cast<int32_t>(packed.Size()));
+    bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) { writer_->PutBytes(data, count); });
+    if (!copied) {
+        FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
+        return CompressOutcome::Stopped;
+    }
+    feedback_.AppendReport("\t(" + FormatThousands(packed.Size(), 3) + "/" + FormatThousands(size, 3) + ")  [" +
+                           Ratio(packed.Size(), size) + "%]");
+    ReportSizeChange(source, input.Shrank());
+    return CompressOutcome::Written;
+}
+
+TBackupFile::ContentResult TBackupFile::ReadCompressedContent(const TArchiveRecord& record, TFileHandle* output,
+                                                              int64_t& written) {
+    feedback_.SetGaugeColor(GaugeColor::Maroon);
+    TRecordDataReader input(*reader_);
+    TRestoredFileWriter sink(output);
+    LZSHJob job;
+    job.inputLength = record.DataLength;
+    job.outputSize = record.Size;
+    job.progress = [&](int64_t consumed) { return ProgressCancelled(consumed, record.DataLength); };
+    LZSHStatus status = compressor_->Run(1, sink, input, job);
+    written = compressor_->BytesWritten();
+    switch (status) {
+        case LZSHStatus::Ok:
+            return ContentResult::Ok;
+        case LZSHStatus::Cancelled:
+            return ContentResult::Cancelled;
+        case LZSHStatus::WriteFailed:
+            return ContentResult::WriteFailed;
+        case LZSHStatus::ReadFailed:  // the archive itself ends inside the data
+            return ContentResult::Damaged;
+        default:
+            return ContentResult::CorruptStream;
+    }
+}

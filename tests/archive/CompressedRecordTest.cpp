@@ -1,0 +1,160 @@
+// Compressed records through the archive object: which files end up packed,
+// what the report says, and how restore and verify treat packed streams,
+// whole and damaged.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+
+#include "ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "archive/Fileop.h"
+#include "util/NumberFormat.h"
+
+namespace {
+
+std::string SourceLikeText(std::size_t size) {
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "    int value" + std::to_string(line % 97) + " = Compute(" + std::to_string(line) + ");\n";
+    text.resize(size);
+    return text;
+}
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 random(7);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+class CompressedRecord : public TArchiveTest {
+protected:
+    void SetUp() override {
+        TArchiveTest::SetUp();
+        source_ = Root() / "source";
+        target_ = Root() / "target";
+        archive_ = Root() / "out" / "archive.bck";
+        fs::create_directories(archive_.parent_path());
+        fs::create_directories(target_);
+    }
+    bool Backup(int type) { return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type); }
+    bool Restore() { return file_.Restore(Sjis(archive_), Sjis(target_)); }
+
+    fs::path source_;
+    fs::path target_;
+    fs::path archive_;
+    TFakeRunFeedback feedback_;
+    TBackupFile file_{feedback_};
+};
+
+TEST_F(CompressedRecord, EveryTypeRoundTripsAndStoresWhatDoesNotShrink) {
+    struct File {
+        std::string name;
+        std::string content;
+        bool packed;
+    };
+    const std::vector<File> files = {
+        {"text.cpp", SourceLikeText(200000), true},
+        {"表/ソ.h", SourceLikeText(3000), true},
+        {"same.bin", std::string(1 << 20, 'z'), true},
+        {"random.bin", RandomBytes(70000), false},
+        {"empty.txt", "", false},
+        {"one.txt", "x", false},
+    };
+    for (const File& f : files) WriteFile(source_ / f.name, f.content);
+    TFileTimes times{0, FileTimeFromUnix(1000000000, 0), FileTimeFromUnix(1083502466, 500000000)};
+    for (const File& f : files) ASSERT_TRUE(SetFileTimes(source_ / f.name, times));
+
+    for (int type : {1, 2, 3, 4}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(Backup(type));
+        std::vector<std::string> names;
+        for (const TArchiveRecord& record : Records(archive_)) {
+            names.push_back(Utf8(record.Name));
+            auto f = std::find_if(files.begin(), files.end(), [&](const File& file) {
+                std::string name = file.name;
+                std::replace(name.begin(), name.end(), '/', '\\');
+                return name == Utf8(record.Name);
+            });
+            ASSERT_NE(f, files.end()) << Utf8(record.Name);
+            EXPECT_EQ(record.Method, f->packed ? type : 0) << f->name;
+            if (f->packed) EXPECT_LT(record.DataLength, record.Size) << f->name;
+            else EXPECT_EQ(record.DataLength, record.Size) << f->name;
+        }
+        EXPECT_EQ(names.size(), files.size());
+
+        fs::remove_all(target_);
+        fs::create_directories(target_);
+        feedback_ = TFakeRunFeedback();
+        ASSERT_TRUE(Restore());
+        EXPECT_TRUE(feedback_.Failures.empty());
+        for (const File& f : files) {
+            SCOPED_TRACE(f.name);
+            TFileTimes back;
+            ASSERT_TRUE(GetFileTimes(target_ / f.name, back));
+            EXPECT_EQ(back.LastWrite, times.LastWrite);
+            EXPECT_TRUE(ReadFile(target_ / f.name) == f.content);
+        }
+        EXPECT_TRUE(file_.Verify(Sjis(archive_)));
+    }
+}
+
+TEST_F(CompressedRecord, ReportShowsPackedSizeAndRatioAndGaugeColoursFollowThePhase) {
+    WriteFile(source_ / "a.txt", SourceLikeText(10000));
+    WriteFile(source_ / "b.bin", RandomBytes(5000));
+    ASSERT_TRUE(Backup(3));
+    auto records = Records(archive_);
+    ASSERT_EQ(records.size(), 2u);
+    const int packed = records[0].DataLength;
+    char ratio[16];
+    std::snprintf(ratio, sizeof ratio, "%.2f", packed * 100.0 / 10000);
+    std::string expected = "\r\na.txt \t(" + FormatThousands(packed, 3) + "/10,000)  [" + ratio + "%]" +
+                           "\r\nb.bin \t(5,000)  " + SjisLiteral("[無圧縮]");
+    EXPECT_NE(feedback_.Report.find(expected), std::string::npos) << Utf8(feedback_.Report);
+    // Each file starts blue; compression turns it navy; the file that did not shrink goes back to blue.
+    const std::vector<GaugeColor> backup = {GaugeColor::Blue, GaugeColor::Navy, GaugeColor::Blue, GaugeColor::Navy,
+                                            GaugeColor::Blue};
+    EXPECT_EQ(feedback_.Colors, backup);
+
+    feedback_ = TFakeRunFeedback();
+    ASSERT_TRUE(Restore());
+    const std::vector<GaugeColor> restore = {GaugeColor::Maroon, GaugeColor::Red};
+    EXPECT_EQ(feedback_.Colors, restore);
+}
+
+TEST_F(CompressedRecord, DamagedStreamFinishesItsFileAndTheRestoreGoesOn) {
+    WriteFile(source_ / "a.txt", SourceLikeText(50000));
+    WriteFile(source_ / "b.txt", SourceLikeText(20000));
+    ASSERT_TRUE(Backup(3));
+    auto records = Records(archive_);
+    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records[0].Method, 3);
+    // Overwrite the first packed stream, keeping its length, so the archive's framing stays intact.
+    std::string bytes = ReadFile(archive_);
+    const std::size_t dataStart = kRecordOverhead + records[0].Name.size();
+    for (std::size_t i = dataStart; i < dataStart + static_cast<std::size_t>(records[0].DataLength); ++i)
+        bytes[i] = '\xFF';
+    WriteFile(archive_, bytes);
+
+    EXPECT_FALSE(Restore());
+    ASSERT_EQ(feedback_.Failures.size(), 1u);
+    EXPECT_NE(Utf8(feedback_.Failures[0].second).find("a.txt"), std::string::npos);
+    EXPECT_EQ(fs::file_size(target_ / "a.txt"), 50000u) << "recorded length, whatever the stream gave";
+    EXPECT_EQ(ReadFile(target_ / "b.txt"), SourceLikeText(20000));
+
+    feedback_ = TFakeRunFeedback();
+    EXPECT_FALSE(file_.Verify(Sjis(archive_)));
+    EXPECT_EQ(feedback_.Failures.size(), 1u);
+}
+
+TEST_F(CompressedRecord, CancelWhileCompressingLeavesNoArchive) {
+    WriteFile(source_ / "a.txt", SourceLikeText(100000));
+    feedback_.OnColor = [&](GaugeColor color) {
+        if (color == GaugeColor::Navy) feedback_.Cancelled = true;
+    };
+    EXPECT_FALSE(Backup(3));
+    EXPECT_TRUE(fs::is_empty(archive_.parent_path()));
+}
+
+}  // namespace
