@@ -1,0 +1,36 @@
+# Shared by the bench scripts (sourced): a Release build of sorvane-cli, a
+# corpus copied from a real source tree, and timing helpers.
+#   bench_setup FILES   sets root, build, cli, work, corpus, count, bytes
+
+bench_setup() {
+    local files=$1
+    root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    build="$root/build-bench"
+    work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench-XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF -DSORVANE_TESTS=OFF >/dev/null
+    cmake --build "$build" --target sorvane-cli >/dev/null
+    cli="$build/src/cli/sorvane-cli"
+
+    # The corpus: regular files of a real source tree, copied so every tool reads the same bytes.
+    corpus="$work/include"
+    mkdir -p "$corpus"
+    (cd /usr/include && find . -type f | LC_ALL=C sort >"$work/list" && head -n "$files" "$work/list" |
+        xargs -d '\n' cp -p --parents -t "$corpus")
+    count=$(find "$corpus" -type f | wc -l)
+    bytes=$(du -sb "$corpus" | cut -f1)
+}
+
+# Runs a command and prints "wall cpu" in milliseconds.
+timed() {
+    local TIMEFORMAT='%3R %3U %3S' line
+    line=$({ time "$@" >/dev/null; } 2>&1)
+    awk '{ printf "%d %d\n", $1 * 1000, ($2 + $3) * 1000 }' <<<"$line"
+}
+
+# Median of column $1 of the remaining arguments ("wall cpu" pairs).
+median() {
+    local column=$1
+    shift
+    printf '%s\n' "$@" | awk -v c="$column" '{print $c}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'
+}
