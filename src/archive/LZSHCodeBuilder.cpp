@@ -30,6 +30,9 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 //   only when every weight is 0 (then everything is done literally).
 //   Otherwise skipping them re-sorts the sorted rest once per skipped entry:
 //   the stretch permutations are applied that many times at once.
+// - The partitions' scans pass sorted stretches, so they are searches, and
+//   the swaps within the pivot's stretch are one reversal. Short ranges are
+//   sorted literally, which costs less than the bookkeeping.
 
 // For each length m, where the quicksort takes the entries of a range of m
 // equal weights: position t of the result holds the entry from position
@@ -51,7 +54,7 @@ const EqualRangeOrders& EqualOrders() {
 class Pairing {
 public:
     explicit Pairing(std::vector<uint32_t>& keys)
-        : keys_(keys), n_(static_cast<int>(keys.size())), runEnd_(n_), scratch_(n_), cycle_(n_) {}
+        : keys_(keys), n_(static_cast<int>(keys.size())), scratch_(n_), cycle_(n_), visited_(n_) {}
 
     // Literal sort of keys[lo..hi], for input in any order.
     void SortAny(int lo, int hi) {
@@ -82,19 +85,12 @@ public:
         }
     }
 
-    // Notes where the stretches of equal weight of the sorted keys[from..n-1] end.
-    void IndexRuns(int from) {
-        for (int k = n_ - 1; k >= from; --k) {
-            const bool same = k + 1 < n_ && WeightOf(keys_[k]) == WeightOf(keys_[k + 1]);
-            runEnd_[k] = same ? runEnd_[k + 1] : k;
-        }
-    }
-
-    // Sorts the sorted and indexed keys[lo..hi] `times` times over.
+    // Sorts the sorted keys[lo..hi] `times` times over.
     void SortSorted(int lo, int hi, int times) {
         for (int start = lo; start < hi;) {
-            const int end = std::min(runEnd_[start], hi);
-            if (end > start && WeightOf(keys_[start]) != 0) {
+            const uint32_t weight = WeightOf(keys_[start]);
+            const int end = StretchEnd(start, hi, weight << 16 | 0xFFFFu);
+            if (end > start && weight != 0) {
                 PermuteEqualRange(start, end - start + 1, times);
             }
             start = end + 1;
@@ -102,33 +98,37 @@ public:
     }
 
     // The quicksort on keys[lo..hi] where only keys[stray] may be out of
-    // order; the other entries are sorted and indexed.
+    // order.
     void SortWithStray(int lo, int hi, int stray) {
         const uint32_t pivot = WeightOf(keys_[(lo + hi) / 2]);
         const uint32_t below = pivot << 16;
         const uint32_t above = below | 0xFFFFu;
-        int i = lo;
-        int j = hi;
+        // The pivot itself stops both first scans inside the range.
+        int i = ScanUp(lo, hi, below, stray);
+        int j = ScanDown(lo, hi, above, stray);
         int leftStray = -1;
         int rightStray = -1;
-        for (;;) {
-            while (keys_[i] < below) {
-                ++i;
-            }
-            while (keys_[j] > above) {
-                --j;
-            }
-            if (j <= i) {
-                break;
-            }
+        while (i < j) {
             std::swap(keys_[i], keys_[j]);
             if (i == stray || j == stray) {
                 leftStray = i;
                 rightStray = j;
                 stray = -1;
             }
-            ++i;
-            --j;
+            // keys[j] now stops a scan up and keys[i] a scan down; between
+            // them nothing has moved yet.
+            const int from = i + 1;
+            const int to = j - 1;
+            if ((stray < from || stray > to) && from < to && keys_[from] >= below && keys_[to] <= above) {
+                // Only pivot weights left in between: the swaps go on from
+                // both ends inwards until the scans cross, a reversal.
+                std::reverse(&keys_[from], &keys_[to] + 1);
+                i = from + (to - from + 1) / 2;
+                j = to - (to - from + 1) / 2;
+                break;
+            }
+            i = ScanUp(from, to, below, stray);
+            j = ScanDown(from, to, above, stray);
         }
         if (stray >= 0) {
             (stray < i ? leftStray : rightStray) = stray;
@@ -142,9 +142,79 @@ public:
     }
 
 private:
+    // Searches in a sorted keys[from..to] start with a few steps, as most
+    // stretches and scans are short.
+    static constexpr int Probes = 4;
+
+    // The first k in [from, to] with keys[k] >= below, or to + 1.
+    int FirstNotBelow(int from, int to, uint32_t below) const {
+        const int probeEnd = std::min(to + 1, from + Probes);
+        for (int k = from; k < probeEnd; ++k) {
+            if (keys_[k] >= below) {
+                return k;
+            }
+        }
+        return static_cast<int>(std::lower_bound(&keys_[0] + probeEnd, &keys_[0] + to + 1, below) - &keys_[0]);
+    }
+
+    // The last k in [from, to] with keys[k] <= above, or from - 1.
+    int LastNotAbove(int from, int to, uint32_t above) const {
+        const int probeEnd = std::max(from - 1, to - Probes);
+        for (int k = to; k > probeEnd; --k) {
+            if (keys_[k] <= above) {
+                return k;
+            }
+        }
+        return static_cast<int>(std::upper_bound(&keys_[0] + from, &keys_[0] + probeEnd + 1, above) - &keys_[0]) - 1;
+    }
+
+    // The last k in [start, to] with keys[k] <= above, for keys[start] <= above.
+    int StretchEnd(int start, int to, uint32_t above) const {
+        const int probeEnd = std::min(to + 1, start + Probes);
+        for (int k = start + 1; k < probeEnd; ++k) {
+            if (keys_[k] > above) {
+                return k - 1;
+            }
+        }
+        return static_cast<int>(std::upper_bound(&keys_[0] + probeEnd, &keys_[0] + to + 1, above) - &keys_[0]) - 1;
+    }
+
+    // Where `while (keys[i] < below) ++i` stops from i = from, when keys[from..to]
+    // are sorted apart from keys[stray]; to + 1 when it would leave the range.
+    int ScanUp(int from, int to, uint32_t below, int stray) const {
+        if (stray < from || stray > to) {
+            return FirstNotBelow(from, to, below);
+        }
+        const int k = FirstNotBelow(from, stray - 1, below);
+        if (k < stray) {
+            return k;
+        }
+        return keys_[stray] >= below ? stray : FirstNotBelow(stray + 1, to, below);
+    }
+
+    // Where `while (keys[j] > above) --j` stops from j = to; from - 1 when it
+    // would leave the range.
+    int ScanDown(int from, int to, uint32_t above, int stray) const {
+        if (stray < from || stray > to) {
+            return LastNotAbove(from, to, above);
+        }
+        const int k = LastNotAbove(stray + 1, to, above);
+        if (k > stray) {
+            return k;
+        }
+        return keys_[stray] <= above ? stray : LastNotAbove(from, stray - 1, above);
+    }
+
+    // Below this length the literal sort costs less than the bookkeeping.
+    static constexpr int SmallRange = 16;
+
     void Sort(int lo, int hi, int stray) {
         if (stray >= lo && stray <= hi) {
-            SortWithStray(lo, hi, stray);
+            if (hi - lo < SmallRange) {
+                SortAny(lo, hi);
+            } else {
+                SortWithStray(lo, hi, stray);
+            }
         } else {
             SortSorted(lo, hi, 1);
         }
@@ -163,11 +233,11 @@ private:
         }
         // Along each cycle of the order, `times` applications move every
         // entry `times` steps.
-        std::vector<bool> done(length, false);
+        std::fill(visited_.begin(), visited_.begin() + length, char{0});
         for (int first = 0; first < length; ++first) {
             int count = 0;
-            for (int t = first; !done[t]; t = order[t]) {
-                done[t] = true;
+            for (int t = first; visited_[t] == 0; t = order[t]) {
+                visited_[t] = 1;
                 cycle_[count++] = t;
             }
             for (int k = 0; k < count; ++k) {
@@ -178,9 +248,9 @@ private:
 
     std::vector<uint32_t>& keys_;
     const int n_;
-    std::vector<int> runEnd_;
     std::vector<uint32_t> scratch_;
     std::vector<int> cycle_;
+    std::vector<char> visited_;
 };
 
 EqualRangeOrders::EqualRangeOrders() : orders_(513) {
@@ -243,7 +313,6 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
         }
     } else {
         pairing.SortAny(0, n - 1);
-        pairing.IndexRuns(0);
         // Skipping the weightless entries, each skip followed by a sort.
         const int skipped = static_cast<int>(std::count(tree.weight.begin(), tree.weight.begin() + n, 0));
         if (skipped > 0 && skipped < n) {
@@ -260,7 +329,6 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
             ++s;
             ++next;
             if (s < n - 1) {
-                pairing.IndexRuns(s + 1);
                 pairing.SortWithStray(s, n - 1, s);
             }
         }

@@ -79,6 +79,17 @@ TEST(LZSHCodeBuilder, PairingBuildsTheTreesOfTheLiteralProcedure) {
             weights[random() % n] = static_cast<uint16_t>(plusOne ? 256 - (1 + random() % spread % 255)
                                                                    : 1 + random() % spread);
         }
+        if (round % 6 == 1) {
+            // The reader's case: the lengths of a real code.
+            std::vector<uint32_t> frequencies(n);
+            for (int k = 0; k < n; ++k) {
+                frequencies[k] = weights[k] % 100;  // sums stay below 65536
+            }
+            const LZSHCode code = BuildCode(frequencies.data(), n);
+            for (int k = 0; k < n; ++k) {
+                weights[k] = static_cast<uint16_t>(code.lengths[k] == 0 ? 0 : 256 - code.lengths[k]);
+            }
+        }
         const LZSHCodeTree expected = PairLiterally(weights, plusOne);
         LZSHCodeTree tree(n);
         std::copy(weights.begin(), weights.end(), tree.weight.begin());
