@@ -138,7 +138,12 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     current_.Offset = position_;
     uint8_t marker = 0;
     if (!Take(&marker, 1)) return Fail(SjisLiteral("終端バイトの前でファイルが終わっています"));
-    if (marker == kEndByte) return ReadStatus::End;
+    if (marker == kEndByte) {
+        // Nothing is ever written after the end byte: a record marker that
+        // became 0 must not pass for an archive that ends early.
+        if (position_ != fileSize_) return Fail(SjisLiteral("終端バイトの後にデータが続いています"));
+        return ReadStatus::End;
+    }
     if (marker != kRecordMarker)
         return Fail(SjisLiteral("レコードの先頭バイトが不正です (") + std::to_string(marker) + ")");
     for (;;) {

@@ -101,7 +101,11 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
 
 bool TBackupFile::WalkDirectory(const std::string& prefix, const fs::path& directory) {
     auto entries = ListDirectory(directory);
-    if (!entries) return true;
+    if (!entries) {
+        // Nothing below it can be stored; the run goes on, the report says so.
+        if (!prefix.empty()) ReportSkipped(prefix, SjisLiteral("[読み取れないため、たどりません]"));
+        return true;
+    }
     std::vector<const TDirectoryEntry*> subdirectories;
     for (const TDirectoryEntry& entry : *entries) {
         if (entry.Kind == EntryKind::Directory) {

@@ -67,10 +67,10 @@ private:
     TFileHandle* file_;
 };
 
+// Packed bytes per hundred bytes of the file, in the system's own fixed format:
+// rounded half away from zero and never with a locale's decimal comma.
 std::string Ratio(int64_t packed, int64_t size) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(packed) * 100.0 / static_cast<double>(size));
-    return text;
+    return FormatFixed(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
 }
 
 }  // namespace

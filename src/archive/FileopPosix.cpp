@@ -71,6 +71,9 @@ void SyncDirectory(const fs::path& directory) {
 uint64_t FileTimeFromUnix(int64_t seconds, int64_t nanoseconds) {
     constexpr int64_t kEarliest = -static_cast<int64_t>(kUnixEpochTicks / kTicksPerSecond);
     if (seconds < kEarliest) return 0;
+    // Times past the year 30828 stay at that limit, where the tick count still fits.
+    constexpr int64_t kLatest = INT64_MAX / kTicksPerSecond - 1;
+    if (seconds > kLatest) seconds = kLatest;
     int64_t ticks = seconds * kTicksPerSecond + FloorDiv(nanoseconds, 100);
     return ticks < -static_cast<int64_t>(kUnixEpochTicks) ? 0 : kUnixEpochTicks + ticks;
 }

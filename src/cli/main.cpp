@@ -99,8 +99,11 @@ int BackupCommand(const std::vector<std::string>& args) {
     auto include = ToSjis(options["--include"]);
     auto exclude = ToSjis(options["--exclude"]);
     if (!source || !dest || !include || !exclude) return kFailure;
-    if (!fs::is_directory(options["--source"])) return Fail("source directory does not exist: " + options["--source"]);
-    if (!fs::is_directory(options["--dest"])) return Fail("destination directory does not exist: " + options["--dest"]);
+    std::error_code error;
+    if (!fs::is_directory(options["--source"], error))
+        return Fail("source directory does not exist: " + options["--source"]);
+    if (!fs::is_directory(options["--dest"], error))
+        return Fail("destination directory does not exist: " + options["--dest"]);
 
     std::time_t clock = std::time(nullptr);
     std::tm now{};
@@ -127,10 +130,10 @@ int BackupCommand(const std::vector<std::string>& args) {
     return kSuccess;
 }
 
-// Restore and verify share the reader; target is empty for verify.
-int ReadCommand(const std::string& archiveArg, const std::string& targetArg) {
+// Restore and verify share the reader; verify has no target.
+int ReadCommand(const std::string& archiveArg, const std::optional<std::string>& targetArg) {
     auto archive = ToSjis(archiveArg);
-    auto target = targetArg.empty() ? std::optional<std::string>("") : ToSjis(targetArg);
+    auto target = targetArg ? ToSjis(*targetArg) : std::optional<std::string>("");
     if (!archive || !target) return kFailure;
     TCliFeedback feedback;
     TBackupFile file(feedback);
@@ -140,7 +143,7 @@ int ReadCommand(const std::string& archiveArg, const std::string& targetArg) {
         ++files;
     };
     bool ok;
-    if (targetArg.empty()) {
+    if (!targetArg) {
         ok = file.Verify(*archive);
     } else {
         PrepareFolder(*target);
@@ -151,7 +154,7 @@ int ReadCommand(const std::string& archiveArg, const std::string& targetArg) {
         if (!feedback.FailureShown()) return Fail("cannot open the archive or the target: " + archiveArg);
         return kFailure;
     }
-    std::cout << files << (targetArg.empty() ? " files, archive is whole\n" : " files restored\n");
+    std::cout << files << (targetArg ? " files restored\n" : " files, archive is whole\n");
     return kSuccess;
 }
 
@@ -197,9 +200,12 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     InstallCancelHandler();
     if (command == "backup") return BackupCommand(args);
-    if (command == "restore" && args.size() == 2) return ReadCommand(args[0], args[1]);
+    if (command == "restore" && args.size() == 2) {
+        if (args[1].empty()) return Usage("restore needs a target directory");
+        return ReadCommand(args[0], args[1]);
+    }
     if (command == "list" && args.size() == 1) return ListCommand(args[0]);
-    if (command == "verify" && args.size() == 1) return ReadCommand(args[0], "");
+    if (command == "verify" && args.size() == 1) return ReadCommand(args[0], std::nullopt);
     if (command == "-h" || command == "--help" || command == "help") {
         std::cout << kUsageText;
         return kSuccess;

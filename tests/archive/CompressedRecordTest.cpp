@@ -107,9 +107,8 @@ TEST_F(CompressedRecord, ReportShowsPackedSizeAndRatioAndGaugeColoursFollowThePh
     auto records = Records(archive_);
     ASSERT_EQ(records.size(), 2u);
     const int packed = records[0].DataLength;
-    char ratio[16];
-    std::snprintf(ratio, sizeof ratio, "%.2f", packed * 100.0 / 10000);
-    std::string expected = "\r\na.txt \t(" + FormatThousands(packed, 3) + "/10,000)  [" + ratio + "%]" +
+    std::string expected = "\r\na.txt \t(" + FormatThousands(packed, 3) + "/10,000)  [" +
+                           FormatFixed(packed * 100.0 / 10000) + "%]" +
                            "\r\nb.bin \t(5,000)  " + SjisLiteral("[無圧縮]");
     EXPECT_NE(feedback_.Report.find(expected), std::string::npos) << Utf8(feedback_.Report);
     // Each file starts blue; compression turns it navy; the file that did not shrink goes back to blue.

@@ -30,6 +30,15 @@ TEST(FileTime, ConvertsBetweenUnixAndFiletime) {
         EXPECT_EQ(nanoseconds, c.nanoseconds);
     }
     EXPECT_EQ(FileTimeFromUnix(-11644473601, 0), 0u);
+    // Far-future times (a file system may hold them) stay at the largest representable second.
+    for (int64_t seconds : {int64_t{99999999999999}, INT64_MAX}) {
+        uint64_t ticks = FileTimeFromUnix(seconds, 0);
+        EXPECT_GT(ticks, FileTimeFromUnix(1700000000, 0));
+        int64_t back = 0;
+        int64_t nanoseconds = 0;
+        UnixFromFileTime(ticks, back, nanoseconds);
+        EXPECT_GT(back, int64_t{900000000000});
+    }
 }
 
 class Fileop : public TArchiveTest {};

@@ -151,6 +151,7 @@ TEST_F(Restore, DamagedArchivesStopWithAFailureNamingTheRecord) {
     const Case cases[] = {
         {"no end byte", withSecond(""), "終端バイトの前で"},
         {"bad marker", withSecond("\x02"), "先頭バイトが不正"},
+        {"bytes after the end byte", withSecond(std::string("\0\x01x", 3)), "終端バイトの後"},
         {"name without terminator", withSecond("\x01second.txt"), "名前の途中"},
         {"empty name", withSecond(std::string("\x01\0", 2)), "名前が空"},
         {"cut inside the fields", withSecond(StoredRecord("second.txt", "abc").substr(0, 20)), "レコードの途中"},

@@ -60,6 +60,9 @@ check "unknown option is a usage error" test "$(status_of "$cli" backup --source
 check "compression type 5 is a usage error" test "$(status_of "$cli" backup --source "$src" --dest "$work/dest" --compress 5)" = 2
 check "a path Shift-JIS cannot hold fails" test "$(status_of "$cli" backup --source "$work/¥" --dest "$work/dest")" = 1
 check "and says why" grep -q 'Shift-JIS' "$work/err"
+check "restore without a target directory is a usage error" test "$(status_of "$cli" restore "$archive" "")" = 2
+ln -s loop "$work/loop"
+check "a source behind a link loop fails cleanly" test "$(status_of "$cli" backup --source "$work/loop/x" --dest "$work/dest")" = 1
 check "a missing source fails" test "$(status_of "$cli" backup --source "$work/none" --dest "$work/dest")" = 1
 
 echo "cli: $passed passed, $failed failed"
