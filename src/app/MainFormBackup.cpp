@@ -23,6 +23,11 @@
 namespace {
 
 constexpr int kRecentEntries = 32;
+
+// The 32-bit totals wrap like the counters they are, never trap.
+int32_t WrappingAdd(int32_t total, int32_t add) {
+    return static_cast<int32_t>(static_cast<uint32_t>(total) + static_cast<uint32_t>(add));
+}
 constexpr std::string_view kArchiveExtension = ".bck";
 
 // Counts the line feeds of an open file from its current position.
@@ -196,10 +201,10 @@ void TMainForm::UpdateStatistics(const std::string& archivePath) {
     LastBackupFileCount = RunFileCount;
     LastBackupByteCount = RunByteCount;
     LastBackupLineCount = RunLineCount;
-    TotalBackupFileCount += RunFileCount;
+    TotalBackupFileCount = WrappingAdd(TotalBackupFileCount, RunFileCount);
     TotalBackupByteCount += RunByteCount;
     TotalBackupLineCount += RunLineCount;
-    TotalBackupCount += 1;
+    TotalBackupCount = WrappingAdd(TotalBackupCount, 1);
 }
 
 void TMainForm::BackupProcessFileChange() {

@@ -78,11 +78,17 @@ int TMainForm::AgeLimit() const {
 void TMainForm::LoadSettings() {
     ConfigFile = std::make_unique<TVELConfigFile>();
     try {
-        if (auto fileName = SjisPath(settingsFile_)) ConfigFile->LoadFromFile(*fileName);
+        ConfigFile->LoadFromNativeFile(settingsFile_);
     } catch (const std::exception&) {
         // What was read up to the fault stays; the defaults fill the rest.
     }
     HistoryRoot = ConfigFile->GetElement("/TOP/History", true);
+    if (!HistoryRoot) {
+        // A file whose top element has another name (or none): what it holds
+        // is kept under the name the program uses.
+        ConfigFile->Root()->SetCaption("TOP");
+        HistoryRoot = ConfigFile->GetElement("/TOP/History", true);
+    }
     const TVELConfigElement& root = *HistoryRoot;
 
     DestComboBox->SetItems(SplitLines(root.ReadString("DestList", HomeDir() + "/Backups")));
@@ -147,13 +153,9 @@ void TMainForm::SaveSettings() {
     root.WriteInt64("TotalBackupByteCount", TotalBackupByteCount);
     root.WriteInt64("TotalBackupLineCount", TotalBackupLineCount);
 
-    const auto fileName = SjisPath(settingsFile_);
-    if (!fileName) {
-        throw EFCreateError(SjisLiteral("設定ファイルのパスを Shift-JIS で表せません。"));
-    }
     std::error_code ignored;
     std::filesystem::create_directories(settingsFile_.parent_path(), ignored);
-    ConfigFile->SaveToFile(*fileName);
+    ConfigFile->SaveToNativeFile(settingsFile_);
 }
 
 void TMainForm::FormDestroy() {

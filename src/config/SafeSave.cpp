@@ -67,8 +67,13 @@ void SyncDirectory(const fs::path& directory) {
 
 void SaveFileSafely(const std::string& fileName, std::string_view bytes) {
     std::optional<fs::path> native = NativePath(fileName);
-    if (!native || native->empty()) RaiseCreateError(fileName);
-    fs::path target = ResolveTarget(*native);
+    if (!native) RaiseCreateError(fileName);
+    SaveFileSafely(*native, fileName, bytes);
+}
+
+void SaveFileSafely(const fs::path& native, const std::string& fileName, std::string_view bytes) {
+    if (native.empty()) RaiseCreateError(fileName);
+    fs::path target = ResolveTarget(native);
 
     // Only what could have been opened for writing in place may be replaced.
     struct stat existing {};

@@ -3,6 +3,7 @@
 // new file renamed over the target.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -11,3 +12,5 @@
 // writing, flushing or the final rename fails; in both cases the target is as
 // it was and no temporary file remains.
 void SaveFileSafely(const std::string& fileName, std::string_view bytes);
+// The same for a native path; displayName names it in the messages.
+void SaveFileSafely(const std::filesystem::path& native, const std::string& displayName, std::string_view bytes);

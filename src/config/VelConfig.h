@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -110,6 +111,10 @@ public:
     void SaveToFile(const std::string& fileName) const;
     // A file that cannot be opened leaves the empty root "TOP".
     void LoadFromFile(const std::string& fileName);
+    // The same with a native path, for files whose place Shift-JIS cannot
+    // name (a home directory with such characters).
+    void SaveToNativeFile(const std::filesystem::path& native) const;
+    void LoadFromNativeFile(const std::filesystem::path& native);
     // The same load from bytes already in memory.
     void LoadFromBuffer(std::string_view bytes);
 

@@ -103,12 +103,16 @@ TVELConfigElement* WalkPath(TVELConfigElement* root, std::string_view path, bool
     return current;
 }
 
+// A native path in messages: as Shift-JIS where it has that form, else its
+// file name alone (the part the program chose).
+std::string NativeDisplayName(const std::filesystem::path& native) {
+    return SjisPath(native).value_or(native.filename().string());
+}
+
 // The file's bytes, or none when it cannot be opened as a regular file.
 // O_NONBLOCK keeps a FIFO from stalling the open; it is refused right after.
-std::optional<std::string> ReadWholeFile(const std::string& fileName) {
-    std::optional<std::filesystem::path> native = NativePath(fileName);
-    if (!native) return std::nullopt;
-    int fd = open(native->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& native, const std::string& fileName) {
+    int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -162,9 +166,20 @@ void TVELConfigFile::SaveToFile(const std::string& fileName) const {
     SaveFileSafely(fileName, FormatConfigTree(*FRoot));
 }
 
+void TVELConfigFile::SaveToNativeFile(const std::filesystem::path& native) const {
+    SaveFileSafely(native, NativeDisplayName(native), FormatConfigTree(*FRoot));
+}
+
 void TVELConfigFile::LoadFromFile(const std::string& fileName) {
     ResetRoot();
-    if (std::optional<std::string> bytes = ReadWholeFile(fileName)) LoadFromBuffer(*bytes);
+    std::optional<std::filesystem::path> native = NativePath(fileName);
+    if (!native) return;
+    if (std::optional<std::string> bytes = ReadWholeFile(*native, fileName)) LoadFromBuffer(*bytes);
+}
+
+void TVELConfigFile::LoadFromNativeFile(const std::filesystem::path& native) {
+    ResetRoot();
+    if (std::optional<std::string> bytes = ReadWholeFile(native, NativeDisplayName(native))) LoadFromBuffer(*bytes);
 }
 
 void TVELConfigFile::LoadFromBuffer(std::string_view bytes) {

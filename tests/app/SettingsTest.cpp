@@ -149,6 +149,33 @@ TEST(SettingsTest, UnreadableFileStartsWithDefaultsAndNoMessage) {
     EXPECT_TRUE(harness.Services.Boxes.empty());
 }
 
+TEST(SettingsTest, TopElementUnderAnotherNameOrCutShortStartsWithDefaults) {
+    for (const char* content : {"[FOO]{}", "[]{}", "[", "[TO", "  [Top]{}"}) {
+        SCOPED_TRACE(content);
+        TFormHarness harness;
+        harness.Form.reset();
+        WriteFile(harness.SettingsFile, content);
+        harness.Form = harness.Open();
+        EXPECT_EQ(harness.Form->TimeUD->Position(), 3);
+        EXPECT_TRUE(harness.Services.Boxes.empty());
+        harness.Form.reset();
+        EXPECT_TRUE(harness.Services.Boxes.empty()) << "and it saves again";
+    }
+}
+
+TEST(SettingsTest, KeptInAFolderThatShiftJisCannotName) {
+    TFormHarness harness;
+    harness.Form.reset();
+    harness.SettingsFile = harness.Scratch.Path() / "josé" / "sorvane.cfg";
+    harness.Form = harness.Open();
+    harness.Form->TimeEd->setText("7");
+    harness.Form.reset();
+    EXPECT_TRUE(harness.Services.Boxes.empty());
+    ASSERT_TRUE(std::filesystem::exists(harness.SettingsFile));
+    harness.Form = harness.Open();
+    EXPECT_EQ(harness.Form->TimeEd->text(), "7");
+}
+
 TEST(SettingsTest, ListValuesSplitAtLineEnds) {
     TFormHarness harness;
     harness.Form.reset();
