@@ -53,14 +53,22 @@ const EqualRangeOrders& EqualOrders() {
 
 class Pairing {
 public:
-    explicit Pairing(std::vector<uint32_t>& keys)
-        : keys_(keys), n_(static_cast<int>(keys.size())), scratch_(n_), cycle_(n_), visited_(n_) {}
+    // Without `knownOrders` every sort is done literally (that is how the
+    // equal-range orders themselves are found).
+    explicit Pairing(std::vector<uint32_t>& keys, bool knownOrders = true)
+        : keys_(keys), n_(static_cast<int>(keys.size())), knownOrders_(knownOrders), scratch_(n_), cycle_(n_),
+          visited_(n_) {}
 
-    // Literal sort of keys[lo..hi], for input in any order.
+    // Sort of keys[lo..hi], for input in any order.
     void SortAny(int lo, int hi) {
         const uint32_t pivot = WeightOf(keys_[(lo + hi) / 2]);
         const uint32_t below = pivot << 16;      // key < below  <=> weight < pivot
         const uint32_t above = below | 0xFFFFu;  // key > above  <=> weight > pivot
+        if (knownOrders_ && hi - lo < MaxOrder && AllBetween(lo, hi, below, above)) {
+            // Typically the unused symbols: a range of one weight.
+            PermuteEqualRange(lo, hi - lo + 1, 1);
+            return;
+        }
         int i = lo;
         int j = hi;
         for (;;) {
@@ -205,6 +213,17 @@ private:
         return keys_[stray] <= above ? stray : LastNotAbove(from, stray - 1, above);
     }
 
+    static constexpr int MaxOrder = 512;
+
+    bool AllBetween(int lo, int hi, uint32_t below, uint32_t above) const {
+        for (int k = lo; k <= hi; ++k) {
+            if (keys_[k] < below || keys_[k] > above) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     // Below this length the literal sort costs less than the bookkeeping.
     static constexpr int SmallRange = 16;
 
@@ -248,6 +267,7 @@ private:
 
     std::vector<uint32_t>& keys_;
     const int n_;
+    const bool knownOrders_;
     std::vector<uint32_t> scratch_;
     std::vector<int> cycle_;
     std::vector<char> visited_;
@@ -259,7 +279,7 @@ EqualRangeOrders::EqualRangeOrders() : orders_(513) {
         for (int t = 0; t < length; ++t) {
             keys[t] = KeyOf(1, t);
         }
-        Pairing(keys).SortAny(0, length - 1);
+        Pairing(keys, false).SortAny(0, length - 1);
         orders_[length].resize(length);
         for (int t = 0; t < length; ++t) {
             orders_[length][t] = static_cast<int16_t>(keys[t] & 0xFFFF);
