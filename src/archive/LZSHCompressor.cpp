@@ -424,9 +424,7 @@ public:
     Decoder(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job, std::vector<uint8_t>& staging,
             std::vector<uint8_t>& output)
         : sink_(sink), job_(job), bits_(source, job, staging),
-          output_(Sized(output, HistoryBytes + FlushAt + SlackBytes)) {
-        std::memset(output_, 0, HistoryBytes);
-    }
+          output_(Sized(output, HistoryBytes + FlushAt + SlackBytes)) {}
 
     LZSHStatus Run();
     int64_t BytesRead() const { return bits_.Consumed(); }
@@ -449,6 +447,7 @@ private:
     SymbolDecoder<LiteralSymbols, 11> literals_;
     SymbolDecoder<DistanceSymbols, 8> distances_;
     uint8_t* const output_;
+    bool historyZeroed_ = false;          // the zeros before the first byte are in place
     std::size_t at_ = HistoryBytes;       // next output byte
     std::size_t drained_ = HistoryBytes;  // output before this has gone to the sink
     int64_t produced_ = 0;
@@ -492,6 +491,12 @@ bool Decoder::Drain() {
 LZSHStatus Decoder::Copy(uint32_t distance, uint32_t length) {
     const int64_t room = job_.outputSize - produced_;
     const uint32_t count = static_cast<uint32_t>(std::min<int64_t>(length, room));
+    if (distance > produced_ && !historyZeroed_) {
+        // Only a match reaching back before the first byte reads the zeros
+        // the stream starts with; most files never need them.
+        std::memset(output_, 0, HistoryBytes);
+        historyZeroed_ = true;
+    }
     uint8_t* to = &output_[at_];
     const uint8_t* from = to - distance;
     if (distance == 1) {

@@ -1,5 +1,7 @@
 #include "archive/LZSHCompressor.h"
 
+#include "archive/LZSHCodeBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -301,6 +303,62 @@ TEST(LZSHDecode, OutputStopsAtTheRecordedSize) {
     const Outcome longer = Unpack(packed, (1 << 20) + 5);
     EXPECT_EQ(longer.status, LZSHStatus::Underrun);
     EXPECT_EQ(longer.bytes, input);
+}
+
+// Appends fields least significant bit first.
+class BitPacker {
+public:
+    void Put(uint32_t value, int count) {
+        for (int k = 0; k < count; ++k, ++filled_) {
+            if (filled_ % 8 == 0) {
+                bytes.push_back(0);
+            }
+            bytes.back() = static_cast<uint8_t>(bytes.back() | (value >> k & 1) << (filled_ % 8));
+        }
+    }
+
+    // A code-length table of width 1 in which the given symbols have length 1.
+    void PutLengths(int symbols, const std::vector<int>& used) {
+        Put(1, 8);
+        uint32_t previous = 0;
+        for (int symbol = 0; symbol < symbols; ++symbol) {
+            const uint32_t length = std::count(used.begin(), used.end(), symbol) != 0 ? 1 : 0;
+            Put(length == previous ? 0 : 1 | length << 1, length == previous ? 1 : 2);
+            previous = length;
+        }
+    }
+
+    Bytes bytes;
+
+private:
+    int filled_ = 0;
+};
+
+TEST(LZSHDecode, MatchBeforeTheFirstByteReadsZerosAfterAnEarlierStream) {
+    // No writer produces it, but a reader takes a match reaching back before
+    // the first byte from the zeros the window starts with, also when the
+    // object expanded other data before.
+    std::vector<uint32_t> frequencies(16, 0);
+    frequencies[0] = frequencies[1] = 1;
+    const LZSHCode distances = BuildCode(frequencies.data(), 16);
+    BitPacker stream;
+    stream.PutLengths(512, {256});  // a lone symbol: one bit, code 0
+    stream.PutLengths(16, {0, 1});
+    stream.Put(0, 1);  // match of three bytes
+    stream.Put(distances.codes[1], 1);  // at distance 1
+    stream.Put(0, 1);  // the end marker
+    stream.Put(distances.codes[0], 1);
+    stream.Put(0, 16);
+
+    const Bytes earlier = Pack(Repeated(300000, 'x')).bytes;
+    TLZSHCompressor compressor;
+    for (const Bytes* packed : {&earlier, static_cast<const Bytes*>(&stream.bytes)}) {
+        const int64_t size = packed == &earlier ? 300000 : 3;
+        LZSHMemoryReader reader(packed->data(), packed->size());
+        LZSHVectorWriter writer;
+        ASSERT_EQ(compressor.Decode(writer, reader, {static_cast<int64_t>(packed->size()), size, {}}), LZSHStatus::Ok);
+        EXPECT_EQ(writer.bytes, packed == &earlier ? Repeated(300000, 'x') : Bytes(3, 0));
+    }
 }
 
 TEST(LZSHDecode, RejectsTableWidthsNoWriterUses) {
