@@ -1,6 +1,8 @@
 #include "archive/LZSHCodeBuilder.h"
 
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -31,8 +33,9 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 //   Otherwise skipping them re-sorts the sorted rest once per skipped entry:
 //   the stretch permutations are applied that many times at once.
 // - The partitions' scans pass sorted stretches, so they are searches, and
-//   the swaps within the pivot's stretch are one reversal. Short ranges are
-//   sorted literally, which costs less than the bookkeeping.
+//   the swaps within the pivot's stretch are one reversal.
+// - A short range with a stray is sorted by a permutation looked up by the
+//   pattern of its weights, found once by the literal sort.
 
 // For each length m, where the quicksort takes the entries of a range of m
 // equal weights: position t of the result holds the entry from position
@@ -224,18 +227,90 @@ private:
         return true;
     }
 
-    // Below this length the literal sort costs less than the bookkeeping.
-    static constexpr int SmallRange = 16;
+    // Ranges with a stray shorter than this are sorted by their shape.
+    static constexpr int SmallRange = 32;
 
     void Sort(int lo, int hi, int stray) {
         if (stray >= lo && stray <= hi) {
             if (hi - lo < SmallRange) {
-                SortAny(lo, hi);
+                SortSmall(lo, hi);
             } else {
                 SortWithStray(lo, hi, stray);
             }
         } else {
             SortSorted(lo, hi, 1);
+        }
+    }
+
+    // A shape holds 4 bits per key of a short range: 1 + its weight less the
+    // first key's weight plus ShapeBelow (the range's new node may be a
+    // little lighter than the first key), 0 past the range's end.
+    static constexpr uint32_t ShapeBelow = 2;
+    using Shape = std::array<uint64_t, SmallRange / 16>;
+    struct ShapeHash {
+        std::size_t operator()(const Shape& shape) const {
+            uint64_t hash = 0;
+            for (const uint64_t word : shape) {
+                hash = (hash ^ word) * 0x9E3779B97F4A7C15u;
+            }
+            return static_cast<std::size_t>(hash >> 20);
+        }
+    };
+    using SmallOrder = std::array<uint8_t, SmallRange>;  // as in EqualRangeOrders
+    static constexpr std::size_t MaxKnownShapes = 1 << 14;
+
+    // False when the weights of keys[lo..hi] spread too far for a shape.
+    bool ShapeOf(int lo, int hi, Shape& shape) const {
+        const uint32_t base = WeightOf(keys_[lo]) - ShapeBelow;
+        for (int word = 0; word < static_cast<int>(shape.size()); ++word) {
+            uint64_t bits = 0;
+            const int end = std::min(hi, lo + 16 * word + 15);
+            for (int k = lo + 16 * word; k <= end; ++k) {
+                const uint32_t slot = WeightOf(keys_[k]) - base;  // wraps for lighter weights
+                if (slot >= 15) {
+                    return false;
+                }
+                bits |= uint64_t{slot + 1} << (k - lo - 16 * word) * 4;
+            }
+            shape[word] = bits;
+        }
+        return true;
+    }
+
+    // The sort only compares weights within the range, so the order it
+    // leaves follows from the range's shape. The same shapes recur from block
+    // to block, so the orders found are kept (per thread, as many as
+    // MaxKnownShapes).
+    void SortSmall(int lo, int hi) {
+        Shape shape;
+        if (!ShapeOf(lo, hi, shape)) {
+            SortAny(lo, hi);
+            return;
+        }
+        thread_local std::unordered_map<Shape, SmallOrder, ShapeHash> known;
+        const int length = hi - lo + 1;
+        uint32_t* range = &keys_[lo];
+        std::array<uint32_t, SmallRange> before;
+        std::copy(range, range + length, before.begin());
+        const auto found = known.find(shape);
+        if (found != known.end()) {
+            for (int t = 0; t < length; ++t) {
+                range[t] = before[found->second[t]];
+            }
+            return;
+        }
+        // Sorted with positions in place of entries, the keys name the order.
+        for (int t = 0; t < length; ++t) {
+            range[t] = KeyOf(WeightOf(range[t]), t);
+        }
+        SortAny(lo, hi);
+        if (known.size() == MaxKnownShapes) {
+            known.clear();
+        }
+        SmallOrder& order = known[shape];
+        for (int t = 0; t < length; ++t) {
+            order[t] = static_cast<uint8_t>(range[t] & 0xFFFF);
+            range[t] = before[order[t]];
         }
     }
 

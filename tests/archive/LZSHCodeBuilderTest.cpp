@@ -91,12 +91,16 @@ TEST(LZSHCodeBuilder, PairingBuildsTheTreesOfTheLiteralProcedure) {
             }
         }
         const LZSHCodeTree expected = PairLiterally(weights, plusOne);
-        LZSHCodeTree tree(n);
-        std::copy(weights.begin(), weights.end(), tree.weight.begin());
-        PairEntries(tree, plusOne);
-        ASSERT_EQ(tree.root, expected.root) << "round " << round;
-        ASSERT_EQ(tree.child0, expected.child0) << "round " << round;
-        ASSERT_EQ(tree.child1, expected.child1) << "round " << round;
+        // The second time, short ranges are sorted by the orders the first
+        // time found.
+        for (int pass = 0; pass < 2; ++pass) {
+            LZSHCodeTree tree(n);
+            std::copy(weights.begin(), weights.end(), tree.weight.begin());
+            PairEntries(tree, plusOne);
+            ASSERT_EQ(tree.root, expected.root) << "round " << round;
+            ASSERT_EQ(tree.child0, expected.child0) << "round " << round;
+            ASSERT_EQ(tree.child1, expected.child1) << "round " << round;
+        }
     }
 }
 
