@@ -4,7 +4,7 @@
 // the ratios against deflate. Every expanded file is checked against its
 // original.
 //
-//   lzsh_codec_bench [--dir DIR] [--megabytes N] [--depth N] [--repeat N]
+//   lzsh_codec_bench [--dir DIR] [--megabytes N] [--depth N] [--repeat N] [--threads N]
 //   lzsh_codec_bench --pack FILE [--depth N] > stream   (one packed stream)
 #include <zlib.h>
 
@@ -29,6 +29,7 @@ struct Options {
     std::string dir = "/usr/include";
     double megabytes = 48;
     int32_t depth = 256;
+    int threads = 0;  // match search cores; 0 lets the compressor choose
     int repeat = 3;
     std::string pack;
 };
@@ -161,6 +162,8 @@ Options ParseOptions(int argc, char** argv) {
             options.megabytes = std::stod(value);
         } else if (key == "--depth") {
             options.depth = std::stoi(value);
+        } else if (key == "--threads") {
+            options.threads = std::stoi(value);
         } else if (key == "--repeat") {
             options.repeat = std::max(1, std::stoi(value));
         } else if (key == "--pack") {
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
     TLZSHCompressor compressor;
     compressor.SearchLimit = options.depth;
+    compressor.SearchThreads = options.threads;
     if (!options.pack.empty()) {
         const Bytes packed = Pack(compressor, ReadFile(options.pack));
         std::fwrite(packed.data(), 1, packed.size(), stdout);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 
 #include "archive/LZSHCodeBuilder.h"
+#include "archive/LZSHSearchTeam.h"
+#include "archive/LZSHWindow.h"
 
 namespace {
 
@@ -76,9 +79,9 @@ private:
 
 class Encoder {
 public:
-    Encoder(LZSHMatchFinder& finder, int32_t searchLimit, LZSHWriter& sink, LZSHReader& source, const LZSHJob& job,
-            std::vector<uint8_t>& staging, std::vector<uint8_t>& block)
-        : finder_(finder), searchLimit_(searchLimit), bits_(sink), source_(source), job_(job),
+    Encoder(LZSHWindow& window, LZSHSearchTeam& search, int32_t searchLimit, LZSHWriter& sink, LZSHReader& source,
+            const LZSHJob& job, std::vector<uint8_t>& staging, std::vector<uint8_t>& block)
+        : window_(window), search_(search), searchLimit_(searchLimit), bits_(sink), source_(source), job_(job),
           block_(Sized(block, BlockSize)), staging_(Sized(staging, ChunkSize)) {}
 
     LZSHStatus Run();
@@ -94,14 +97,16 @@ private:
     void FlushBlock();
     void WriteLengths(const std::vector<uint8_t>& lengths);
 
-    LZSHMatchFinder& finder_;
+    LZSHWindow& window_;
+    LZSHSearchTeam& search_;
     const int32_t searchLimit_;
     BitWriter bits_;
     LZSHReader& source_;
     const LZSHJob& job_;
 
-    int32_t position_ = 0;
-    int32_t lookahead_ = 0;
+    int32_t position_ = 0;   // where the next item starts
+    int32_t searched_ = 0;   // positions inserted into the trees
+    int32_t available_ = 0;  // input bytes stored in the window
     bool endOfInput_ = false;
     LZSHStatus inputStatus_ = LZSHStatus::Ok;
 
@@ -119,10 +124,13 @@ private:
     int64_t bytesRead_ = 0;
 };
 
-// Tops the lookahead up to the history size from a staging buffer that is
-// refilled a chunk at a time. False when reading failed or was cancelled.
+// Keeps the window filled to a history's length ahead of the search, from a
+// staging buffer that is refilled a chunk at a time: the next range's compares
+// then read only input, and the oldest position still in a tree is a history
+// behind, so nothing in use is overwritten. False when reading failed or was
+// cancelled.
 bool Encoder::Fill() {
-    while (!endOfInput_ && lookahead_ < LZSHMatchFinder::HistorySize) {
+    while (!endOfInput_ && available_ < searched_ + LZSHMatchFinder::HistorySize) {
         if (stagingPos_ == stagingEnd_) {
             const int64_t left = job_.inputLength - bytesRead_;
             const std::size_t want = static_cast<std::size_t>(std::clamp<int64_t>(left, 0, ChunkSize));
@@ -143,41 +151,43 @@ bool Encoder::Fill() {
                 return false;
             }
         }
-        const int32_t take = static_cast<int32_t>(
-            std::min<std::size_t>(stagingEnd_ - stagingPos_, LZSHMatchFinder::HistorySize - lookahead_));
-        finder_.Store(position_ + lookahead_, &staging_[stagingPos_], take);
+        const int32_t take = static_cast<int32_t>(std::min<std::size_t>(
+            stagingEnd_ - stagingPos_, searched_ + LZSHMatchFinder::HistorySize - available_));
+        window_.Store(available_, &staging_[stagingPos_], take);
         stagingPos_ += static_cast<std::size_t>(take);
-        lookahead_ += take;
+        available_ += take;
     }
     return true;
 }
 
+// Every position goes into the trees; a range is searched ahead, then the
+// greedy choice takes the items: a match where the search found 3 bytes or
+// more, skipping the positions it covers, else a literal.
 LZSHStatus Encoder::Run() {
     for (;;) {
         if (!Fill()) {
             return inputStatus_;
         }
-        if (lookahead_ == 0) {
+        if (searched_ == available_) {
             break;
         }
-        const LZSHMatchFinder::Match match = finder_.FindAndInsert(position_, lookahead_, searchLimit_);
-        int32_t covered = 1;
-        if (match.length >= 3) {
-            AddMatch(match.length - 3, match.distance);
-            covered = match.length;
-        } else {
-            AddLiteral(finder_.ByteAt(position_));
-        }
-        ++position_;
-        --lookahead_;
-        // Positions inside the item still go into the trees for later searches.
-        for (int32_t k = 1; k < covered && lookahead_ > 0; ++k) {
-            finder_.FindAndInsert(position_, lookahead_, searchLimit_);
-            ++position_;
-            --lookahead_;
-        }
-        if (lookahead_ == 0) {
-            break;
+        LZSHSearchRange range;
+        range.begin = searched_;
+        range.end = std::min(searched_ + LZSHMatchFinder::MaxRange, available_);
+        range.inputEnd = endOfInput_ ? available_ : -1;
+        range.searchLimit = searchLimit_;
+        search_.Search(window_, range);
+        searched_ = range.end;
+        while (position_ < searched_) {
+            const uint32_t result = search_.Result(window_, position_);
+            const int32_t length = static_cast<int32_t>(result & 0xFFFF);
+            if (length >= 3) {
+                AddMatch(length - 3, static_cast<int32_t>(result >> 16));
+                position_ += length;
+            } else {
+                AddLiteral(window_.ByteAt(position_));
+                ++position_;
+            }
         }
         if (bits_.Failed()) {
             return LZSHStatus::WriteFailed;
@@ -594,7 +604,8 @@ LZSHStatus Decoder::Run() {
 
 }  // namespace
 
-TLZSHCompressor::TLZSHCompressor() : finder_(std::make_unique<LZSHMatchFinder>()) {}
+TLZSHCompressor::TLZSHCompressor()
+    : window_(std::make_unique<LZSHWindow>()), search_(std::make_unique<LZSHSearchTeam>()) {}
 
 TLZSHCompressor::~TLZSHCompressor() = default;
 
@@ -610,12 +621,23 @@ LZSHStatus TLZSHCompressor::Run(int mode, LZSHWriter& sink, LZSHReader& source, 
 }
 
 LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
-    finder_->Reset();
-    Encoder encoder(*finder_, SearchLimit, sink, source, job, staging_, work_);
+    window_->Reset();
+    search_->Start(SearchCores(job.inputLength));
+    Encoder encoder(*window_, *search_, SearchLimit, sink, source, job, staging_, work_);
     const LZSHStatus status = encoder.Run();
     bytesRead_ = encoder.BytesRead();
     bytesWritten_ = encoder.BytesWritten();
     return status;
+}
+
+// A second core pays from a few kilobytes on; below that, handing a range
+// over costs more than it saves.
+int TLZSHCompressor::SearchCores(int64_t inputLength) const {
+    if (SearchThreads > 0) {
+        return SearchThreads;
+    }
+    constexpr int64_t WorthSplitting = 4096;
+    return inputLength >= WorthSplitting && std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
 LZSHStatus TLZSHCompressor::Decode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {

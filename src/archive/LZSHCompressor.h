@@ -15,8 +15,10 @@
 #include <memory>
 #include <vector>
 
-#include "archive/LZSHMatchFinder.h"
 #include "archive/LZSHStream.h"
+
+class LZSHSearchTeam;
+class LZSHWindow;
 
 enum class LZSHStatus {
     Ok,
@@ -53,6 +55,11 @@ public:
     // the compression types 1 to 4.
     int32_t SearchLimit = Unlimited;
 
+    // Cores the match search may use: 1 or 2, or 0 to use a second core when
+    // there is one and the input is large enough to gain from it. The packed
+    // stream does not depend on it.
+    int SearchThreads = 0;
+
     // Mode 0 encodes the source into the sink, mode 1 decodes it.
     LZSHStatus Run(int mode, LZSHWriter& sink, LZSHReader& source, const LZSHJob& job);
     LZSHStatus Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job);
@@ -65,10 +72,13 @@ public:
     int64_t BytesWritten() const { return bytesWritten_; }
 
 private:
+    int SearchCores(int64_t inputLength) const;
+
     int64_t bytesRead_ = 0;
     int64_t bytesWritten_ = 0;
     // Kept between runs: large buffers, allocated once.
-    std::unique_ptr<LZSHMatchFinder> finder_;
+    std::unique_ptr<LZSHWindow> window_;
+    std::unique_ptr<LZSHSearchTeam> search_;
     std::vector<uint8_t> staging_;  // input read ahead
     std::vector<uint8_t> work_;     // the encoder's block, the decoder's output window
 };

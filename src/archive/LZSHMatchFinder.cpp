@@ -9,16 +9,7 @@
 
 namespace {
 
-constexpr int32_t WindowMask = LZSHMatchFinder::WindowSize - 1;
-constexpr int32_t HistoryMask = LZSHMatchFinder::HistorySize - 1;
-// Bytes mirrored behind the ring: a 258-byte compare read in 16-byte blocks.
-constexpr int32_t MirrorSize = 272;
-
-uint64_t LoadWord(const uint8_t* p) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return word;
-}
+constexpr int32_t MaxMatch = LZSHWindow::MaxMatch;
 
 // How the 258 bytes at a and b compare, given that their first eight bytes
 // are equal.
@@ -29,68 +20,84 @@ struct Comparison {
 
 #if defined(__SSE2__)
 Comparison CompareTail(const uint8_t* a, const uint8_t* b) {
-    for (int32_t k = 8; k < LZSHMatchFinder::MaxMatch; k += 16) {
+    for (int32_t k = 8; k < MaxMatch; k += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
         const uint32_t unequal = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
         if (unequal != 0) {
             const int32_t at = k + __builtin_ctz(unequal);
-            if (at >= LZSHMatchFinder::MaxMatch) {
+            if (at >= MaxMatch) {
                 break;
             }
             return {at, int32_t{a[at]} - int32_t{b[at]}};
         }
     }
-    return {LZSHMatchFinder::MaxMatch, 0};
+    return {MaxMatch, 0};
 }
 #else
+uint64_t LoadWord(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
 Comparison CompareTail(const uint8_t* a, const uint8_t* b) {
-    for (int32_t k = 8; k < LZSHMatchFinder::MaxMatch; k += 8) {
+    for (int32_t k = 8; k < MaxMatch; k += 8) {
         const uint64_t x = LoadWord(a + k) ^ LoadWord(b + k);
         if (x != 0) {
             const int32_t at = k + (__builtin_ctzll(x) >> 3);
-            if (at >= LZSHMatchFinder::MaxMatch) {
+            if (at >= MaxMatch) {
                 break;
             }
             return {at, int32_t{a[at]} - int32_t{b[at]}};
         }
     }
-    return {LZSHMatchFinder::MaxMatch, 0};
+    return {MaxMatch, 0};
 }
 #endif
 
 }  // namespace
 
 LZSHMatchFinder::LZSHMatchFinder()
-    : window_(WindowSize + MirrorSize), nodes_(HistorySize), roots_(HistorySize) {
+    : nodes_(NodeMask + 1), roots_(HashCount), results_(MaxRange), queue_(QueueMask + 1) {
     Reset();
 }
 
 void LZSHMatchFinder::Reset() {
-    std::fill(window_.begin(), window_.end(), uint8_t{0});
     std::fill(roots_.begin(), roots_.end(), -1);
+    queueStart_ = 0;
+    queueEnd_ = 0;
 }
 
-void LZSHMatchFinder::Store(int32_t position, const uint8_t* data, int32_t size) {
-    while (size > 0) {
-        const int32_t at = position & WindowMask;
-        const int32_t chunk = std::min(size, WindowSize - at);
-        std::memcpy(&window_[at], data, chunk);
-        if (at < MirrorSize) {
-            std::memcpy(&window_[WindowSize + at], data, std::min(chunk, MirrorSize - at));
-        }
-        position += chunk;
-        data += chunk;
-        size -= chunk;
+void LZSHMatchFinder::Search(const LZSHWindow& window, const LZSHSearchRange& range, const uint8_t* owner,
+                             uint8_t self) {
+    rangeBegin_ = range.begin;
+    // Our positions of the range join the queue, picked without a branch:
+    // whose a hash is changes from byte to byte.
+    const uint32_t first = queueEnd_;
+    for (int32_t position = range.begin; position < range.end; ++position) {
+        const int32_t hash = window.HashAt(position);
+        queue_[queueEnd_ & QueueMask] = {position, hash};
+        queueEnd_ += owner[hash] == self ? 1 : 0;
     }
-}
-
-int32_t LZSHMatchFinder::HashAt(int32_t position) const {
-    return ByteAt(position) | (ByteAt(position + 1) & 7) << 8 | (ByteAt(position + 2) & 7) << 11;
-}
-
-uint64_t LZSHMatchFinder::HeadAt(int32_t position) const {
-    return __builtin_bswap64(LoadWord(&window_[position & WindowMask]));
+    for (uint32_t k = first; k != queueEnd_; ++k) {
+        const Queued next = queue_[k & QueueMask];
+        // Positions a history back leave their trees before the next one
+        // goes in. Between two of our positions nothing touches our trees,
+        // so taking them out now is the same as at their own turn. A node
+        // that a newer position with the same 258 bytes replaced is no
+        // longer in a tree.
+        for (Queued old = queue_[queueStart_ & QueueMask]; old.position + HistorySize <= next.position;
+             old = queue_[++queueStart_ & QueueMask]) {
+            if (nodes_[old.position & NodeMask].position == old.position) {
+                Remove(old.position, old.hash);
+            }
+        }
+        const int32_t maxLength =
+            range.inputEnd < 0 ? MaxMatch : std::min(MaxMatch, range.inputEnd - next.position);
+        results_[next.position - range.begin] =
+            FindAndInsert(window, next.position, next.hash, maxLength, range.searchLimit);
+    }
 }
 
 void LZSHMatchFinder::Relink(int32_t old, int32_t node, int32_t hash) {
@@ -104,8 +111,8 @@ void LZSHMatchFinder::Relink(int32_t old, int32_t node, int32_t hash) {
     }
 }
 
-void LZSHMatchFinder::Remove(int32_t position) {
-    const int32_t x = position & HistoryMask;
+void LZSHMatchFinder::Remove(int32_t position, int32_t hash) {
+    const int32_t x = position & NodeMask;
     const Node& node = nodes_[x];
     const int32_t parent = node.parent;
     const int32_t smaller = node.smaller;
@@ -132,27 +139,23 @@ void LZSHMatchFinder::Remove(int32_t position) {
         }
         nodes_[second].parent = edge;
     }
-    Relink(x, replacement, HashAt(position));
+    Relink(x, replacement, hash);
     SetParent(replacement, parent);
 }
 
-LZSHMatchFinder::Match LZSHMatchFinder::FindAndInsert(int32_t position, int32_t lookahead, int32_t searchLimit) {
-    const int32_t x = position & HistoryMask;
-    if (position >= HistorySize && nodes_[x].position == position - HistorySize) {
-        Remove(position - HistorySize);
-    }
-    const int32_t hash = HashAt(position);
-    const uint64_t head = HeadAt(position);
+uint32_t LZSHMatchFinder::FindAndInsert(const LZSHWindow& window, int32_t position, int32_t hash, int32_t maxLength,
+                                        int32_t searchLimit) {
+    const int32_t x = position & NodeMask;
+    const uint64_t head = window.HeadAt(position);
     Node& fresh = nodes_[x];
     fresh = {head, position, -1, -1, -1};
     int32_t c = roots_[hash];
     if (c < 0) {
         roots_[hash] = x;
-        return {0, 0};
+        return 0;
     }
 
-    const int32_t maxLength = std::min(lookahead, MaxMatch);
-    const uint8_t* current = &window_[position & WindowMask];
+    const uint8_t* current = window.At(position);
     int32_t best = 0;
     int32_t bestPosition = 0;
     for (int32_t steps = 0;; ++steps) {
@@ -162,13 +165,13 @@ LZSHMatchFinder::Match LZSHMatchFinder::FindAndInsert(int32_t position, int32_t 
         if (head != node.head) {
             cmp = {__builtin_clzll(head ^ node.head) >> 3, head < node.head ? -1 : 1};
         } else {
-            cmp = CompareTail(current, &window_[node.position & WindowMask]);
+            cmp = CompareTail(current, window.At(node.position));
         }
         const int32_t length = std::min(cmp.equal, maxLength);
-        if (length > best) {
-            best = length;
-            bestPosition = node.position;
-        }
+        // Selects rather than branches: which node improves is unpredictable.
+        const bool better = length > best;
+        bestPosition = better ? node.position : bestPosition;
+        best = better ? length : best;
         if (cmp.diff == 0) {
             // Same 258 bytes: the new node takes the old one's place, so a run
             // keeps one node instead of a chain.
@@ -197,5 +200,5 @@ LZSHMatchFinder::Match LZSHMatchFinder::FindAndInsert(int32_t position, int32_t 
         }
         c = link;
     }
-    return {best, position - bestPosition};
+    return static_cast<uint32_t>(best) | static_cast<uint32_t>(position - bestPosition) << 16;
 }

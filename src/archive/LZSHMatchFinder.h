@@ -1,48 +1,55 @@
-// The encoder's window and match finder: a 32 KB ring of input bytes and one
-// binary search tree per 3-byte hash over the last 16 KB of positions.
+// The encoder's match finder: one binary search tree per 3-byte hash over the
+// last 16 KB of positions, every position inserted in order, the oldest taken
+// out as the history moves on.
 //
 // A search compares a full 258 bytes at every node, also past the bytes read
-// so far (old data or the ring's initial zeros): the first difference decides
-// where the new position goes, and the shape of the trees is part of what
-// fixes the packed stream. Only the reported match length is cut to the
-// lookahead. The ring keeps a copy of its first bytes after its end, so a
-// compare never has to wrap.
+// so far: the first difference decides where the new position goes, and the
+// shape of the trees is part of what fixes the packed stream. Only the
+// reported match length is cut to the input's end.
 //
-// The bytes a node compares never change while it is in a tree (they lie at
-// most 16 KB + 258 ahead of the oldest position, and the ring is 32 KB; after
-// the end of the input nothing is written any more), so each node keeps its
-// first eight bytes as a big-endian number: most searches decide a node from
-// that number alone, without reading the window.
+// The trees never share a node, and a position touches only the tree of its
+// own hash (and, 16 KB later, takes itself out of it). So the trees can be
+// split between finders that walk the same positions side by side, each
+// keeping the trees of the hashes it owns, with results identical to one
+// finder keeping them all. Each finder has its own nodes, indexed by position
+// modulo twice the history, so no two finders ever write the same memory and
+// a node is never reused while its position can still be taken out.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "archive/LZSHWindow.h"
+
+// Positions to search, and what caps their match lengths.
+struct LZSHSearchRange {
+    int32_t begin = 0;
+    int32_t end = 0;
+    int32_t inputEnd = -1;  // the input's length once known, else -1
+    int32_t searchLimit = 0;
+};
+
 class LZSHMatchFinder {
 public:
-    static constexpr int32_t WindowSize = 32768;
     static constexpr int32_t HistorySize = 16384;
-    static constexpr int32_t MaxMatch = 258;
+    static constexpr int32_t HashCount = 16384;
+    static constexpr int32_t MaxRange = 8192;
 
     LZSHMatchFinder();
 
-    // Empties the trees and zero-fills the window.
+    // Empties the trees.
     void Reset();
 
-    // Stores `size` input bytes at ring positions from `position` on.
-    void Store(int32_t position, const uint8_t* data, int32_t size);
+    // Runs every position of the range (at most MaxRange of them) whose tree
+    // hash `owner` maps to `self`: takes positions 16 KB back out of their
+    // trees, inserts the new one and records the longest match met on the
+    // way (first of equal lengths) in Result. `owner` must stay the same for
+    // the whole stream.
+    void Search(const LZSHWindow& window, const LZSHSearchRange& range, const uint8_t* owner, uint8_t self);
 
-    uint8_t ByteAt(int32_t position) const { return window_[position & (WindowSize - 1)]; }
-
-    struct Match {
-        int32_t length;    // 0 when no node was compared
-        int32_t distance;
-    };
-
-    // Inserts `position` into its tree and returns the longest match met on
-    // the way, at most `lookahead` bytes (the first of equal lengths wins).
-    // Descends at most `searchLimit` levels before the new node is put in.
-    Match FindAndInsert(int32_t position, int32_t lookahead, int32_t searchLimit);
+    // Length (0 when nothing was compared) in the low 16 bits, distance in
+    // the high ones, for a position of the last range that this finder owns.
+    uint32_t Result(int32_t position) const { return results_[position - rangeBegin_]; }
 
 private:
     struct Node {
@@ -52,10 +59,17 @@ private:
         int32_t smaller;
         int32_t larger;
     };
+    static constexpr int32_t NodeMask = 2 * HistorySize - 1;
+    // Our positions not yet taken out: at most a history and a range.
+    static constexpr uint32_t QueueMask = 2 * HistorySize - 1;
+    struct Queued {
+        int32_t position;
+        int32_t hash;
+    };
 
-    int32_t HashAt(int32_t position) const;
-    uint64_t HeadAt(int32_t position) const;
-    void Remove(int32_t position);
+    uint32_t FindAndInsert(const LZSHWindow& window, int32_t position, int32_t hash, int32_t maxLength,
+                           int32_t searchLimit);
+    void Remove(int32_t position, int32_t hash);
     // Points the link that led to `old` (its parent's or the root of `hash`) at `node`.
     void Relink(int32_t old, int32_t node, int32_t hash);
     void SetParent(int32_t node, int32_t parent) {
@@ -64,7 +78,14 @@ private:
         }
     }
 
-    std::vector<uint8_t> window_;  // WindowSize bytes plus the mirrored head
-    std::vector<Node> nodes_;      // node k serves the positions equal to k modulo HistorySize
-    std::vector<int32_t> roots_;   // per hash value
+    std::vector<Node> nodes_;
+    std::vector<int32_t> roots_;  // per hash value
+    std::vector<uint32_t> results_;
+    int32_t rangeBegin_ = 0;
+    // The positions whose trees we keep, in order, from the oldest still to
+    // be taken out; the hash goes with them because the window no longer
+    // holds their bytes when their turn to leave comes late.
+    std::vector<Queued> queue_;
+    uint32_t queueStart_ = 0;
+    uint32_t queueEnd_ = 0;
 };

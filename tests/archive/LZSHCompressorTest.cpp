@@ -29,9 +29,10 @@ struct Outcome {
     Bytes bytes;
 };
 
-Outcome Pack(const Bytes& input, int32_t depth = 256) {
+Outcome Pack(const Bytes& input, int32_t depth = 256, int threads = 0) {
     TLZSHCompressor compressor;
     compressor.SearchLimit = depth;
+    compressor.SearchThreads = threads;
     LZSHMemoryReader reader(input.data(), input.size());
     LZSHVectorWriter writer;
     const LZSHStatus status = compressor.Encode(writer, reader, {static_cast<int64_t>(input.size()), 0, {}});
@@ -56,7 +57,6 @@ Bytes RandomBytes(std::size_t size, unsigned seed, int alphabet = 256) {
     return bytes;
 }
 
-// The repository's own sources: real text with the usual repetitions.
 // The repository's own sources, in a fixed order: real text with real matches.
 Bytes SourceText() {
     const std::filesystem::path root = std::filesystem::path(SORVANE_TEST_DATA).parent_path().parent_path() / "src";
@@ -87,9 +87,11 @@ class LZSHGolden : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(LZSHGolden, EncodesToTheRecordedStreamAndBack) {
     const Bytes input = ReadFile(GoldenDir / (std::string(GetParam().name) + ".in"));
     const Bytes golden = ReadFile(GoldenDir / (std::string(GetParam().name) + ".lzsh"));
-    const Outcome packed = Pack(input, GetParam().depth);
-    ASSERT_EQ(packed.status, LZSHStatus::Ok);
-    EXPECT_EQ(packed.bytes, golden);
+    for (const int threads : {1, 2}) {
+        const Outcome packed = Pack(input, GetParam().depth, threads);
+        ASSERT_EQ(packed.status, LZSHStatus::Ok);
+        EXPECT_EQ(packed.bytes, golden) << threads << " search threads";
+    }
     const Outcome unpacked = Unpack(golden, static_cast<int64_t>(input.size()));
     EXPECT_EQ(unpacked.status, LZSHStatus::Ok);
     EXPECT_EQ(unpacked.bytes, input);
@@ -153,6 +155,35 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"SourceDepth64", SourceText(), 64},
                       RoundTripCase{"SourceUnlimited", SourceText(), TLZSHCompressor::Unlimited}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The trees are split between two cores by hash; the stream must not show it,
+// whatever the input's shape: several ranges and histories, runs that replace
+// nodes, a depth limit that reorders trees, an end inside the last range.
+TEST(LZSHCompressor, SearchOnOneCoreOrTwoGivesTheSameStream) {
+    Bytes mixed = SourceText();
+    const Bytes noise = RandomBytes(20000, 5, 3);
+    mixed.insert(mixed.begin() + 30000, noise.begin(), noise.end());
+    mixed.insert(mixed.end(), 9000, ' ');
+    const struct {
+        const char* name;
+        Bytes input;
+        int32_t depth;
+    } cases[] = {
+        {"source", SourceText(), 256},
+        {"source, depth 1", SourceText(), 1},
+        {"mixed", mixed, TLZSHCompressor::Unlimited},
+        {"repeated byte", Repeated(100000, 'x'), 64},
+        {"small alphabet", RandomBytes(70000, 2, 4), 128},
+        {"two ranges and a byte", RandomBytes(8192 * 2 + 1, 4, 16), 256},
+    };
+    for (const auto& c : cases) {
+        const Outcome one = Pack(c.input, c.depth, 1);
+        const Outcome two = Pack(c.input, c.depth, 2);
+        ASSERT_EQ(one.status, LZSHStatus::Ok) << c.name;
+        EXPECT_TRUE(one.bytes == two.bytes) << c.name;
+        EXPECT_EQ(Unpack(two.bytes, static_cast<int64_t>(c.input.size())).bytes, c.input) << c.name;
+    }
+}
 
 TEST(LZSHCompressor, DeeperSearchDoesNotLoseOnText) {
     const Bytes text = SourceText();

@@ -1,0 +1,132 @@
+#include "archive/LZSHSearchTeam.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Trees the first range never used go by the parity of their hash's bits,
+// which puts neighbouring byte values on different sides.
+uint8_t DefaultOwner(int32_t hash) { return static_cast<uint8_t>(__builtin_popcount(hash) & 1); }
+
+// The cost of a tree that receives `count` positions: a search descends
+// about as many levels as the tree has, on a logarithmic scale.
+double TreeWork(int32_t count) { return count * (2.0 + std::log2(count)); }
+
+// Waits until `counter` differs from `seen`: spins for a while, then sleeps
+// until notified.
+uint32_t AwaitChange(const std::atomic<uint32_t>& counter, uint32_t seen) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto SpinTime = std::chrono::microseconds(200);
+    const auto until = Clock::now() + SpinTime;
+    for (int round = 0;; ++round) {
+        const uint32_t now = counter.load(std::memory_order_acquire);
+        if (now != seen) {
+            return now;
+        }
+        if (round % 64 == 63 && Clock::now() > until) {
+            break;
+        }
+#if defined(__SSE2__)
+        _mm_pause();
+#endif
+    }
+    for (;;) {
+        counter.wait(seen, std::memory_order_acquire);
+        const uint32_t now = counter.load(std::memory_order_acquire);
+        if (now != seen) {
+            return now;
+        }
+    }
+}
+
+}  // namespace
+
+LZSHSearchTeam::LZSHSearchTeam() {
+    for (auto& finder : finders_) {
+        finder = std::make_unique<LZSHMatchFinder>();
+    }
+}
+
+LZSHSearchTeam::~LZSHSearchTeam() {
+    if (helper_.joinable()) {
+        stopping_.store(true, std::memory_order_relaxed);
+        requested_.fetch_add(1, std::memory_order_release);
+        requested_.notify_one();
+        helper_.join();
+    }
+}
+
+void LZSHSearchTeam::Start(int finders) {
+    findersUsed_ = finders >= 2 ? 2 : 1;
+    for (int k = 0; k < findersUsed_; ++k) {
+        finders_[k]->Reset();
+    }
+    dealt_ = false;
+    if (findersUsed_ == 2 && !helper_.joinable()) {
+        helper_ = std::thread(&LZSHSearchTeam::HelperLoop, this);
+    }
+}
+
+void LZSHSearchTeam::Search(const LZSHWindow& window, const LZSHSearchRange& range) {
+    const uint8_t* owner = owner_[findersUsed_ - 1].data();
+    if (findersUsed_ == 1) {
+        finders_[0]->Search(window, range, owner, 0);
+        return;
+    }
+    if (!dealt_) {
+        DealTrees(window, range);
+        dealt_ = true;
+    }
+    window_ = &window;
+    range_ = range;
+    const uint32_t request = requested_.fetch_add(1, std::memory_order_release) + 1;
+    requested_.notify_one();
+    finders_[0]->Search(window, range, owner, 0);
+    for (uint32_t done = finished_.load(std::memory_order_acquire); done != request;) {
+        done = AwaitChange(finished_, done);
+    }
+}
+
+void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& range) {
+    std::array<int32_t, LZSHMatchFinder::HashCount> counts{};
+    std::vector<int32_t> used;
+    for (int32_t position = range.begin; position < range.end; ++position) {
+        const int32_t hash = window.HashAt(position);
+        if (counts[hash]++ == 0) {
+            used.push_back(hash);
+        }
+    }
+    std::sort(used.begin(), used.end(), [&counts](int32_t a, int32_t b) {
+        return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
+    });
+    auto& owner = owner_[1];
+    for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
+        owner[hash] = DefaultOwner(hash);
+    }
+    std::array<double, 2> work{};
+    for (const int32_t hash : used) {
+        const uint8_t lighter = work[1] < work[0] ? 1 : 0;
+        owner[hash] = lighter;
+        work[lighter] += TreeWork(counts[hash]);
+    }
+}
+
+void LZSHSearchTeam::HelperLoop() {
+    uint32_t seen = 0;
+    for (;;) {
+        seen = AwaitChange(requested_, seen);
+        if (stopping_.load(std::memory_order_relaxed)) {
+            return;
+        }
+        finders_[1]->Search(*window_, range_, owner_[1].data(), 1);
+        finished_.store(seen, std::memory_order_release);
+        finished_.notify_one();
+    }
+}
