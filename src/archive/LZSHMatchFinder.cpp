@@ -168,10 +168,11 @@ uint32_t LZSHMatchFinder::FindAndInsert(const LZSHWindow& window, int32_t positi
             cmp = CompareTail(current, window.At(node.position));
         }
         const int32_t length = std::min(cmp.equal, maxLength);
-        // Selects rather than branches: which node improves is unpredictable.
-        const bool better = length > best;
-        bestPosition = better ? node.position : bestPosition;
-        best = better ? length : best;
+        // Masks rather than a branch (which the compiler may make of a
+        // conditional): which node improves is unpredictable.
+        const int32_t better = -static_cast<int32_t>(length > best);
+        bestPosition ^= (bestPosition ^ node.position) & better;
+        best ^= (best ^ length) & better;
         if (cmp.diff == 0) {
             // Same 258 bytes: the new node takes the old one's place, so a run
             // keeps one node instead of a chain.

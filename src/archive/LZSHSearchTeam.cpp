@@ -19,12 +19,11 @@ uint8_t DefaultOwner(int32_t hash) { return static_cast<uint8_t>(__builtin_popco
 // about as many levels as the tree has, on a logarithmic scale.
 double TreeWork(int32_t count) { return count * (2.0 + std::log2(count)); }
 
-// Waits until `counter` differs from `seen`: spins for a while, then sleeps
-// until notified.
-uint32_t AwaitChange(const std::atomic<uint32_t>& counter, uint32_t seen) {
+// Waits until `counter` differs from `seen`: spins for up to `spin`, then
+// sleeps until notified.
+uint32_t AwaitChange(const std::atomic<uint32_t>& counter, uint32_t seen, std::chrono::microseconds spin) {
     using Clock = std::chrono::steady_clock;
-    constexpr auto SpinTime = std::chrono::microseconds(200);
-    const auto until = Clock::now() + SpinTime;
+    const auto until = Clock::now() + spin;
     for (int round = 0;; ++round) {
         const uint32_t now = counter.load(std::memory_order_acquire);
         if (now != seen) {
@@ -45,6 +44,13 @@ uint32_t AwaitChange(const std::atomic<uint32_t>& counter, uint32_t seen) {
         }
     }
 }
+
+// The caller waits only for the helper's half of a range and has nothing
+// else to do; the helper waits for the caller's next range, which comes
+// quickly within a file but not between files, where spinning would only
+// burn a core.
+constexpr std::chrono::microseconds CallerSpin(1000);
+constexpr std::chrono::microseconds HelperSpin(50);
 
 }  // namespace
 
@@ -90,7 +96,7 @@ void LZSHSearchTeam::Search(const LZSHWindow& window, const LZSHSearchRange& ran
     requested_.notify_one();
     finders_[0]->Search(window, range, owner, 0);
     for (uint32_t done = finished_.load(std::memory_order_acquire); done != request;) {
-        done = AwaitChange(finished_, done);
+        done = AwaitChange(finished_, done, CallerSpin);
     }
 }
 
@@ -121,7 +127,7 @@ void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& 
 void LZSHSearchTeam::HelperLoop() {
     uint32_t seen = 0;
     for (;;) {
-        seen = AwaitChange(requested_, seen);
+        seen = AwaitChange(requested_, seen, HelperSpin);
         if (stopping_.load(std::memory_order_relaxed)) {
             return;
         }
