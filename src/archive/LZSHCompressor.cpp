@@ -90,6 +90,8 @@ public:
 
 private:
     bool Fill();
+    // Items that start before `end`.
+    void TakeItems(int32_t end);
     void AddLiteral(uint8_t byte);
     void AddMatch(int32_t lengthCode, int32_t distance);
     void BeginItem();
@@ -126,9 +128,9 @@ private:
 
 // Keeps the window filled to a history's length ahead of the search, from a
 // staging buffer that is refilled a chunk at a time: the next range's compares
-// then read only input, and the oldest position still in a tree is a history
-// behind, so nothing in use is overwritten. False when reading failed or was
-// cancelled.
+// then read only input, and what is still in use lies at most a history behind
+// (the oldest position in a tree; the items being taken, a range behind), so
+// nothing in use is overwritten. False when reading failed or was cancelled.
 bool Encoder::Fill() {
     while (!endOfInput_ && available_ < searched_ + LZSHMatchFinder::HistorySize) {
         if (stagingPos_ == stagingEnd_) {
@@ -160,9 +162,10 @@ bool Encoder::Fill() {
     return true;
 }
 
-// Every position goes into the trees; a range is searched ahead, then the
-// greedy choice takes the items: a match where the search found 3 bytes or
-// more, skipping the positions it covers, else a literal.
+// Every position goes into the trees; the greedy choice then takes the items
+// from the search results: a match where the search found 3 bytes or more,
+// skipping the positions it covers, else a literal. Items are taken from one
+// range while the next is being searched.
 LZSHStatus Encoder::Run() {
     for (;;) {
         if (!Fill()) {
@@ -176,23 +179,15 @@ LZSHStatus Encoder::Run() {
         range.end = std::min(searched_ + LZSHMatchFinder::MaxRange, available_);
         range.inputEnd = endOfInput_ ? available_ : -1;
         range.searchLimit = searchLimit_;
-        search_.Search(window_, range);
+        search_.StartSearch(window_, range);
+        TakeItems(searched_);
+        search_.AwaitSearch();
         searched_ = range.end;
-        while (position_ < searched_) {
-            const uint32_t result = search_.Result(window_, position_);
-            const int32_t length = static_cast<int32_t>(result & 0xFFFF);
-            if (length >= 3) {
-                AddMatch(length - 3, static_cast<int32_t>(result >> 16));
-                position_ += length;
-            } else {
-                AddLiteral(window_.ByteAt(position_));
-                ++position_;
-            }
-        }
         if (bits_.Failed()) {
             return LZSHStatus::WriteFailed;
         }
     }
+    TakeItems(searched_);
     // End marker, then filler literals to complete its group.
     AddMatch(0, 0);
     while (groupCount_ != 0) {
@@ -203,6 +198,20 @@ LZSHStatus Encoder::Run() {
     }
     bits_.Finish();
     return bits_.Failed() ? LZSHStatus::WriteFailed : LZSHStatus::Ok;
+}
+
+void Encoder::TakeItems(int32_t end) {
+    while (position_ < end) {
+        const uint32_t result = search_.Result(window_, position_);
+        const int32_t length = static_cast<int32_t>(result & 0xFFFF);
+        if (length >= 3) {
+            AddMatch(length - 3, static_cast<int32_t>(result >> 16));
+            position_ += length;
+        } else {
+            AddLiteral(window_.ByteAt(position_));
+            ++position_;
+        }
+    }
 }
 
 void Encoder::BeginItem() {

@@ -59,7 +59,7 @@ Comparison CompareTail(const uint8_t* a, const uint8_t* b) {
 }  // namespace
 
 LZSHMatchFinder::LZSHMatchFinder()
-    : nodes_(NodeMask + 1), roots_(HashCount), results_(MaxRange), queue_(QueueMask + 1) {
+    : nodes_(NodeMask + 1), roots_(HashCount), results_(ResultMask + 1), queue_(QueueMask + 1) {
     Reset();
 }
 
@@ -71,7 +71,6 @@ void LZSHMatchFinder::Reset() {
 
 void LZSHMatchFinder::Search(const LZSHWindow& window, const LZSHSearchRange& range, const uint8_t* owner,
                              uint8_t self) {
-    rangeBegin_ = range.begin;
     // Our positions of the range join the queue, picked without a branch:
     // whose a hash is changes from byte to byte.
     const uint32_t first = queueEnd_;
@@ -95,7 +94,7 @@ void LZSHMatchFinder::Search(const LZSHWindow& window, const LZSHSearchRange& ra
         }
         const int32_t maxLength =
             range.inputEnd < 0 ? MaxMatch : std::min(MaxMatch, range.inputEnd - next.position);
-        results_[next.position - range.begin] =
+        results_[next.position & ResultMask] =
             FindAndInsert(window, next.position, next.hash, maxLength, range.searchLimit);
     }
 }

@@ -48,8 +48,9 @@ public:
     void Search(const LZSHWindow& window, const LZSHSearchRange& range, const uint8_t* owner, uint8_t self);
 
     // Length (0 when nothing was compared) in the low 16 bits, distance in
-    // the high ones, for a position of the last range that this finder owns.
-    uint32_t Result(int32_t position) const { return results_[position - rangeBegin_]; }
+    // the high ones, for a position of the last two ranges that this finder
+    // owns. Ranges start at multiples of MaxRange.
+    uint32_t Result(int32_t position) const { return results_[position & ResultMask]; }
 
 private:
     struct Node {
@@ -80,8 +81,8 @@ private:
 
     std::vector<Node> nodes_;
     std::vector<int32_t> roots_;  // per hash value
-    std::vector<uint32_t> results_;
-    int32_t rangeBegin_ = 0;
+    static constexpr int32_t ResultMask = 2 * MaxRange - 1;
+    std::vector<uint32_t> results_;  // by position, for two ranges
     // The positions whose trees we keep, in order, from the oldest still to
     // be taken out; the hash goes with them because the window no longer
     // holds their bytes when their turn to leave comes late.

@@ -80,47 +80,66 @@ void LZSHSearchTeam::Start(int finders) {
     }
 }
 
-void LZSHSearchTeam::Search(const LZSHWindow& window, const LZSHSearchRange& range) {
+void LZSHSearchTeam::StartSearch(const LZSHWindow& window, const LZSHSearchRange& range) {
     const uint8_t* owner = owner_[findersUsed_ - 1].data();
-    if (findersUsed_ == 1) {
-        finders_[0]->Search(window, range, owner, 0);
-        return;
+    if (findersUsed_ == 2) {
+        if (!dealt_) {
+            DealTrees(window, range);
+            dealt_ = true;
+        }
+        window_ = &window;
+        range_ = range;
+        awaited_ = requested_.fetch_add(1, std::memory_order_release) + 1;
+        requested_.notify_one();
     }
-    if (!dealt_) {
-        DealTrees(window, range);
-        dealt_ = true;
-    }
-    window_ = &window;
-    range_ = range;
-    const uint32_t request = requested_.fetch_add(1, std::memory_order_release) + 1;
-    requested_.notify_one();
     finders_[0]->Search(window, range, owner, 0);
-    for (uint32_t done = finished_.load(std::memory_order_acquire); done != request;) {
-        done = AwaitChange(finished_, done, CallerSpin);
+}
+
+void LZSHSearchTeam::AwaitSearch() {
+    if (findersUsed_ == 2) {
+        for (uint32_t done = finished_.load(std::memory_order_acquire); done != awaited_;) {
+            done = AwaitChange(finished_, done, CallerSpin);
+        }
     }
 }
 
+// Heavy trees are dealt first, heaviest first, each to the finder with less
+// work so far; the many light ones then even out the rest in hash order,
+// which spares sorting them all.
 void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& range) {
+    constexpr int32_t Heavy = 32;
     std::array<int32_t, LZSHMatchFinder::HashCount> counts{};
-    std::vector<int32_t> used;
     for (int32_t position = range.begin; position < range.end; ++position) {
-        const int32_t hash = window.HashAt(position);
-        if (counts[hash]++ == 0) {
-            used.push_back(hash);
+        ++counts[window.HashAt(position)];
+    }
+    std::vector<int32_t> heavy;
+    for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
+        if (counts[hash] >= Heavy) {
+            heavy.push_back(hash);
         }
     }
-    std::sort(used.begin(), used.end(), [&counts](int32_t a, int32_t b) {
+    std::sort(heavy.begin(), heavy.end(), [&counts](int32_t a, int32_t b) {
         return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
     });
     auto& owner = owner_[1];
-    for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
-        owner[hash] = DefaultOwner(hash);
-    }
     std::array<double, 2> work{};
-    for (const int32_t hash : used) {
+    auto give = [&](int32_t hash) {
         const uint8_t lighter = work[1] < work[0] ? 1 : 0;
         owner[hash] = lighter;
         work[lighter] += TreeWork(counts[hash]);
+    };
+    for (const int32_t hash : heavy) {
+        give(hash);
+    }
+    for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
+        if (counts[hash] >= Heavy) {
+            continue;
+        }
+        if (counts[hash] > 0) {
+            give(hash);
+        } else {
+            owner[hash] = DefaultOwner(hash);
+        }
     }
 }
 

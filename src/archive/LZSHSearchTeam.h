@@ -34,9 +34,15 @@ public:
     // Empties the trees for a new stream searched by 1 or 2 finders.
     void Start(int finders);
 
-    void Search(const LZSHWindow& window, const LZSHSearchRange& range);
+    // Searches a range: hands the helper its part and runs the caller's.
+    // The caller may then take items from the range before (whose results
+    // stay until the range after this one) and must call AwaitSearch before
+    // it writes the window or starts the next range.
+    void StartSearch(const LZSHWindow& window, const LZSHSearchRange& range);
+    void AwaitSearch();
 
-    // Match length in the low 16 bits, distance in the high ones.
+    // Match length in the low 16 bits, distance in the high ones, for a
+    // position of the last two ranges.
     uint32_t Result(const LZSHWindow& window, int32_t position) const {
         return finders_[owner_[findersUsed_ - 1][window.HashAt(position)]]->Result(position);
     }
@@ -54,6 +60,7 @@ private:
     std::thread helper_;
     std::atomic<uint32_t> requested_{0};  // ranges handed to the helper
     std::atomic<uint32_t> finished_{0};   // ranges it has completed
+    uint32_t awaited_ = 0;                // the caller's last request
     std::atomic<bool> stopping_{false};
     const LZSHWindow* window_ = nullptr;  // the range's, set before requested_ moves
     LZSHSearchRange range_;
