@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <system_error>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -76,7 +77,12 @@ void LZSHSearchTeam::Start(int finders) {
     }
     dealt_ = false;
     if (findersUsed_ == 2 && !helper_.joinable()) {
-        helper_ = std::thread(&LZSHSearchTeam::HelperLoop, this);
+        try {
+            helper_ = std::thread(&LZSHSearchTeam::HelperLoop, this);
+        } catch (const std::system_error&) {
+            // No thread to be had: one finder does it all, a little slower.
+            findersUsed_ = 1;
+        }
     }
 }
 

@@ -195,9 +195,12 @@ TEST(LZSHCompressor, DeeperSearchDoesNotLoseOnText) {
     EXPECT_LT(shallow, text.size() / 2);
 }
 
+// Large and small inputs in turn: the trees, the split between cores and the
+// window all start afresh with each stream.
 TEST(LZSHCompressor, ReusedObjectGivesTheSameStream) {
-    const Bytes a = SourceText();
-    const Bytes b = RandomBytes(5000, 9, 8);
+    const Bytes large = SourceText();
+    const Bytes medium = RandomBytes(5000, 9, 8);
+    const Bytes small = RandomBytes(1000, 10, 8);
     TLZSHCompressor compressor;
     auto pack = [&](const Bytes& input) {
         LZSHMemoryReader reader(input.data(), input.size());
@@ -205,8 +208,9 @@ TEST(LZSHCompressor, ReusedObjectGivesTheSameStream) {
         EXPECT_EQ(compressor.Run(0, writer, reader, {static_cast<int64_t>(input.size()), 0, {}}), LZSHStatus::Ok);
         return writer.bytes;
     };
-    pack(a);
-    EXPECT_EQ(pack(b), Pack(b).bytes);
+    for (const Bytes* input : {&large, &medium, &small, &large, &small, &medium}) {
+        EXPECT_TRUE(pack(*input) == Pack(*input).bytes) << input->size() << " bytes";
+    }
 }
 
 TEST(LZSHCompressor, EncodeReadsNoMoreThanTheInputLength) {
