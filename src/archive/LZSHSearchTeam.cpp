@@ -12,9 +12,20 @@
 
 namespace {
 
+using OwnerMap = std::array<uint8_t, LZSHMatchFinder::HashCount>;
+
 // Trees the first range never used go by the parity of their hash's bits,
 // which puts neighbouring byte values on different sides.
-uint8_t DefaultOwner(int32_t hash) { return static_cast<uint8_t>(__builtin_popcount(hash) & 1); }
+const OwnerMap& DefaultOwners() {
+    static const OwnerMap owners = [] {
+        OwnerMap map;
+        for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
+            map[hash] = static_cast<uint8_t>(__builtin_popcount(hash) & 1);
+        }
+        return map;
+    }();
+    return owners;
+}
 
 // The cost of a tree that receives `count` positions: a search descends
 // about as many levels as the tree has, on a logarithmic scale.
@@ -110,42 +121,32 @@ void LZSHSearchTeam::AwaitSearch() {
 }
 
 // Heavy trees are dealt first, heaviest first, each to the finder with less
-// work so far; the many light ones then even out the rest in hash order,
-// which spares sorting them all.
+// work so far; the many light ones then even out the rest in the order they
+// came, which spares sorting them all.
 void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& range) {
     constexpr int32_t Heavy = 32;
     std::array<int32_t, LZSHMatchFinder::HashCount> counts{};
+    std::vector<int32_t> used;
+    used.reserve(static_cast<std::size_t>(range.end - range.begin));
     for (int32_t position = range.begin; position < range.end; ++position) {
-        ++counts[window.HashAt(position)];
-    }
-    std::vector<int32_t> heavy;
-    for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
-        if (counts[hash] >= Heavy) {
-            heavy.push_back(hash);
+        const int32_t hash = window.HashAt(position);
+        if (counts[hash]++ == 0) {
+            used.push_back(hash);
         }
     }
-    std::sort(heavy.begin(), heavy.end(), [&counts](int32_t a, int32_t b) {
+    const auto light = std::stable_partition(used.begin(), used.end(), [&counts](int32_t hash) {
+        return counts[hash] >= Heavy;
+    });
+    std::sort(used.begin(), light, [&counts](int32_t a, int32_t b) {
         return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
     });
     auto& owner = owner_[1];
+    owner = DefaultOwners();
     std::array<double, 2> work{};
-    auto give = [&](int32_t hash) {
+    for (const int32_t hash : used) {
         const uint8_t lighter = work[1] < work[0] ? 1 : 0;
         owner[hash] = lighter;
         work[lighter] += TreeWork(counts[hash]);
-    };
-    for (const int32_t hash : heavy) {
-        give(hash);
-    }
-    for (int32_t hash = 0; hash < LZSHMatchFinder::HashCount; ++hash) {
-        if (counts[hash] >= Heavy) {
-            continue;
-        }
-        if (counts[hash] > 0) {
-            give(hash);
-        } else {
-            owner[hash] = DefaultOwner(hash);
-        }
     }
 }
 
