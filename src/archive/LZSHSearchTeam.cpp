@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -41,8 +42,12 @@ uint32_t AwaitChange(const std::atomic<uint32_t>& counter, uint32_t seen, std::c
         if (now != seen) {
             return now;
         }
-        if (round % 64 == 63 && Clock::now() > until) {
-            break;
+        if (round % 64 == 63) {
+            if (Clock::now() > until) {
+                break;
+            }
+            // On a busy machine the other side may be waiting for this core.
+            std::this_thread::yield();
         }
 #if defined(__SSE2__)
         _mm_pause();
@@ -61,8 +66,11 @@ uint32_t AwaitChange(const std::atomic<uint32_t>& counter, uint32_t seen, std::c
 // else to do; the helper waits for the caller's next range, which comes
 // quickly within a file but not between files, where spinning would only
 // burn a core.
-constexpr std::chrono::microseconds CallerSpin(1000);
+constexpr std::chrono::microseconds CallerSpin(300);
 constexpr std::chrono::microseconds HelperSpin(50);
+
+// How far one range's waiting moves the caller's share of the trees.
+constexpr double ShareStep = 0.002;
 
 }  // namespace
 
@@ -113,15 +121,22 @@ void LZSHSearchTeam::StartSearch(const LZSHWindow& window, const LZSHSearchRange
 }
 
 void LZSHSearchTeam::AwaitSearch() {
-    if (findersUsed_ == 2) {
-        for (uint32_t done = finished_.load(std::memory_order_acquire); done != awaited_;) {
-            done = AwaitChange(finished_, done, CallerSpin);
-        }
+    if (findersUsed_ != 2) {
+        return;
+    }
+    uint32_t done = finished_.load(std::memory_order_acquire);
+    // Whoever waits had the lighter part: the next deal shifts a little work
+    // its way.
+    callerShare_ += done == awaited_ ? -ShareStep : ShareStep;
+    callerShare_ = std::clamp(callerShare_, 0.25, 0.75);
+    while (done != awaited_) {
+        done = AwaitChange(finished_, done, CallerSpin);
     }
 }
 
 // Heavy trees are dealt first, heaviest first, each to the finder with less
-// work so far; the many light ones then even out the rest in the order they
+// work so far for its share (the caller also takes the items and writes the
+// stream, so its share is learnt from who waited for whom); the many light ones then even out the rest in the order they
 // came, which spares sorting them all.
 void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& range) {
     constexpr int32_t Heavy = 32;
@@ -143,8 +158,9 @@ void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& 
     auto& owner = owner_[1];
     owner = DefaultOwners();
     std::array<double, 2> work{};
+    const double helperShare = 1.0 - callerShare_;
     for (const int32_t hash : used) {
-        const uint8_t lighter = work[1] < work[0] ? 1 : 0;
+        const uint8_t lighter = work[1] * callerShare_ < work[0] * helperShare ? 1 : 0;
         owner[hash] = lighter;
         work[lighter] += TreeWork(counts[hash]);
     }

@@ -56,6 +56,7 @@ private:
     std::array<std::array<uint8_t, LZSHMatchFinder::HashCount>, 2> owner_{};
     int findersUsed_ = 1;
     bool dealt_ = false;
+    double callerShare_ = 0.5;  // of the trees' estimated work
 
     std::thread helper_;
     std::atomic<uint32_t> requested_{0};  // ranges handed to the helper
