@@ -7,7 +7,9 @@
 // A few trees carry much of the work (the one for runs of blanks can take
 // half of it in indented source), so no fixed split suits every input: the
 // trees are dealt per stream from the hashes of its first range, heaviest
-// first, each to the finder with less work so far.
+// first, each to the finder with less work so far for its share. The caller
+// also takes the items and writes the stream, so its share is learnt from
+// which side ends up waiting for the other.
 //
 // The helper lives as long as the team. A range takes well under a
 // millisecond and waking a sleeping thread can take a tenth of that, so both
