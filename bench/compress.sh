@@ -2,8 +2,10 @@
 # Compressed archives against the tools a user would pick instead, side by side
 # on one corpus: `sorvane-cli backup --compress 3` against per-file deflate
 # (`zip -6 -r`, `zip -9 -r`) and the one-stream reference `tar cf - | gzip -6`;
-# restore of that archive against `unzip` and `gzip -d`. Every archive is synced
-# to disk before its clock stops (sorvane-cli fsyncs its own). Each tool runs
+# restore of that archive against `unzip`, `gzip -d` (decompression alone, to
+# /dev/null) and `tar xzf` (decompression that also writes the files). Every
+# archive is synced to disk before its clock stops (sorvane-cli fsyncs its
+# own). Compression uses a second core where there is one. Each tool runs
 # ROUNDS times, alternating; medians of wall and CPU time are printed with
 # throughputs (corpus MB/s) and ratios (sorvane-cli / other; above 1 means
 # sorvane-cli is slower, or its archive larger).
@@ -39,10 +41,15 @@ unzip_unpack() {
 gunzip_unpack() {
     timed bash -c "gzip -d -c '$work/out.tar.gz' >/dev/null"
 }
+untar_unpack() {  # gzip -d that also writes the files, like a restore
+    rm -rf "$work/restore-t" && mkdir -p "$work/restore-t"
+    timed tar xzf "$work/out.tar.gz" -C "$work/restore-t"
+}
 
 declare -A results
 for ((i = 0; i < rounds; i++)); do
-    for step in sorvane_pack "zip_pack 6" "zip_pack 9" gzip_pack sorvane_unpack unzip_unpack gunzip_unpack; do
+    for step in sorvane_pack "zip_pack 6" "zip_pack 9" gzip_pack sorvane_unpack unzip_unpack gunzip_unpack \
+        untar_unpack; do
         results[$step]+="$($step);"
     done
 done
@@ -79,3 +86,4 @@ row "pack tar|gzip -6" gzip_pack sorvane_pack
 row "unpack sorvane restore" sorvane_unpack sorvane_unpack
 row "unpack unzip" unzip_unpack sorvane_unpack
 row "unpack gzip -d" gunzip_unpack sorvane_unpack
+row "unpack tar xzf" untar_unpack sorvane_unpack
