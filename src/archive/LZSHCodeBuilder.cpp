@@ -36,6 +36,15 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 //   the swaps within the pivot's stretch are one reversal.
 // - A short range with a stray is sorted by a permutation looked up by the
 //   pattern of its weights, found once by the literal sort.
+// - Each re-sort after a pairing starts with partitions whose pivot weighs
+//   more than the new node. They treat the node like a weight below all
+//   others, so they act as on sorted input, and the stretches they leave
+//   behind need no more than their permutation. Those permutations are not
+//   applied at once: a stretch remembers how many re-sorts it is behind and
+//   catches up (all at once, by powers of its permutation) when the node,
+//   the pairing or a later partition reaches it. Only the part of the range
+//   where the node takes part is sorted each time, by a permutation looked
+//   up by the node's rank and the stretches' lengths there.
 
 // For each length m, where the quicksort takes the entries of a range of m
 // equal weights: position t of the result holds the entry from position
@@ -54,13 +63,18 @@ const EqualRangeOrders& EqualOrders() {
     return orders;
 }
 
+struct Stretch {
+    int first;
+    int last;
+};
+
 class Pairing {
 public:
     // Without `knownOrders` every sort is done literally (that is how the
     // equal-range orders themselves are found).
     explicit Pairing(std::vector<uint32_t>& keys, bool knownOrders = true)
         : keys_(keys), n_(static_cast<int>(keys.size())), knownOrders_(knownOrders), scratch_(n_), cycle_(n_),
-          visited_(n_) {}
+          visited_(n_), sortedAt_(n_, 0) {}
 
     // Sort of keys[lo..hi], for input in any order.
     void SortAny(int lo, int hi) {
@@ -106,6 +120,108 @@ public:
             }
             start = end + 1;
         }
+    }
+
+    // Before the first re-sort: keys[from..n-1] are sorted.
+    void StartResorts(int from) {
+        for (int last = n_ - 1; last >= from;) {
+            const int first = FirstNotBelow(from, last, keys_[last] & ~0xFFFFu);
+            ahead_.push_back({first, last});
+            last = first - 1;
+        }
+    }
+
+    // The sort of keys[lo..n-1] after a pairing: keys[lo] is the new node,
+    // the rest is sorted. Afterwards keys[lo] and keys[lo + 1] are in place;
+    // stretches the node does not reach may be left behind (see CatchUp).
+    void Resort(int lo) {
+        // The pairing has taken the entries up to lo.
+        while (ahead_.back().last <= lo) {
+            ahead_.pop_back();
+        }
+        ahead_.back().first = std::max(ahead_.back().first, lo + 1);
+        const uint32_t node = WeightOf(keys_[lo]);
+        // While the pivot weighs more than the node, a partition passes the
+        // node over as if it weighed nothing: the range is sorted input,
+        // every stretch ends up permuted by its equal-range order, and only
+        // the left side goes on. `split` is the last pivot stretch (its first
+        // position, its last, and the range's end when it was first split).
+        int hi = n_ - 1;
+        int splitFirst = -1;
+        int splitLast = -1;
+        int splitRangeEnd = -1;
+        while (hi > lo) {
+            const int mid = (lo + hi) / 2;
+            if (WeightOf(keys_[mid]) <= node) {
+                break;
+            }
+            const Stretch& pivot = Containing(mid);
+            if (pivot.first != splitFirst) {
+                splitFirst = pivot.first;
+                splitLast = pivot.last;
+                splitRangeEnd = hi;
+            }
+            const int length = std::min(hi, splitLast) - splitFirst + 1;
+            hi = splitFirst + length / 2 - 1;
+        }
+        // The rest is sorted from the range where the stretch reaching into
+        // it was first split, or from where the node took part.
+        int end = hi;
+        int sortEnd = hi;
+        if (splitFirst >= 0 && splitFirst <= hi) {
+            end = splitLast;
+            sortEnd = splitRangeEnd;
+        }
+        if (end > lo) {
+            reached_.clear();
+            while (!ahead_.empty() && ahead_.back().first <= end) {
+                reached_.push_back(ahead_.back());
+                ahead_.pop_back();
+                CatchUp(reached_.back().first, reached_.back().last);
+            }
+            PutBackReached(lo, node);
+            SortRange(lo, end, sortEnd);
+        }
+        ++resorts_;
+        const Stretch& next = ahead_.back().last > lo ? ahead_.back() : ahead_[ahead_.size() - 2];
+        CatchUp(next.first, next.last);
+    }
+
+    // Where the sort puts the reached stretches and the node: the node joins
+    // the stretch of its weight or makes one of its own, in order of weight.
+    // They will be up to date.
+    void PutBackReached(int lo, uint32_t node) {
+        int next = lo + static_cast<int>(reached_.size()) + 1;  // past the end, counting the node
+        for (const Stretch& stretch : reached_) {
+            next += stretch.last - stretch.first;
+        }
+        bool placed = false;
+        for (auto stretch = reached_.rbegin(); stretch != reached_.rend(); ++stretch) {
+            const uint32_t weight = WeightOf(keys_[stretch->first]);
+            int length = stretch->last - stretch->first + 1;
+            if (!placed && node >= weight) {
+                placed = true;
+                if (node == weight) {
+                    ++length;
+                } else {
+                    ahead_.push_back({next - 1, next - 1});
+                    sortedAt_[next - 1] = resorts_ + 1;
+                    --next;
+                }
+            }
+            ahead_.push_back({next - length, next - 1});
+            sortedAt_[next - 1] = resorts_ + 1;
+            next -= length;
+        }
+        if (!placed) {
+            ahead_.push_back({lo, lo});
+            sortedAt_[lo] = resorts_ + 1;
+        }
+    }
+
+    // The stretch holding position k (past the front).
+    const Stretch& Containing(int k) const {
+        return *std::partition_point(ahead_.begin(), ahead_.end(), [k](const Stretch& s) { return s.first > k; });
     }
 
     // The quicksort on keys[lo..hi] where only keys[stray] may be out of
@@ -314,6 +430,95 @@ private:
         }
     }
 
+    // A sorted stretch that the node does not reach is permuted the same way
+    // by every re-sort, so it is left as it is until the node or the pairing
+    // reaches it. sortedAt_ (at its last position) counts the re-sorts its
+    // entries have been through. Brings keys[start..last] up to date.
+    void CatchUp(int start, int last) {
+        const uint32_t behind = resorts_ - sortedAt_[last];
+        if (behind > 0 && last > start) {
+            PermuteEqualRange(start, last - start + 1, static_cast<int>(behind));
+        }
+        sortedAt_[last] = resorts_;
+    }
+
+    // Where the node meets only a few stretches, the order the sort leaves
+    // follows from the node's rank among their weights, their lengths and
+    // the length of the heavier rest of the range (which the scans pass).
+    // Those orders recur from re-sort to re-sort and block to block, so they
+    // are kept (per thread, as many as MaxKnownShapes).
+    static constexpr int ShapeStretches = 12;
+    using RangeShape = std::array<uint64_t, 2>;
+    struct RangeShapeHash {
+        std::size_t operator()(const RangeShape& shape) const {
+            return static_cast<std::size_t>((shape[0] * 0x9E3779B97F4A7C15u ^ shape[1]) * 0xC2B2AE3D27D4EB4Fu >> 20);
+        }
+    };
+
+    // The shape of keys[lo..end] (the node at lo, then the reached
+    // stretches) sorted from keys[lo..sortEnd], into rangeShape_; false when
+    // there are too many stretches for one.
+    bool ShapeOfRange(int lo, int end, int sortEnd) {
+        const int count = static_cast<int>(reached_.size());
+        if (count > ShapeStretches || n_ > 512) {
+            return false;  // 9 bits do for lengths below 512
+        }
+        const uint32_t node = WeightOf(keys_[lo]);
+        uint64_t rank = 0;
+        rangeShape_ = {static_cast<uint64_t>(sortEnd - end) << 5 | static_cast<uint64_t>(count) << 14, 0};
+        for (int t = 0; t < count; ++t) {
+            const uint32_t weight = WeightOf(keys_[reached_[t].first]);
+            rank += (weight < node ? 2 : 0) + (weight == node ? 1 : 0);
+            // 9 bits a length: five in the first word, seven in the second.
+            const uint64_t length = static_cast<uint64_t>(reached_[t].last - reached_[t].first + 1);
+            if (t < 5) {
+                rangeShape_[0] |= length << (18 + 9 * t);
+            } else {
+                rangeShape_[1] |= length << (9 * (t - 5));
+            }
+        }
+        rangeShape_[0] |= rank;
+        return true;
+    }
+
+    // Sorts keys[lo..end] (up to date) as the sort of keys[lo..sortEnd]
+    // leaves it; keys[end + 1..sortEnd] (heavier, and possibly behind) stay
+    // as they are.
+    void SortRange(int lo, int end, int sortEnd) {
+        thread_local std::unordered_map<RangeShape, std::vector<int16_t>, RangeShapeHash> known;
+        const int length = end - lo + 1;
+        uint32_t* range = &keys_[lo];
+        const bool shaped = ShapeOfRange(lo, end, sortEnd);
+        if (shaped) {
+            const auto found = known.find(rangeShape_);
+            if (found != known.end()) {
+                std::copy(range, range + length, scratch_.begin());
+                const int16_t* order = found->second.data();
+                for (int t = 0; t < length; ++t) {
+                    range[t] = scratch_[order[t]];
+                }
+                return;
+            }
+        }
+        // Sorted with positions in place of entries, the keys name the order.
+        before_.assign(range, &keys_[sortEnd] + 1);
+        for (int t = 0; t <= sortEnd - lo; ++t) {
+            range[t] = KeyOf(WeightOf(range[t]), t);
+        }
+        Sort(lo, sortEnd, lo);
+        for (int t = 0; t < length; ++t) {
+            order_[t] = static_cast<int16_t>(range[t] & 0xFFFF);
+            range[t] = before_[order_[t]];
+        }
+        std::copy(before_.begin() + length, before_.end(), range + length);
+        if (shaped) {
+            if (known.size() == MaxKnownShapes) {
+                known.clear();
+            }
+            known[rangeShape_].assign(order_.begin(), order_.begin() + length);
+        }
+    }
+
     // Applies the equal-range order of `length` `times` times to keys[start..].
     void PermuteEqualRange(int start, int length, int times) {
         const std::vector<int16_t>& order = EqualOrders().Of(length);
@@ -346,6 +551,15 @@ private:
     std::vector<uint32_t> scratch_;
     std::vector<int> cycle_;
     std::vector<char> visited_;
+    std::vector<uint32_t> sortedAt_;
+    uint32_t resorts_ = 0;
+    RangeShape rangeShape_{};
+    // The stretches of equal weights past the front between re-sorts, the
+    // last one first; the node is not in one until it is sorted.
+    std::vector<Stretch> ahead_;
+    std::vector<Stretch> reached_;  // the stretches a re-sort sorts, the first one first
+    std::vector<uint32_t> before_;
+    std::vector<int16_t> order_ = std::vector<int16_t>(n_);
 };
 
 EqualRangeOrders::EqualRangeOrders() : orders_(513) {
@@ -413,6 +627,7 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
         if (skipped > 0 && skipped < n) {
             pairing.SortSorted(skipped, n - 1, skipped);
         }
+        pairing.StartResorts(skipped);
         for (s = skipped; s < n - 1;) {
             const uint32_t first = WeightOf(keys[s]);
             const uint32_t second = WeightOf(keys[s + 1]);
@@ -424,7 +639,7 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
             ++s;
             ++next;
             if (s < n - 1) {
-                pairing.SortWithStray(s, n - 1, s);
+                pairing.Resort(s);
             }
         }
     }

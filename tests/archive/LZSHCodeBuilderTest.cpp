@@ -67,17 +67,19 @@ LZSHCodeTree PairLiterally(const std::vector<uint16_t>& weights, bool plusOne) {
 
 TEST(LZSHCodeBuilder, PairingBuildsTheTreesOfTheLiteralProcedure) {
     std::mt19937 random(1234);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 700; ++round) {
         const int n = round % 3 == 0 ? 16 : 512;
         const bool plusOne = round % 2 == 1;
         // Few distinct values and many zeros give long runs of ties, the
         // case the shortcuts are about.
         const int used = static_cast<int>(random() % (n + 1));
-        const int spread = 1 + static_cast<int>(random() % (round % 5 == 0 ? 200 : 6));
+        const int spread = 1 + static_cast<int>(random() % (round % 5 == 0 ? 200 : round % 5 == 2 ? 20 : 6));
         std::vector<uint16_t> weights(n, 0);
         for (int k = 0; k < used; ++k) {
+            // Now and then a skewed table: a few heavy symbols among light ones.
+            const uint32_t heavy = round % 7 == 3 && random() % 8 == 0 ? 1 + random() % 600 : 0;
             weights[random() % n] = static_cast<uint16_t>(plusOne ? 256 - (1 + random() % spread % 255)
-                                                                   : 1 + random() % spread);
+                                                                   : 1 + random() % spread + heavy);
         }
         if (round % 6 == 1) {
             // The reader's case: the lengths of a real code.
