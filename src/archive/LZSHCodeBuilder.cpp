@@ -68,13 +68,68 @@ struct Stretch {
     int last;
 };
 
+// Orders of ranges found by the literal sort, by the shape of the range
+// (see Pairing::ShapeOfRange). The same shapes recur from block to block, so
+// they are kept per thread, up to Slots / 2 of them.
+class KnownOrders {
+public:
+    using Shape = std::array<uint64_t, 2>;
+
+    // The order kept for `shape`, or nullptr.
+    const int16_t* Find(const Shape& shape) const {
+        for (std::size_t slot = SlotOf(shape);; slot = (slot + 1) % Slots) {
+            const Entry& entry = entries_[slot];
+            if (entry.length == 0) {
+                return nullptr;
+            }
+            if (entry.shape == shape) {
+                return &orders_[entry.offset];
+            }
+        }
+    }
+
+    void Keep(const Shape& shape, const int16_t* order, int length) {
+        if (count_ == Slots / 2) {
+            std::fill(entries_.begin(), entries_.end(), Entry{});
+            orders_.clear();
+            count_ = 0;
+        }
+        std::size_t slot = SlotOf(shape);
+        while (entries_[slot].length != 0) {
+            slot = (slot + 1) % Slots;
+        }
+        entries_[slot] = {shape, orders_.size(), length};
+        orders_.insert(orders_.end(), order, order + length);
+        ++count_;
+    }
+
+private:
+    static constexpr std::size_t Slots = std::size_t{1} << 15;
+
+    static std::size_t SlotOf(const Shape& shape) {
+        return static_cast<std::size_t>((shape[0] * 0x9E3779B97F4A7C15u ^ shape[1] * 0xC2B2AE3D27D4EB4Fu) >> 49);
+    }
+
+    struct Entry {
+        Shape shape{};
+        std::size_t offset = 0;
+        int length = 0;  // 0: a free slot
+    };
+    std::vector<Entry> entries_ = std::vector<Entry>(Slots);
+    std::vector<int16_t> orders_;
+    std::size_t count_ = 0;
+};
+
 class Pairing {
 public:
     // Without `knownOrders` every sort is done literally (that is how the
     // equal-range orders themselves are found).
     explicit Pairing(std::vector<uint32_t>& keys, bool knownOrders = true)
         : keys_(keys), n_(static_cast<int>(keys.size())), knownOrders_(knownOrders), scratch_(n_), cycle_(n_),
-          visited_(n_), sortedAt_(n_, 0) {}
+          visited_(n_), sortedAt_(n_, 0) {
+        ahead_.reserve(n_);
+        reached_.reserve(n_);
+    }
 
     // Sort of keys[lo..hi], for input in any order.
     void SortAny(int lo, int hi) {
@@ -122,12 +177,18 @@ public:
         }
     }
 
-    // Before the first re-sort: keys[from..n-1] are sorted.
-    void StartResorts(int from) {
+    // Before the first re-sort: keys[from..n-1] are sorted, and then sorted
+    // `behind` times more (by the skipping of weightless entries).
+    void StartResorts(int from, int behind) {
+        resorts_ = static_cast<uint32_t>(behind);
         for (int last = n_ - 1; last >= from;) {
             const int first = FirstNotBelow(from, last, keys_[last] & ~0xFFFFu);
             ahead_.push_back({first, last});
             last = first - 1;
+        }
+        if (from < n_ - 1) {
+            CatchUp(ahead_.back().first, ahead_.back().last);
+            CatchUpFront(from);
         }
     }
 
@@ -183,6 +244,11 @@ public:
             SortRange(lo, end, sortEnd);
         }
         ++resorts_;
+        CatchUpFront(lo);
+    }
+
+    // Brings the stretch holding keys[lo + 1] up to date, where keys[lo] is.
+    void CatchUpFront(int lo) {
         const Stretch& next = ahead_.back().last > lo ? ahead_.back() : ahead_[ahead_.size() - 2];
         CatchUp(next.first, next.last);
     }
@@ -446,14 +512,8 @@ private:
     // follows from the node's rank among their weights, their lengths and
     // the length of the heavier rest of the range (which the scans pass).
     // Those orders recur from re-sort to re-sort and block to block, so they
-    // are kept (per thread, as many as MaxKnownShapes).
+    // are kept (see KnownOrders).
     static constexpr int ShapeStretches = 12;
-    using RangeShape = std::array<uint64_t, 2>;
-    struct RangeShapeHash {
-        std::size_t operator()(const RangeShape& shape) const {
-            return static_cast<std::size_t>((shape[0] * 0x9E3779B97F4A7C15u ^ shape[1]) * 0xC2B2AE3D27D4EB4Fu >> 20);
-        }
-    };
 
     // The shape of keys[lo..end] (the node at lo, then the reached
     // stretches) sorted from keys[lo..sortEnd], into rangeShape_; false when
@@ -485,20 +545,21 @@ private:
     // leaves it; keys[end + 1..sortEnd] (heavier, and possibly behind) stay
     // as they are.
     void SortRange(int lo, int end, int sortEnd) {
-        thread_local std::unordered_map<RangeShape, std::vector<int16_t>, RangeShapeHash> known;
+        thread_local KnownOrders known;
         const int length = end - lo + 1;
         uint32_t* range = &keys_[lo];
         const bool shaped = ShapeOfRange(lo, end, sortEnd);
-        if (shaped) {
-            const auto found = known.find(rangeShape_);
-            if (found != known.end()) {
-                std::copy(range, range + length, scratch_.begin());
-                const int16_t* order = found->second.data();
-                for (int t = 0; t < length; ++t) {
-                    range[t] = scratch_[order[t]];
-                }
-                return;
+        if (const int16_t* order = shaped ? known.Find(rangeShape_) : nullptr) {
+            uint32_t* const before = scratch_.data();
+            std::copy(range, range + length, before);
+            for (int t = 0; t < length; ++t) {
+                range[t] = before[order[t]];
             }
+            return;
+        }
+        if (!shaped && end == sortEnd) {
+            Sort(lo, end, lo);
+            return;
         }
         // Sorted with positions in place of entries, the keys name the order.
         before_.assign(range, &keys_[sortEnd] + 1);
@@ -512,10 +573,7 @@ private:
         }
         std::copy(before_.begin() + length, before_.end(), range + length);
         if (shaped) {
-            if (known.size() == MaxKnownShapes) {
-                known.clear();
-            }
-            known[rangeShape_].assign(order_.begin(), order_.begin() + length);
+            known.Keep(rangeShape_, order_.data(), length);
         }
     }
 
@@ -553,7 +611,7 @@ private:
     std::vector<char> visited_;
     std::vector<uint32_t> sortedAt_;
     uint32_t resorts_ = 0;
-    RangeShape rangeShape_{};
+    KnownOrders::Shape rangeShape_{};
     // The stretches of equal weights past the front between re-sorts, the
     // last one first; the node is not in one until it is sorted.
     std::vector<Stretch> ahead_;
@@ -624,10 +682,14 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
         pairing.SortAny(0, n - 1);
         // Skipping the weightless entries, each skip followed by a sort.
         const int skipped = static_cast<int>(std::count(tree.weight.begin(), tree.weight.begin() + n, 0));
-        if (skipped > 0 && skipped < n) {
+        // Sums soon outweigh most of the range, so the whole range is sorted
+        // every time and is better sorted at once.
+        const bool lazy = plusOne;
+        if (lazy) {
+            pairing.StartResorts(skipped, skipped);
+        } else if (skipped > 0 && skipped < n) {
             pairing.SortSorted(skipped, n - 1, skipped);
         }
-        pairing.StartResorts(skipped);
         for (s = skipped; s < n - 1;) {
             const uint32_t first = WeightOf(keys[s]);
             const uint32_t second = WeightOf(keys[s + 1]);
@@ -638,8 +700,10 @@ void PairEntries(LZSHCodeTree& tree, bool plusOne) {
             keys[s + 1] = KeyOf(merged, next);
             ++s;
             ++next;
-            if (s < n - 1) {
+            if (s < n - 1 && lazy) {
                 pairing.Resort(s);
+            } else if (s < n - 1) {
+                pairing.SortWithStray(s, n - 1, s);
             }
         }
     }
