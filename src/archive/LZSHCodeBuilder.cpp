@@ -82,7 +82,7 @@ public:
             if (entry.length == 0) {
                 return nullptr;
             }
-            if (entry.shape == shape) {
+            if (entry.shape[0] == shape[0] && entry.shape[1] == shape[1]) {
                 return &orders_[entry.offset];
             }
         }
@@ -552,7 +552,15 @@ private:
         if (const int16_t* order = shaped ? known.Find(rangeShape_) : nullptr) {
             uint32_t* const before = scratch_.data();
             std::copy(range, range + length, before);
-            for (int t = 0; t < length; ++t) {
+            // Four at a time: this loop is most of a re-sort's work.
+            int t = 0;
+            for (; t + 4 <= length; t += 4) {
+                range[t] = before[order[t]];
+                range[t + 1] = before[order[t + 1]];
+                range[t + 2] = before[order[t + 2]];
+                range[t + 3] = before[order[t + 3]];
+            }
+            for (; t < length; ++t) {
                 range[t] = before[order[t]];
             }
             return;
