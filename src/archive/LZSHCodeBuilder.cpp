@@ -43,8 +43,9 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 //   applied at once: a stretch remembers how many re-sorts it is behind and
 //   catches up (all at once, by powers of its permutation) when the node,
 //   the pairing or a later partition reaches it. Only the part of the range
-//   where the node takes part is sorted each time, by a permutation looked
-//   up by the node's rank and the stretches' lengths there.
+//   where the node takes part is sorted each time (after the splits of the
+//   one stretch that reaches into it are done literally), by a permutation
+//   looked up by the node's rank and the stretches' lengths there.
 
 // For each length m, where the quicksort takes the entries of a range of m
 // equal weights: position t of the result holds the entry from position
@@ -205,12 +206,11 @@ public:
         // While the pivot weighs more than the node, a partition passes the
         // node over as if it weighed nothing: the range is sorted input,
         // every stretch ends up permuted by its equal-range order, and only
-        // the left side goes on. `split` is the last pivot stretch (its first
-        // position, its last, and the range's end when it was first split).
+        // the left side goes on. `split` is the last pivot stretch; splitEnds_
+        // holds the range's end each time it was split.
         int hi = n_ - 1;
         int splitFirst = -1;
         int splitLast = -1;
-        int splitRangeEnd = -1;
         while (hi > lo) {
             const int mid = (lo + hi) / 2;
             if (WeightOf(keys_[mid]) <= node) {
@@ -220,28 +220,31 @@ public:
             if (pivot.first != splitFirst) {
                 splitFirst = pivot.first;
                 splitLast = pivot.last;
-                splitRangeEnd = hi;
+                splitEnds_.clear();
             }
+            splitEnds_.push_back(hi);
             const int length = std::min(hi, splitLast) - splitFirst + 1;
             hi = splitFirst + length / 2 - 1;
         }
-        // The rest is sorted from the range where the stretch reaching into
-        // it was first split, or from where the node took part.
-        int end = hi;
-        int sortEnd = hi;
-        if (splitFirst >= 0 && splitFirst <= hi) {
-            end = splitLast;
-            sortEnd = splitRangeEnd;
-        }
-        if (end > lo) {
+        if (hi > lo) {
             reached_.clear();
-            while (!ahead_.empty() && ahead_.back().first <= end) {
+            while (!ahead_.empty() && ahead_.back().first <= hi) {
                 reached_.push_back(ahead_.back());
                 ahead_.pop_back();
                 CatchUp(reached_.back().first, reached_.back().last);
             }
+            if (splitFirst >= 0 && splitFirst <= hi) {
+                // The node takes part in sorting the first half of a split
+                // stretch: the splits so far are done literally.
+                for (const int rangeEnd : splitEnds_) {
+                    const int to = std::min(rangeEnd, splitLast);
+                    std::reverse(&keys_[splitFirst], &keys_[to] + 1);
+                    const int j = splitFirst + (to - splitFirst) / 2;
+                    PermuteEqualRange(j + 1, to - j, 1);
+                }
+            }
             PutBackReached(lo, node);
-            SortRange(lo, end, sortEnd);
+            SortRange(lo, hi);
         }
         ++resorts_;
         CatchUpFront(lo);
@@ -516,23 +519,23 @@ private:
     static constexpr int ShapeStretches = 12;
 
     // The shape of keys[lo..end] (the node at lo, then the reached
-    // stretches) sorted from keys[lo..sortEnd], into rangeShape_; false when
-    // there are too many stretches for one.
-    bool ShapeOfRange(int lo, int end, int sortEnd) {
+    // stretches, the last one perhaps reaching past end) into rangeShape_;
+    // false when there are too many stretches for one.
+    bool ShapeOfRange(int lo, int end) {
         const int count = static_cast<int>(reached_.size());
         if (count > ShapeStretches || n_ > 512) {
             return false;  // 9 bits do for lengths below 512
         }
         const uint32_t node = WeightOf(keys_[lo]);
         uint64_t rank = 0;
-        rangeShape_ = {static_cast<uint64_t>(sortEnd - end) << 5 | static_cast<uint64_t>(count) << 14, 0};
+        rangeShape_ = {static_cast<uint64_t>(count) << 5, 0};
         for (int t = 0; t < count; ++t) {
             const uint32_t weight = WeightOf(keys_[reached_[t].first]);
             rank += (weight < node ? 2 : 0) + (weight == node ? 1 : 0);
             // 9 bits a length: five in the first word, seven in the second.
-            const uint64_t length = static_cast<uint64_t>(reached_[t].last - reached_[t].first + 1);
+            const uint64_t length = static_cast<uint64_t>(std::min(reached_[t].last, end) - reached_[t].first + 1);
             if (t < 5) {
-                rangeShape_[0] |= length << (18 + 9 * t);
+                rangeShape_[0] |= length << (9 + 9 * t);
             } else {
                 rangeShape_[1] |= length << (9 * (t - 5));
             }
@@ -541,14 +544,13 @@ private:
         return true;
     }
 
-    // Sorts keys[lo..end] (up to date) as the sort of keys[lo..sortEnd]
-    // leaves it; keys[end + 1..sortEnd] (heavier, and possibly behind) stay
-    // as they are.
-    void SortRange(int lo, int end, int sortEnd) {
+    // Sorts keys[lo..end], where keys[lo] is the node and the rest is sorted
+    // and up to date.
+    void SortRange(int lo, int end) {
         thread_local KnownOrders known;
         const int length = end - lo + 1;
         uint32_t* range = &keys_[lo];
-        const bool shaped = ShapeOfRange(lo, end, sortEnd);
+        const bool shaped = ShapeOfRange(lo, end);
         if (const int16_t* order = shaped ? known.Find(rangeShape_) : nullptr) {
             uint32_t* const before = scratch_.data();
             std::copy(range, range + length, before);
@@ -565,24 +567,21 @@ private:
             }
             return;
         }
-        if (!shaped && end == sortEnd) {
+        if (!shaped) {
             Sort(lo, end, lo);
             return;
         }
         // Sorted with positions in place of entries, the keys name the order.
-        before_.assign(range, &keys_[sortEnd] + 1);
-        for (int t = 0; t <= sortEnd - lo; ++t) {
+        before_.assign(range, range + length);
+        for (int t = 0; t < length; ++t) {
             range[t] = KeyOf(WeightOf(range[t]), t);
         }
-        Sort(lo, sortEnd, lo);
+        Sort(lo, end, lo);
         for (int t = 0; t < length; ++t) {
             order_[t] = static_cast<int16_t>(range[t] & 0xFFFF);
             range[t] = before_[order_[t]];
         }
-        std::copy(before_.begin() + length, before_.end(), range + length);
-        if (shaped) {
-            known.Keep(rangeShape_, order_.data(), length);
-        }
+        known.Keep(rangeShape_, order_.data(), length);
     }
 
     // Applies the equal-range order of `length` `times` times to keys[start..].
@@ -624,6 +623,7 @@ private:
     // last one first; the node is not in one until it is sorted.
     std::vector<Stretch> ahead_;
     std::vector<Stretch> reached_;  // the stretches a re-sort sorts, the first one first
+    std::vector<int> splitEnds_;
     std::vector<uint32_t> before_;
     std::vector<int16_t> order_ = std::vector<int16_t>(n_);
 };
