@@ -36,16 +36,18 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 //   the swaps within the pivot's stretch are one reversal.
 // - A short range with a stray is sorted by a permutation looked up by the
 //   pattern of its weights, found once by the literal sort.
-// - Each re-sort after a pairing starts with partitions whose pivot weighs
-//   more than the new node. They treat the node like a weight below all
-//   others, so they act as on sorted input, and the stretches they leave
-//   behind need no more than their permutation. Those permutations are not
-//   applied at once: a stretch remembers how many re-sorts it is behind and
-//   catches up (all at once, by powers of its permutation) when the node,
-//   the pairing or a later partition reaches it. Only the part of the range
-//   where the node takes part is sorted each time (after the splits of the
-//   one stretch that reaches into it are done literally), by a permutation
-//   looked up by the node's rank and the stretches' lengths there.
+// - In trees rebuilt from code lengths (the new node weighs its first
+//   child's weight plus one, so it stays near the front), each re-sort after
+//   a pairing starts with partitions whose pivot weighs more than the node.
+//   They treat the node like a weight below all others, so they act as on
+//   sorted input, and the stretches they leave behind need no more than
+//   their permutation. Those permutations are not applied at once: a stretch
+//   remembers how many re-sorts it is behind and catches up (all at once, by
+//   powers of its permutation) when the node, the pairing or a later
+//   partition reaches it. Only the part of the range where the node takes
+//   part is sorted each time (after the splits of the one stretch that
+//   reaches into it are done literally), by a permutation looked up by the
+//   node's rank and the stretches' lengths there.
 
 // For each length m, where the quicksort takes the entries of a range of m
 // equal weights: position t of the result holds the entry from position
