@@ -132,7 +132,7 @@ private:
 // (the oldest position in a tree; the items being taken, a range behind), so
 // nothing in use is overwritten. False when reading failed or was cancelled.
 bool Encoder::Fill() {
-    while (!endOfInput_ && available_ < searched_ + LZSHMatchFinder::HistorySize) {
+    while (!endOfInput_ && available_ - searched_ < LZSHMatchFinder::HistorySize) {
         if (stagingPos_ == stagingEnd_) {
             const int64_t left = job_.inputLength - bytesRead_;
             const std::size_t want = static_cast<std::size_t>(std::clamp<int64_t>(left, 0, ChunkSize));
@@ -154,7 +154,7 @@ bool Encoder::Fill() {
             }
         }
         const int32_t take = static_cast<int32_t>(std::min<std::size_t>(
-            stagingEnd_ - stagingPos_, searched_ + LZSHMatchFinder::HistorySize - available_));
+            stagingEnd_ - stagingPos_, LZSHMatchFinder::HistorySize - (available_ - searched_)));
         window_.Store(available_, &staging_[stagingPos_], take);
         stagingPos_ += static_cast<std::size_t>(take);
         available_ += take;
@@ -176,7 +176,7 @@ LZSHStatus Encoder::Run() {
         }
         LZSHSearchRange range;
         range.begin = searched_;
-        range.end = std::min(searched_ + LZSHMatchFinder::MaxRange, available_);
+        range.end = searched_ + std::min(LZSHMatchFinder::MaxRange, available_ - searched_);
         range.inputEnd = endOfInput_ ? available_ : -1;
         range.searchLimit = searchLimit_;
         search_.StartSearch(window_, range);
@@ -630,6 +630,12 @@ LZSHStatus TLZSHCompressor::Run(int mode, LZSHWriter& sink, LZSHReader& source, 
 }
 
 LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
+    // Stream positions are 32-bit.
+    if (job.inputLength > LZSHMaxInput) {
+        bytesRead_ = 0;
+        bytesWritten_ = 0;
+        return LZSHStatus::TooLong;
+    }
     window_->Reset();
     search_->Start(SearchCores(job.inputLength));
     Encoder encoder(*window_, *search_, SearchLimit, sink, source, job, staging_, work_);

@@ -30,7 +30,11 @@ enum class LZSHStatus {
     Overrun,      // the stream holds more bytes than the recorded size
     Underrun,     // the end marker came before the recorded size
     InvalidMode,  // Run with a mode other than 0 or 1
+    TooLong,      // Encode with an input length above LZSHMaxInput
 };
+
+// The longest input a stream can hold (2 GiB - 1 bytes, as a file record).
+constexpr int64_t LZSHMaxInput = 2147483647;
 
 // What one run may read and write.
 struct LZSHJob {

@@ -86,7 +86,7 @@ void LZSHMatchFinder::Search(const LZSHWindow& window, const LZSHSearchRange& ra
         // so taking them out now is the same as at their own turn. A node
         // that a newer position with the same 258 bytes replaced is no
         // longer in a tree.
-        for (Queued old = queue_[queueStart_ & QueueMask]; old.position + HistorySize <= next.position;
+        for (Queued old = queue_[queueStart_ & QueueMask]; old.position <= next.position - HistorySize;
              old = queue_[++queueStart_ & QueueMask]) {
             if (nodes_[old.position & NodeMask].position == old.position) {
                 Remove(old.position, old.hash);

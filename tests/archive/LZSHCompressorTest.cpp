@@ -224,6 +224,17 @@ TEST(LZSHCompressor, EncodeReadsNoMoreThanTheInputLength) {
     EXPECT_EQ(Unpack(writer.bytes, 600).bytes, Bytes(input.begin(), input.begin() + 600));
 }
 
+// Positions are 32-bit: a longer input is refused before anything is read.
+TEST(LZSHCompressor, EncodeRefusesInputsBeyondTwoGigabytes) {
+    const Bytes input = RandomBytes(100, 4, 3);
+    TLZSHCompressor compressor;
+    LZSHMemoryReader reader(input.data(), input.size());
+    LZSHVectorWriter writer;
+    EXPECT_EQ(compressor.Encode(writer, reader, {LZSHMaxInput + 1, 0, {}}), LZSHStatus::TooLong);
+    EXPECT_TRUE(writer.bytes.empty());
+    EXPECT_EQ(compressor.BytesRead(), 0);
+}
+
 TEST(LZSHCompressor, EmptyInputGivesOneBlockWithTheEndMarker) {
     const Outcome packed = Pack({});
     ASSERT_EQ(packed.status, LZSHStatus::Ok);
