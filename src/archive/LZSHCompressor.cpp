@@ -636,8 +636,8 @@ LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const L
         bytesWritten_ = 0;
         return LZSHStatus::TooLong;
     }
-    window_->Reset();
     search_->Start(SearchCores(job.inputLength));
+    window_->Reset();
     Encoder encoder(*window_, *search_, SearchLimit, sink, source, job, staging_, work_);
     const LZSHStatus status = encoder.Run();
     bytesRead_ = encoder.BytesRead();

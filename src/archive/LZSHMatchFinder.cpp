@@ -72,7 +72,7 @@ void LZSHMatchFinder::Reset() {
 void LZSHMatchFinder::Search(const LZSHWindow& window, const LZSHSearchRange& range, const uint8_t* owner,
                              uint8_t self) {
     // Our positions of the range join the queue, picked without a branch:
-    // whose a hash is changes from byte to byte.
+    // which finder owns a position changes unpredictably from byte to byte.
     const uint32_t first = queueEnd_;
     for (int32_t position = range.begin; position < range.end; ++position) {
         const int32_t hash = window.HashAt(position);

@@ -90,6 +90,15 @@ LZSHSearchTeam::~LZSHSearchTeam() {
 }
 
 void LZSHSearchTeam::Start(int finders) {
+    // A stream that ended by an exception between StartSearch and
+    // AwaitSearch may have left the helper in a range: it must be out of the
+    // finders and the window before they are reset.
+    if (helper_.joinable()) {
+        for (uint32_t done = finished_.load(std::memory_order_acquire);
+             done != requested_.load(std::memory_order_relaxed);) {
+            done = AwaitChange(finished_, done, CallerSpin);
+        }
+    }
     findersUsed_ = finders >= 2 ? 2 : 1;
     for (int k = 0; k < findersUsed_; ++k) {
         finders_[k]->Reset();
@@ -134,10 +143,8 @@ void LZSHSearchTeam::AwaitSearch() {
     }
 }
 
-// Heavy trees are dealt first, heaviest first, each to the finder with less
-// work so far for its share (the caller also takes the items and writes the
-// stream, so its share is learnt from who waited for whom); the many light ones then even out the rest in the order they
-// came, which spares sorting them all.
+// Heavy trees are dealt first, heaviest first; the many light ones then even
+// out the rest in the order they came, which spares sorting them all.
 void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& range) {
     constexpr int32_t Heavy = 32;
     std::array<int32_t, LZSHMatchFinder::HashCount> counts{};

@@ -33,7 +33,9 @@ public:
     LZSHSearchTeam(const LZSHSearchTeam&) = delete;
     LZSHSearchTeam& operator=(const LZSHSearchTeam&) = delete;
 
-    // Empties the trees for a new stream searched by 1 or 2 finders.
+    // Empties the trees for a new stream searched by 1 or 2 finders, once
+    // the helper is done with any range of an earlier stream. Call it before
+    // the window is reset.
     void Start(int finders);
 
     // Searches a range: hands the helper its part and runs the caller's.

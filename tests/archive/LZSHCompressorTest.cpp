@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,25 @@ TEST(LZSHCompressor, SearchOnOneCoreOrTwoGivesTheSameStream) {
         EXPECT_TRUE(one.bytes == two.bytes) << c.name;
         EXPECT_EQ(Unpack(two.bytes, static_cast<int64_t>(c.input.size())).bytes, c.input) << c.name;
     }
+}
+
+// A writer that throws leaves the search on the helper thread mid-range; the
+// object must still give the streams of a fresh one afterwards.
+TEST(LZSHCompressor, ThrowingWriterLeavesTheObjectUsable) {
+    class ThrowingWriter : public LZSHWriter {
+    public:
+        bool Write(const uint8_t*, std::size_t) override { throw std::runtime_error("disk gone"); }
+    };
+    const Bytes text = SourceText();
+    TLZSHCompressor compressor;
+    compressor.SearchThreads = 2;
+    LZSHMemoryReader reader(text.data(), text.size());
+    ThrowingWriter thrower;
+    EXPECT_THROW(compressor.Encode(thrower, reader, {static_cast<int64_t>(text.size()), 0, {}}), std::runtime_error);
+    LZSHMemoryReader again(text.data(), text.size());
+    LZSHVectorWriter writer;
+    ASSERT_EQ(compressor.Encode(writer, again, {static_cast<int64_t>(text.size()), 0, {}}), LZSHStatus::Ok);
+    EXPECT_TRUE(writer.bytes == Pack(text, 256, 2).bytes);
 }
 
 TEST(LZSHCompressor, DeeperSearchDoesNotLoseOnText) {
