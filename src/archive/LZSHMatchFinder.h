@@ -53,6 +53,10 @@ public:
     uint32_t Result(int32_t position) const { return results_[position & ResultMask]; }
 
 private:
+    // The bytes a node compares never change while it is in a tree (they lie
+    // within a history and 258 bytes of the oldest position, and the window
+    // is twice the history), so a node keeps its first eight: most nodes are
+    // decided by that number alone, without reading the window.
     struct Node {
         uint64_t head;     // the first eight bytes at the position, big-endian
         int32_t position;  // -1 once taken out of its tree
