@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "archive/LZSHCompressor.h"
+#include "codec/LZSHCompressor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 4) {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "archive/LZSHCompressor.h"
+#include "codec/LZSHCompressor.h"
 
 namespace {
 

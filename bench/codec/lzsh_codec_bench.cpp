@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/LZSHCompressor.h"
+#include "codec/LZSHCompressor.h"
 
 namespace {
 

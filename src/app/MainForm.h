@@ -5,7 +5,7 @@
 // MainFormSettings.cpp (loading and saving the settings).
 #pragma once
 
-#include "app/Application.h"
+#include "ui/Application.h"
 
 #include <QWidget>
 

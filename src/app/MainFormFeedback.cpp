@@ -1,6 +1,6 @@
 #include "app/MainFormFeedback.h"
 
-#include "app/CGauge.h"
+#include "ui/CGauge.h"
 #include "app/MainForm.h"
 
 #include <QFrame>

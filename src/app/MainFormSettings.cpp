@@ -3,10 +3,10 @@
 // drop-down list is one text value with its entries one per CR LF line.
 #include "app/MainForm.h"
 
-#include "app/ComboBox.h"
-#include "app/SpeedButton.h"
-#include "app/UpDown.h"
-#include "app/WidgetText.h"
+#include "ui/ComboBox.h"
+#include "ui/SpeedButton.h"
+#include "ui/UpDown.h"
+#include "ui/WidgetText.h"
 #include "archive/BackupFile.h"
 #include "config/ConfigExceptions.h"
 #include "config/IntegerText.h"

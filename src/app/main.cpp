@@ -1,7 +1,7 @@
 // The desktop program: application object, Qt's Japanese translation, the main
 // window, the event loop. An exception thrown by a handler is shown by the
 // standard exception display and the loop goes on.
-#include "app/Application.h"
+#include "ui/Application.h"
 #include "app/MainForm.h"
 #include "util/Encoding.h"
 

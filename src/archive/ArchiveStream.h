@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/Fileop.h"
+#include "platform/Fileop.h"
 
 constexpr uint8_t kRecordMarker = 1;
 constexpr uint8_t kEndByte = 0;

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "archive/ArchiveNames.h"
-#include "archive/LZSHCompressor.h"
+#include "codec/LZSHCompressor.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "archive/ArchiveStream.h"
-#include "archive/Fileop.h"
+#include "platform/Fileop.h"
 #include "archive/RunFeedback.h"
 
 class TLZSHCompressor;

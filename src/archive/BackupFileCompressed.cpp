@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "archive/BackupFile.h"
-#include "archive/LZSHCompressor.h"
+#include "codec/LZSHCompressor.h"
 #include "archive/PackedBuffer.h"
 #include "util/Encoding.h"
 #include "util/NumberFormat.h"

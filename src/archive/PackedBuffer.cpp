@@ -1,6 +1,6 @@
 #include "archive/PackedBuffer.h"
 
-#include "archive/Fileop.h"
+#include "platform/Fileop.h"
 
 TPackedBuffer::TPackedBuffer(int64_t limit) : limit_(limit) {}
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "archive/LZSHStream.h"
+#include "codec/LZSHStream.h"
 
 class TPackedBuffer : public LZSHWriter {
 public:

@@ -16,7 +16,7 @@
 #include "archive/ArchiveNames.h"
 #include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
-#include "archive/BackupRun.h"
+#include "run/BackupRun.h"
 #include "cli/CliFeedback.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"

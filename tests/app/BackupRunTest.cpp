@@ -1,7 +1,7 @@
-#include "app/Colors.h"
-#include "app/ComboBox.h"
-#include "app/ShadowLabel.h"
-#include "app/SpeedButton.h"
+#include "ui/Colors.h"
+#include "ui/ComboBox.h"
+#include "ui/ShadowLabel.h"
+#include "ui/SpeedButton.h"
 
 #include "AppTestSupport.h"
 

@@ -1,8 +1,8 @@
-#include "app/Colors.h"
-#include "app/ComboBox.h"
-#include "app/ShadowLabel.h"
-#include "app/SpeedButton.h"
-#include "app/UpDown.h"
+#include "ui/Colors.h"
+#include "ui/ComboBox.h"
+#include "ui/ShadowLabel.h"
+#include "ui/SpeedButton.h"
+#include "ui/UpDown.h"
 
 #include "AppTestSupport.h"
 

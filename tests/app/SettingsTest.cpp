@@ -1,7 +1,7 @@
-#include "app/ComboBox.h"
-#include "app/SettingsPlace.h"
-#include "app/SpeedButton.h"
-#include "app/UpDown.h"
+#include "ui/ComboBox.h"
+#include "platform/SettingsPlace.h"
+#include "ui/SpeedButton.h"
+#include "ui/UpDown.h"
 #include "config/VelConfig.h"
 
 #include "AppTestSupport.h"

@@ -1,3 +1,4 @@
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +7,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
-#include "archive/Fileop.h"
+#include "platform/Fileop.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
-#include "archive/Fileop.h"
+#include "platform/Fileop.h"
 #include "util/NumberFormat.h"
 
 namespace {

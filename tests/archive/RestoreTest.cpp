@@ -2,7 +2,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
-#include "archive/Fileop.h"
+#include "platform/Fileop.h"
 
 namespace {
 

@@ -29,12 +29,12 @@ std::vector<std::string> DirectoryNames(const fs::path& directory) {
 }
 
 TEST(ConfigFile, SaveAndLoadThroughAJapaneseFileName) {
-    TempDir dir;
+    TScratchDir dir;
     const fs::path path = dir.Path() / "設定.cfg";
     TVELConfigFile file;
     file.Root()->AddElement("History")->WriteString("Dest", SjisLiteral("P:\\バックアップ"));
     file.SaveToFile(Sjis(path));
-    EXPECT_EQ(ReadBytes(path), FormatConfigTree(*file.Root()));
+    EXPECT_EQ(ReadFile(path), FormatConfigTree(*file.Root()));
 
     TVELConfigFile loaded;
     loaded.LoadFromFile(Sjis(path));
@@ -43,30 +43,30 @@ TEST(ConfigFile, SaveAndLoadThroughAJapaneseFileName) {
 }
 
 TEST(ConfigFile, SaveReplacesTheFileAndKeepsItsPermissions) {
-    TempDir dir;
+    TScratchDir dir;
     const fs::path path = dir.Path() / "sorvane.cfg";
     WriteBytes(path, std::string(10000, 'x'));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     TVELConfigFile file;
     file.Root()->WriteInteger("Time", 3);
     file.SaveToFile(Sjis(path));
-    EXPECT_EQ(ReadBytes(path), "[TOP] {\r\n  <Time> \"3\"\r\n}\r\n");
+    EXPECT_EQ(ReadFile(path), "[TOP] {\r\n  <Time> \"3\"\r\n}\r\n");
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"sorvane.cfg"});
 }
 
 TEST(ConfigFile, SaveThroughASymbolicLinkKeepsTheLink) {
-    TempDir dir;
+    TScratchDir dir;
     WriteBytes(dir.Path() / "real.cfg", "old");
     fs::create_symlink("real.cfg", dir.Path() / "link.cfg");
     TVELConfigFile file;
     file.SaveToFile(Sjis(dir.Path() / "link.cfg"));
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "link.cfg"));
-    EXPECT_EQ(ReadBytes(dir.Path() / "real.cfg"), "[TOP] {\r\n}\r\n");
+    EXPECT_EQ(ReadFile(dir.Path() / "real.cfg"), "[TOP] {\r\n}\r\n");
 }
 
 TEST(ConfigFile, FileThatCannotBeCreatedRaisesTheCreateError) {
-    TempDir dir;
+    TScratchDir dir;
     fs::create_directory(dir.Path() / "folder");
     TVELConfigFile file;
     for (const fs::path& path : {dir.Path() / "missing" / "sorvane.cfg", dir.Path() / "folder"}) {
@@ -80,7 +80,7 @@ TEST(ConfigFile, FileThatCannotBeCreatedRaisesTheCreateError) {
 // A write that fails half-way (here: the file size limit) must leave the old
 // settings whole and no temporary file behind.
 TEST(ConfigFile, FailedWriteKeepsTheOldFile) {
-    TempDir dir;
+    TScratchDir dir;
     const fs::path path = dir.Path() / "sorvane.cfg";
     WriteBytes(path, "[TOP] { <Kept> \"yes\" }");
     TVELConfigFile file;
@@ -101,12 +101,12 @@ TEST(ConfigFile, FailedWriteKeepsTheOldFile) {
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(ReadBytes(path), "[TOP] { <Kept> \"yes\" }");
+    EXPECT_EQ(ReadFile(path), "[TOP] { <Kept> \"yes\" }");
     EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string>{"sorvane.cfg"});
 }
 
 TEST(ConfigFile, UnreadableSourcesLoadAsTheEmptyRoot) {
-    TempDir dir;
+    TScratchDir dir;
     const fs::path fifo = dir.Path() / "pipe.cfg";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directory(dir.Path() / "folder");
@@ -121,7 +121,7 @@ TEST(ConfigFile, UnreadableSourcesLoadAsTheEmptyRoot) {
 }
 
 TEST(ConfigFile, LoadFromFileReadsLfOnlyFilesWrittenElsewhere) {
-    TempDir dir;
+    TScratchDir dir;
     const fs::path path = dir.Path() / "sorvane.cfg";
     WriteBytes(path, "[TOP] {\n  <Dest> \"P:\\\\Backups\"\n}\nCREATE [History];\n");
     TVELConfigFile file;

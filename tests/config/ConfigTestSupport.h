@@ -1,11 +1,7 @@
 // Helpers shared by the configuration store's tests.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,6 +10,7 @@
 
 #include "config/ConfigExceptions.h"
 #include "config/VelConfig.h"
+#include "ScratchDir.h"
 #include "util/Encoding.h"
 
 // Expects `call` to raise exactly `Error` with the given message.
@@ -48,26 +45,3 @@ inline std::unique_ptr<TVELConfigFile> Loaded(std::string_view bytes) {
     file->LoadFromBuffer(bytes);
     return file;
 }
-
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A fresh directory under the system's scratch directory, removed with its
-// content at the end of the test.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sorvane-config-XXXXXX").string();
-        FPath = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(FPath, ignored);
-    }
-    const std::filesystem::path& Path() const { return FPath; }
-
-private:
-    std::filesystem::path FPath;
-};

@@ -1,0 +1,25 @@
+#include "platform/SettingsPlace.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kFileName = "sorvane.cfg";
+
+std::filesystem::path UserConfigDir() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home ? home : "") / ".config";
+}
+
+}  // namespace
+
+std::filesystem::path SettingsFilePath(const std::filesystem::path& programDir) {
+    const std::filesystem::path beside = programDir / kFileName;
+    std::error_code error;
+    if (std::filesystem::exists(beside, error) || ::access(programDir.c_str(), W_OK) == 0) return beside;
+    return UserConfigDir() / "sorvane" / kFileName;
+}

@@ -1,0 +1,99 @@
+#include "ui/ComboBox.h"
+
+#include "ui/WidgetText.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kBytesRole = Qt::UserRole;
+
+}  // namespace
+
+TComboBox::TComboBox(QWidget* parent, bool editable, bool sorted) : QComboBox(parent), sorted_(sorted) {
+    setEditable(editable);
+    setInsertPolicy(QComboBox::NoInsert);
+    setMaxVisibleItems(8);
+    if (editable) {
+        lineEdit()->setMaxLength(32767);
+        connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+            if (OnChange) OnChange();
+        });
+    }
+    connect(this, &QComboBox::activated, this, [this] {
+        if (OnChange) OnChange();
+    });
+}
+
+std::vector<std::string> TComboBox::Items() const {
+    std::vector<std::string> items;
+    for (int i = 0; i < count(); ++i) items.push_back(Item(i));
+    return items;
+}
+
+void TComboBox::SetItems(const std::vector<std::string>& items) {
+    std::vector<std::string> ordered = items;
+    if (sorted_) std::sort(ordered.begin(), ordered.end());
+    const QString typed = currentText();
+    clear();
+    for (const auto& item : ordered) addItem(ToQString(item), QByteArray::fromStdString(item));
+    if (isEditable()) setEditText(typed);
+}
+
+std::string TComboBox::Item(int index) const {
+    return itemData(index, kBytesRole).toByteArray().toStdString();
+}
+
+void TComboBox::InsertItem(int index, const std::string& item) {
+    const QString typed = currentText();
+    insertItem(index, ToQString(item), QByteArray::fromStdString(item));
+    if (isEditable()) setEditText(typed);
+}
+
+void TComboBox::DeleteItem(int index) {
+    const QString typed = currentText();
+    removeItem(index);
+    if (isEditable()) setEditText(typed);
+}
+
+std::optional<std::string> TComboBox::Text() const {
+    const int index = currentIndex();
+    if (index >= 0 && itemText(index) == currentText()) return Item(index);
+    if (!isEditable()) return std::string();
+    return FromQString(currentText());
+}
+
+void TComboBox::SetText(const std::string& text) {
+    if (isEditable()) {
+        setEditText(ToQString(text));
+        return;
+    }
+    setCurrentIndex(findData(QByteArray::fromStdString(text), kBytesRole));
+}
+
+void TComboBox::SetItemIndex(int index) {
+    setCurrentIndex(index);
+    if (isEditable() && index >= 0) setEditText(itemText(index));
+}
+
+QColor TComboBox::FontColor() const {
+    return palette().color(QPalette::Active, QPalette::Text);
+}
+
+void TComboBox::SetFontColor(const QColor& color) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Active, QPalette::Text, color);
+    colors.setColor(QPalette::Inactive, QPalette::Text, color);
+    colors.setColor(QPalette::Active, QPalette::ButtonText, color);
+    colors.setColor(QPalette::Inactive, QPalette::ButtonText, color);
+    setPalette(colors);
+}
+
+void TComboBox::SetBackgroundColor(const QColor& color) {
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, color);
+    colors.setColor(QPalette::Button, color);
+    setPalette(colors);
+}

@@ -1,0 +1,20 @@
+#include "ui/WidgetText.h"
+
+#include "util/Encoding.h"
+#include "util/Sjis.h"
+
+QString ToQString(std::string_view sjis) {
+    if (auto utf8 = SjisToUtf8(sjis)) return QString::fromStdString(*utf8);
+    QString shown;
+    for (std::size_t pos = 0; pos < sjis.size();) {
+        std::size_t length = SjisCharLength(sjis, pos);
+        auto one = SjisToUtf8(sjis.substr(pos, length));
+        shown += one ? QString::fromStdString(*one) : QString(QChar::ReplacementCharacter);
+        pos += length;
+    }
+    return shown;
+}
+
+std::optional<std::string> FromQString(const QString& text) {
+    return Utf8ToSjis(text.toStdString());
+}

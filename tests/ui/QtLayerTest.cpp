@@ -1,0 +1,96 @@
+#include "ui/CGauge.h"
+#include "ui/ComboBox.h"
+#include "ui/SpeedButton.h"
+#include "ui/UpDown.h"
+
+#include "ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct UpDownCase {
+    const char* shown;
+    int delta;
+    const char* expected;
+};
+
+class UpDownTest : public testing::TestWithParam<UpDownCase> {};
+
+TEST_P(UpDownTest, StepsFromTheShownNumberWithinTheRange) {
+    QWidget parent;
+    auto* edit = new QLineEdit(&parent);
+    TUpDown upDown(&parent, edit, -1, 365, 7);
+    edit->setText(GetParam().shown);
+    upDown.StepBy(GetParam().delta);
+    EXPECT_EQ(edit->text().toStdString(), GetParam().expected);
+    EXPECT_EQ(upDown.Position(), edit->text().toInt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpDownTest,
+                         testing::Values(UpDownCase{"0", -1, "-1"}, UpDownCase{"-1", -1, "-1"},
+                                         UpDownCase{"365", 1, "365"}, UpDownCase{"400", -1, "364"},
+                                         UpDownCase{"abc", 1, "8"}, UpDownCase{"", -1, "6"}));
+
+TEST(SpeedButtonTest, GroupKeepsOneButtonDownAndClickedButtonStaysDown) {
+    QWidget parent;
+    TSpeedButton none(&parent, 1, 0);
+    TSpeedButton three(&parent, 1, 3);
+    TSpeedButton other(&parent, 2, 9);
+    std::vector<int> clicked;
+    for (TSpeedButton* button : {&none, &three}) button->OnClick = [&](TSpeedButton* b) { clicked.push_back(b->Tag()); };
+    none.SetDown(true);
+    other.SetDown(true);
+    EXPECT_TRUE(clicked.empty()) << "SetDown raises no click";
+
+    QTest::mouseClick(&three, Qt::LeftButton);
+    EXPECT_TRUE(three.Down());
+    EXPECT_FALSE(none.Down());
+    EXPECT_TRUE(other.Down()) << "another group is left alone";
+    QTest::mouseClick(&three, Qt::LeftButton);
+    EXPECT_TRUE(three.Down());
+    EXPECT_EQ(clicked, (std::vector<int>{3, 3}));
+}
+
+TEST(ComboBoxTest, EntriesKeepTheirExactBytes) {
+    QWidget parent;
+    TComboBox box(&parent, true);
+    // 0x8790 is an NEC special character whose Unicode form converts back to
+    // another code (0x81E0): only the stored bytes can give it back.
+    const std::vector<std::string> items = {"\x87\x90", Sjis("日本語\\パス"), "plain"};
+    box.SetItems(items);
+    EXPECT_EQ(box.Items(), items);
+    box.SetItemIndex(0);
+    EXPECT_EQ(box.Text(), items[0]);
+}
+
+TEST(ComboBoxTest, TypedTextWithoutShiftJisFormIsRefused) {
+    QWidget parent;
+    TComboBox box(&parent, true);
+    for (const char* typed : {"\u00A5", "\uD55C", "\U0001F600"}) {
+        box.setEditText(QString::fromUtf8(typed));
+        EXPECT_FALSE(box.Text().has_value()) << typed;
+    }
+    box.setEditText(QString::fromUtf8("バックアップ"));
+    EXPECT_EQ(box.Text(), Sjis("バックアップ"));
+}
+
+TEST(ComboBoxTest, SortedListOrdersByBytes) {
+    QWidget parent;
+    TComboBox box(&parent, false, true);
+    box.SetItems({"b", "B", "a"});
+    EXPECT_EQ(box.Items(), (std::vector<std::string>{"B", "a", "b"}));
+}
+
+TEST(CGaugeTest, ProgressStaysWithinZeroToHundred) {
+    TCGauge gauge(nullptr);
+    gauge.SetProgress(150);
+    EXPECT_EQ(gauge.Progress(), 100);
+    gauge.SetProgress(-3);
+    EXPECT_EQ(gauge.Progress(), 0);
+}
+
+}  // namespace
