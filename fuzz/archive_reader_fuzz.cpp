@@ -23,7 +23,6 @@ public:
     void SetGaugeProgress(int) override {}
     void SetGaugeColor(GaugeColor) override {}
     bool PumpAndCheckCancel() override { return false; }
-    std::string ProgramDir() const override { return "/nonexistent/"; }
     std::string ApplicationTitle() const override { return "fuzz"; }
     bool AskYesNo(const std::string&, const std::string&) override { return false; }
     void ShowFailure(const std::string&, const std::string&) override {}

@@ -44,10 +44,6 @@ bool TMainFormFeedback::PumpAndCheckCancel() {
     return form_.CancelRequested;
 }
 
-std::string TMainFormFeedback::ProgramDir() const {
-    return form_.ProgramDir;
-}
-
 std::string TMainFormFeedback::ApplicationTitle() const {
     return form_.Application().Title();
 }

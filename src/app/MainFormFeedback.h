@@ -16,7 +16,6 @@ public:
     void SetGaugeProgress(int percent) override;
     void SetGaugeColor(GaugeColor color) override;
     bool PumpAndCheckCancel() override;
-    std::string ProgramDir() const override;
     std::string ApplicationTitle() const override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void ShowFailure(const std::string& caption, const std::string& text) override;

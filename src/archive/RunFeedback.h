@@ -1,6 +1,6 @@
 // The one window through which the archive code reaches its caller during a
 // run: the report text, the progress panel and bar, the message pump with the
-// cancel flag, the program directory and the two message boxes it may show.
+// cancel flag and the two message boxes it may show.
 // The main window implements it with widgets, the command line with a
 // terminal, tests with a fake. All texts are Shift-JIS.
 #pragma once
@@ -30,9 +30,6 @@ public:
 
     // Handles all pending window messages, then returns CancelRequested.
     virtual bool PumpAndCheckCancel() = 0;
-
-    // The program's directory, ending with the path separator.
-    virtual std::string ProgramDir() const = 0;
 
     // The application title, caption of the retry question.
     virtual std::string ApplicationTitle() const = 0;

@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "util/Encoding.h"
@@ -54,13 +53,6 @@ void TCliFeedback::ClearProgressLine() {
 }
 
 bool TCliFeedback::PumpAndCheckCancel() { return cancelRequested != 0; }
-
-std::string TCliFeedback::ProgramDir() const {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return "";
-    return SjisPath(exe.parent_path()).value_or("") + "/";
-}
 
 std::string TCliFeedback::ApplicationTitle() const { return "SORVANE 5.0"; }
 

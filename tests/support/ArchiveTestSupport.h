@@ -37,7 +37,6 @@ public:
         if (CancelAtPoll > 0 && Polls >= CancelAtPoll) Cancelled = true;
         return Cancelled;
     }
-    std::string ProgramDir() const override { return "/nonexistent/"; }
     std::string ApplicationTitle() const override { return "SORVANE 5.0"; }
     bool AskYesNo(const std::string& caption, const std::string& text) override {
         Questions.emplace_back(caption, text);
