@@ -4,30 +4,11 @@
 
 #include "util/Encoding.h"
 #include "util/Sjis.h"
+#include "util/Utf8.h"
 
 namespace {
 
 constexpr char kNativeSeparator = '/';
-
-// Length of the UTF-8 sequence at pos; 1 for a stray byte.
-std::size_t Utf8Length(std::string_view text, std::size_t pos) {
-    unsigned char lead = static_cast<unsigned char>(text[pos]);
-    std::size_t length = (lead >= 0xF0 && lead <= 0xF4)   ? 4
-                         : (lead >= 0xE0 && lead < 0xF0)  ? 3
-                         : (lead >= 0xC2 && lead <= 0xDF) ? 2
-                                                          : 1;
-    if (pos + length > text.size()) return 1;
-    for (std::size_t i = 1; i < length; ++i)
-        if ((static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) return 1;
-    return length;
-}
-
-uint32_t CodePoint(std::string_view sequence) {
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    uint32_t value = static_cast<unsigned char>(sequence[0]) & kLeadMask[sequence.size()];
-    for (std::size_t i = 1; i < sequence.size(); ++i) value = (value << 6) | (sequence[i] & 0x3F);
-    return value;
-}
 
 // Bytes below 0x80 are the same characters in Shift-JIS (code page 932) and
 // UTF-8, so most names need no converter at all.
@@ -47,7 +28,7 @@ std::string ConvertEach(std::string_view native, Substitute substitute) {
     if (auto whole = ToSjis(native)) return *whole;
     std::string out;
     for (std::size_t i = 0; i < native.size();) {
-        std::size_t length = Utf8Length(native, i);
+        std::size_t length = Utf8SequenceLength(native, i);
         std::string_view character = native.substr(i, length);
         auto sjis = Utf8ToSjis(character);
         if (sjis) {
@@ -83,7 +64,7 @@ std::string DisplayName(std::string_view native) {
         if (character.size() == 1 && static_cast<unsigned char>(character[0]) >= 0x80) {
             std::snprintf(text, sizeof text, "<x%02X>", static_cast<unsigned char>(character[0]));
         } else {
-            std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(CodePoint(character)));
+            std::snprintf(text, sizeof text, "<U+%04X>", static_cast<unsigned>(Utf8CodePoint(character)));
         }
         return std::string(text);
     });

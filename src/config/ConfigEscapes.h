@@ -4,10 +4,6 @@
 
 #include "util/Sjis.h"
 
-inline bool IsSjisTrailByte(unsigned char b) {
-    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
-}
-
 // The byte a backslash pair stands for: the control byte of a letter, any
 // other byte itself.
 inline char UnescapeByte(char letter) {

@@ -22,3 +22,15 @@ std::size_t FindFirstSjisOf(std::string_view text, std::string_view chars, std::
     }
     return std::string_view::npos;
 }
+
+bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    for (std::size_t i = 0; i < a.size();) {
+        std::size_t length = SjisCharLength(a, i);
+        if (length != SjisCharLength(b, i)) return false;
+        if (length == 2 ? a.substr(i, 2) != b.substr(i, 2) : fold(a[i]) != fold(b[i])) return false;
+        i += length;
+    }
+    return true;
+}

@@ -11,6 +11,11 @@ inline bool IsSjisLeadByte(unsigned char b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
+// A byte that may follow a lead byte as the second byte of its character.
+inline bool IsSjisTrailByte(unsigned char b) {
+    return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+
 // Length in bytes of the character starting at pos: 2 for a lead byte that has
 // a byte after it, else 1.
 inline std::size_t SjisCharLength(std::string_view text, std::size_t pos) {
@@ -27,3 +32,8 @@ std::size_t FindLastSjisOf(std::string_view text, std::string_view chars);
 // Position of the first single-byte character of `chars` at a character
 // boundary at or after `from`, or npos.
 std::size_t FindFirstSjisOf(std::string_view text, std::string_view chars, std::size_t from = 0);
+
+// True when both texts are the same with single-byte ASCII letters compared
+// without case. A second byte is never folded: ア (83 41) and ヂ (83 61)
+// differ although their second bytes are 'A' and 'a'.
+bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -29,6 +29,15 @@ TEST(TrimText, RemovesControlBytesAndBlanksAtBothEnds) {
     EXPECT_EQ(TrimText(SjisLiteral(" 表 ")), SjisLiteral("表"));
 }
 
+TEST(SameTextIgnoringAsciiCase, FoldsOnlySingleByteLettersAtCharacterBoundaries) {
+    EXPECT_TRUE(SameTextIgnoringAsciiCase("Build.BCK", "build.bck"));
+    EXPECT_TRUE(SameTextIgnoringAsciiCase(SjisLiteral("表a"), SjisLiteral("表A")));
+    EXPECT_FALSE(SameTextIgnoringAsciiCase(SjisLiteral("ア"), SjisLiteral("ヂ"))) << "83 41 and 83 61: second bytes";
+    EXPECT_FALSE(SameTextIgnoringAsciiCase("a", "ab"));
+    EXPECT_FALSE(SameTextIgnoringAsciiCase("@", "`")) << "only letters fold";
+    EXPECT_TRUE(SameTextIgnoringAsciiCase("", ""));
+}
+
 TEST(MakeValidFileName, ReplacesForbiddenBytesAndKeepsDoubleByteCharacters) {
     EXPECT_EQ(MakeValidFileName("a/b:c"), "a_b_c");
     EXPECT_EQ(MakeValidFileName("\\/:;,*?\"<>|=+"), "___________=+");
