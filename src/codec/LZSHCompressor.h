@@ -9,42 +9,21 @@
 // rule, code building with its quicksort), because another reader rebuilds
 // the code trees the same way; speed comes from doing those steps quickly,
 // never from changing them.
+//
+// This class is the interface the archive code uses (one object, reused from
+// file to file; mode 0 packs, mode 1 expands). The work is done by
+// LZSHEncoder and LZSHDecoder, each with its own buffers; LZSHFormat.h holds
+// the layout both follow, LZSHStream.h the streams, job and status of a run.
+// The codec works on the caller's readers and writers only and opens no file.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "codec/LZSHStream.h"
 
-class LZSHSearchTeam;
-class LZSHWindow;
-
-enum class LZSHStatus {
-    Ok,
-    Cancelled,    // the progress hook asked to stop
-    ReadFailed,   // the reader returned -1
-    WriteFailed,  // the writer refused bytes
-    Truncated,    // the packed data ended before the end marker
-    Damaged,      // a code-length table no writer produces
-    Overrun,      // the stream holds more bytes than the recorded size
-    Underrun,     // the end marker came before the recorded size
-    InvalidMode,  // Run with a mode other than 0 or 1
-    TooLong,      // Encode with an input length above LZSHMaxInput
-};
-
-// The longest input a stream can hold (2 GiB - 1 bytes, as a file record).
-constexpr int64_t LZSHMaxInput = 2147483647;
-
-// What one run may read and write.
-struct LZSHJob {
-    // Encode: the file's size, the most bytes read from the source. Decode:
-    // the record's data length, the most packed bytes read.
-    int64_t inputLength = 0;
-    // Decode: the recorded size; no more bytes than this are ever written.
-    int64_t outputSize = 0;
-    LZSHProgress progress;  // optional
-};
+class LZSHDecoder;
+class LZSHEncoder;
 
 class TLZSHCompressor {
 public:
@@ -76,16 +55,9 @@ public:
     int64_t BytesWritten() const { return bytesWritten_; }
 
 private:
-    int SearchCores(int64_t inputLength) const;
-
     int64_t bytesRead_ = 0;
     int64_t bytesWritten_ = 0;
-    // Kept between runs: large buffers, allocated once.
-    std::unique_ptr<LZSHWindow> window_;
-    std::unique_ptr<LZSHSearchTeam> search_;
-    std::vector<uint8_t> staging_;  // input read ahead
-    std::vector<uint8_t> work_;     // the encoder's block, the decoder's output window
+    // Kept between runs, with their large buffers.
+    std::unique_ptr<LZSHEncoder> encoder_;
+    std::unique_ptr<LZSHDecoder> decoder_;
 };
-
-// Distance class: the bit length of a distance (0 for the end marker).
-inline int LZSHDistanceClass(uint32_t distance) { return distance == 0 ? 0 : 32 - __builtin_clz(distance); }

@@ -1,6 +1,9 @@
-// Block-wise byte streams for the compressor. The codec reads and writes whole
-// buffers, so a caller's stream costs one virtual call per chunk rather than
-// one per byte, and tests and the fuzzer can feed it plain memory.
+// What one run of the codec is given and what it ends with: block-wise byte
+// streams, the job's limits and progress hook, and the run's status. The
+// codec reads and writes whole buffers, so a caller's stream costs one virtual
+// call per chunk rather than one per byte, and tests and the fuzzer can feed
+// it plain memory. The codec itself never opens a file: callers bring their
+// own reader and writer.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,32 @@ public:
 // file's bytes when encoding, the packed bytes when decoding); returns true to
 // cancel the run.
 using LZSHProgress = std::function<bool(int64_t consumed)>;
+
+enum class LZSHStatus {
+    Ok,
+    Cancelled,    // the progress hook asked to stop
+    ReadFailed,   // the reader returned -1
+    WriteFailed,  // the writer refused bytes
+    Truncated,    // the packed data ended before the end marker
+    Damaged,      // a code-length table no writer produces
+    Overrun,      // the stream holds more bytes than the recorded size
+    Underrun,     // the end marker came before the recorded size
+    InvalidMode,  // Run with a mode other than 0 or 1
+    TooLong,      // Encode with an input length above LZSHMaxInput
+};
+
+// The longest input a stream can hold (2 GiB - 1 bytes, as a file record).
+constexpr int64_t LZSHMaxInput = 2147483647;
+
+// What one run may read and write.
+struct LZSHJob {
+    // Encode: the file's size, the most bytes read from the source. Decode:
+    // the record's data length, the most packed bytes read.
+    int64_t inputLength = 0;
+    // Decode: the recorded size; no more bytes than this are ever written.
+    int64_t outputSize = 0;
+    LZSHProgress progress;  // optional
+};
 
 class LZSHMemoryReader : public LZSHReader {
 public:

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TestNames.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -104,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Streams, LZSHGolden,
                                            GoldenCase{"first_item", 256}, GoldenCase{"text", 256},
                                            GoldenCase{"text_depth1", 1}, GoldenCase{"runs", 256},
                                            GoldenCase{"mixed", 64}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return TestName(info.param.name); });
 
 TEST(LZSHGoldenDecode, ReadsCodesOfTwentyBits) {
     const Bytes expected = ReadFile(GoldenDir / "fibonacci_items.out");
@@ -155,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"ShortPeriods", Sawtooth(90000, 7), 256},
                       RoundTripCase{"SourceDepth64", SourceText(), 64},
                       RoundTripCase{"SourceUnlimited", SourceText(), TLZSHCompressor::Unlimited}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return TestName(info.param.name); });
 
 // The trees are split between two cores by hash; the stream must not show it,
 // whatever the input's shape: several ranges and histories, runs that replace

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "TestNames.h"
 #include "util/Encoding.h"
 
 namespace {
@@ -40,7 +41,11 @@ INSTANTIATE_TEST_SUITE_P(Examples, MatchMaskTable,
                                            MaskCase{"表.txt", "表.txt", true}, MaskCase{"表.txt", "ソ.txt", false},
                                            MaskCase{"?ソ.c", "表ソ.c", true}, MaskCase{"?x.c", "表ソ.c", false},
                                            // the directory part of the name is ignored
-                                           MaskCase{"*.h", "src\\x.h", true}, MaskCase{"x.h", "a/b/x.h", true}));
+                                           MaskCase{"*.h", "src\\x.h", true}, MaskCase{"x.h", "a/b/x.h", true}),
+                         // "*.cpp" vs "main.cpp": Star_cpp_vs_main_cpp
+                         [](const auto& info) {
+                             return TestName(info.param.mask) + "_vs_" + TestName(info.param.name);
+                         });
 
 TEST(MatchMaskList, SplitsAtSemicolonsAndCommas) {
     EXPECT_TRUE(MatchMaskList("a.c", "*.cpp;*.c;*.h"));
