@@ -1,9 +1,22 @@
 #include "ui/AppServices.h"
 
 #include "ui/WidgetText.h"
+#include "util/Encoding.h"
+#include "util/Sjis.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -34,6 +47,61 @@ int AnswerOf(int button) {
     }
 }
 
+// The characters of `text` that Shift-JIS cannot hold, each once, by code point ("U+00A5 U+D55C"): the box that
+// names them is itself Shift-JIS.
+std::string UnheldCharacters(const QString& text) {
+    std::vector<char32_t> unheld;
+    for (const char32_t c : text.toUcs4()) {
+        if (FromQString(QString::fromUcs4(&c, 1))) continue;
+        if (std::find(unheld.begin(), unheld.end(), c) == unheld.end()) unheld.push_back(c);
+    }
+    std::string named;
+    for (const char32_t c : unheld) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%sU+%04X", named.empty() ? "" : " ", static_cast<unsigned>(c));
+        named += code;
+    }
+    return named;
+}
+
+// Shows `dialog` until it is cancelled or `convert` finds a Shift-JIS form for its entry.
+std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dialog,
+                                            const std::function<QString()>& entry,
+                                            std::optional<std::string> (*convert)(const QString&)) {
+    while (services.ShowModal(dialog) == QDialog::Accepted) {
+        const QString typed = entry();
+        if (auto sjis = convert(typed)) return sjis;
+        services.MessageBox(&dialog,
+                            SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) +
+                                SjisLiteral("）。"),
+                            SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SjisPathOf(const QString& path) {
+    return SjisPath(QFileInfo(path).filesystemFilePath());
+}
+
+bool IsWebAddress(const std::string& target) {
+    for (const std::string_view scheme : {"http://", "https://"}) {
+        if (SameTextIgnoringAsciiCase(std::string_view(target).substr(0, scheme.size()), scheme)) return true;
+    }
+    return false;
+}
+
+std::optional<QUrl> WebUrl(const std::string& address) {
+    const auto utf8 = SjisToUtf8(address);
+    if (!utf8) return std::nullopt;
+    return QUrl(QString::fromStdString(*utf8), QUrl::StrictMode);
+}
+
+std::optional<QUrl> FileUrl(const std::string& path) {
+    const auto native = NativePath(path);
+    if (!native) return std::nullopt;
+    return QUrl::fromLocalFile(QFileInfo(*native).absoluteFilePath());
+}
+
 }  // namespace
 
 int TQtAppServices::MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
@@ -43,4 +111,34 @@ int TQtAppServices::MessageBox(QWidget* owner, const std::string& text, const st
 
 void TQtAppServices::Beep() {
     QApplication::beep();
+}
+
+std::optional<std::string> TQtAppServices::InputBox(QWidget* owner, const std::string& caption,
+                                                    const std::string& prompt, const std::string& text) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(ToQString(caption));
+    dialog.setLabelText(ToQString(prompt));
+    dialog.setTextValue(ToQString(text));
+    return AskUntilShiftJis(*this, dialog, [&] { return dialog.textValue(); }, FromQString);
+}
+
+// Qt's own chooser rather than the desktop's: it speaks the program's language
+// through Qt's translation and runs the same everywhere.
+std::optional<std::string> TQtAppServices::SelectDirectory(QWidget* owner, const std::string& caption,
+                                                           const std::string& directory) {
+    QFileDialog dialog(owner, ToQString(caption));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (const auto start = NativePath(directory)) dialog.setDirectory(QDir(*start));
+    const auto chosen = [&] { return QDir::toNativeSeparators(dialog.selectedFiles().value(0)); };
+    return AskUntilShiftJis(*this, dialog, chosen, SjisPathOf);
+}
+
+bool TQtAppServices::ShellOpen(const std::string& target) {
+    const std::optional<QUrl> url = IsWebAddress(target) ? WebUrl(target) : FileUrl(target);
+    return url && url->isValid() && QDesktopServices::openUrl(*url);
+}
+
+int TQtAppServices::ShowModal(QDialog& dialog) {
+    return dialog.exec();
 }

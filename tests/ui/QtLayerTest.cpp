@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct UpDownCase {
@@ -17,6 +21,10 @@ struct UpDownCase {
     int delta;
     const char* expected;
 };
+
+void PrintTo(const UpDownCase& c, std::ostream* out) {
+    *out << '"' << c.shown << "\" " << std::showpos << c.delta << std::noshowpos;
+}
 
 class UpDownTest : public testing::TestWithParam<UpDownCase> {};
 
@@ -30,10 +38,26 @@ TEST_P(UpDownTest, StepsFromTheShownNumberWithinTheRange) {
     EXPECT_EQ(upDown.Position(), edit->text().toInt());
 }
 
+// "DownFromMinus1", "UpFromabc", "DownFromEmpty": the step and the shown text.
+std::string UpDownCaseName(const testing::TestParamInfo<UpDownCase>& info) {
+    std::string name = info.param.delta < 0 ? "DownFrom" : "UpFrom";
+    const std::string shown = info.param.shown;
+    if (shown.empty()) return name + "Empty";
+    for (char c : shown) {
+        if (c == '-') {
+            name += "Minus";
+        } else {
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, UpDownTest,
                          testing::Values(UpDownCase{"0", -1, "-1"}, UpDownCase{"-1", -1, "-1"},
                                          UpDownCase{"365", 1, "365"}, UpDownCase{"400", -1, "364"},
-                                         UpDownCase{"abc", 1, "8"}, UpDownCase{"", -1, "6"}));
+                                         UpDownCase{"abc", 1, "8"}, UpDownCase{"", -1, "6"}),
+                         UpDownCaseName);
 
 TEST(SpeedButtonTest, GroupKeepsOneButtonDownAndClickedButtonStaysDown) {
     QWidget parent;

@@ -1,0 +1,171 @@
+// The real services as far as they run without a modal loop: the desktop's
+// opener is caught by a URL handler, and the prompt and the chooser run with
+// their modal showings and boxes scripted by the fake.
+#include "ui/AppServices.h"
+
+#include "FakeAppServices.h"
+#include "ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kSchemes[] = {"file", "http", "https"};
+
+// Records what reaches the desktop's opener instead of opening it. Handlers
+// are called by method name; the signal of a stock class serves as the
+// method, so no class of our own needs the meta-object compiler.
+class TCaughtUrls {
+public:
+    TCaughtUrls() {
+        QObject::connect(&receiver_, &QTextBrowser::anchorClicked,
+                         [this](const QUrl& url) { Urls.push_back(url.toString()); });
+        for (const char* scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, &receiver_, "anchorClicked");
+    }
+    ~TCaughtUrls() {
+        for (const char* scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    std::vector<QString> Urls;
+
+private:
+    QTextBrowser receiver_;
+};
+
+// The real prompt and chooser; what happens while they are shown is scripted.
+class TQtServicesWithFakeModals : public TQtAppServices {
+public:
+    int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) override {
+        return Fake.MessageBox(owner, text, caption, style);
+    }
+    int ShowModal(QDialog& dialog) override { return Fake.ShowModal(dialog); }
+
+    TFakeServices Fake;
+};
+
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+TEST(QtAppServicesTest, ShellOpenHandsPathsAndAddressesToTheOpenerOnlyWithTheirExactForm) {
+    struct Case {
+        const char* name;
+        std::string target;  // Shift-JIS
+        std::optional<QUrl> opened;
+    };
+    const Case cases[] = {
+        {"JapanesePath", Sjis("/tmp/表 ソ"), QUrl::fromLocalFile(Q("/tmp/表 ソ"))},
+        {"RelativePath", "sub", QUrl::fromLocalFile(QDir::currentPath() + "/sub")},
+        {"WebAddress", "http://example.com/a?b=c", QUrl("http://example.com/a?b=c")},
+        {"SecureAddressInCapitals", "HTTPS://example.com/", QUrl("https://example.com/")},
+        // 0x8790 is a Shift-JIS character whose Unicode form converts back to other bytes
+        {"PathWithoutNativeForm", "/tmp/\x87\x90", std::nullopt},
+        {"PathEndingInALeadByte", "/tmp/\x81", std::nullopt},
+        {"AddressWithoutNativeForm", "http://example.com/\x87\x90", std::nullopt},
+        {"Empty", "", std::nullopt},
+    };
+    TQtAppServices services;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCaughtUrls caught;
+        EXPECT_EQ(services.ShellOpen(c.target), c.opened.has_value());
+        EXPECT_EQ(caught.Urls, c.opened ? std::vector<QString>{c.opened->toString()} : std::vector<QString>{});
+    }
+}
+
+TEST(QtAppServicesTest, ShowModalReturnsTheCodeTheDialogEndsWith) {
+    TQtAppServices services;
+    QDialog dialog;
+    QTimer::singleShot(0, &dialog, [&dialog] { dialog.done(42); });
+    EXPECT_EQ(services.ShowModal(dialog), 42);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST(QtAppServicesTest, InputBoxGivesTheConfirmedTextOrNothing) {
+    TQtServicesWithFakeModals services;
+    services.Fake.DialogScripts = {
+        [](QDialog& dialog) {
+            auto& prompt = dynamic_cast<QInputDialog&>(dialog);
+            EXPECT_EQ(prompt.labelText(), Q("新しい名前を入力してください↓"));
+            EXPECT_EQ(prompt.textValue(), Q("040101 120000"));
+            prompt.setTextValue(Q("表 before"));
+            return int(QDialog::Accepted);
+        },
+        [](QDialog&) { return int(QDialog::Rejected); },
+    };
+    const auto ask = [&] {
+        return services.InputBox(nullptr, Sjis("名前変更"), Sjis("新しい名前を入力してください↓"), "040101 120000");
+    };
+    EXPECT_EQ(ask(), Sjis("表 before"));
+    EXPECT_EQ(ask(), std::nullopt) << "cancelled";
+    EXPECT_EQ(services.Fake.DialogTitles, (std::vector<QString>{Q("名前変更"), Q("名前変更")}));
+    EXPECT_TRUE(services.Fake.Boxes.empty());
+}
+
+TEST(QtAppServicesTest, InputBoxAsksAgainWhileTheTextHasNoShiftJisForm) {
+    TQtServicesWithFakeModals services;
+    services.Fake.DialogScripts = {
+        [](QDialog& dialog) {
+            // U+00A5 would come back from Shift-JIS as '\'
+            dynamic_cast<QInputDialog&>(dialog).setTextValue(Q("a¥b한¥\U0001F600ὠ"));
+            return int(QDialog::Accepted);
+        },
+        [](QDialog& dialog) {
+            auto& prompt = dynamic_cast<QInputDialog&>(dialog);
+            EXPECT_EQ(prompt.textValue(), Q("a¥b한¥\U0001F600ὠ")) << "the entry is kept for mending";
+            prompt.setTextValue(Q("a\\b"));
+            return int(QDialog::Accepted);
+        },
+    };
+    EXPECT_EQ(services.InputBox(nullptr, "caption", "prompt", ""), "a\\b");
+    ASSERT_EQ(services.Fake.Boxes.size(), 1u);
+    const TShownBox& box = services.Fake.Boxes[0];
+    EXPECT_EQ(box.Caption, Sjis("項目入力エラー"));
+    EXPECT_EQ(box.Style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(Utf8(box.Text), "Shift-JIS で表せない文字が含まれています（U+00A5 U+D55C U+1F600 U+1F60）。")
+        << "each character once, named by code point";
+}
+
+TEST(QtAppServicesTest, SelectDirectoryStartsAtTheDirectoryAndRefusesANameWithoutShiftJisForm) {
+    TScratchDir scratch;
+    std::filesystem::create_directory(scratch.Path() / "日本語");
+    std::filesystem::create_directory(scratch.Path() / "한국");
+    const auto dir = [&](const char* name) { return QString::fromStdString((scratch.Path() / name).string()); };
+    TQtServicesWithFakeModals services;
+    services.Fake.DialogScripts = {
+        [&](QDialog& dialog) {
+            auto& chooser = dynamic_cast<QFileDialog&>(dialog);
+            EXPECT_EQ(chooser.directory().absolutePath(), dir("日本語"));
+            chooser.setDirectory(dir("한국"));
+            return int(QDialog::Accepted);
+        },
+        [&](QDialog& dialog) {
+            dynamic_cast<QFileDialog&>(dialog).setDirectory(dir("日本語"));
+            return int(QDialog::Accepted);
+        },
+        [](QDialog&) { return int(QDialog::Rejected); },
+    };
+    const std::string start = scratch.Sjis("日本語");
+    EXPECT_EQ(services.SelectDirectory(nullptr, Sjis("バックアップ元ディレクトリ"), start), start);
+    ASSERT_EQ(services.Fake.Boxes.size(), 1u);
+    EXPECT_NE(Utf8(services.Fake.Boxes[0].Text).find("U+D55C U+AD6D"), std::string::npos);
+    EXPECT_EQ(services.Fake.DialogTitles.at(0), Q("バックアップ元ディレクトリ"));
+
+    EXPECT_EQ(services.SelectDirectory(nullptr, "caption", start), std::nullopt) << "cancelled";
+}
+
+}  // namespace
