@@ -286,11 +286,8 @@ void TMainForm::FormCreate() {
     InitialClientHeight = height();
     feedback_ = std::make_unique<TMainFormFeedback>(*this);
     BackupFile = std::make_unique<TBackupFile>(*feedback_);
-    BackupFile->OnProcessFileChange = [this](TBackupFile&) { BackupProcessFileChange(); };
     TrayIconShown = false;
-    const std::filesystem::path programDir = QCoreApplication::applicationDirPath().toStdString();
-    ProgramDir = SjisPath(programDir / "").value_or("");
-    if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(programDir);
+    if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(QCoreApplication::applicationDirPath().toStdString());
     LoadSettings();
 }
 

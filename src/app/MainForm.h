@@ -1,10 +1,14 @@
-// The main window. Controls and state keep the names of the window design and
-// are public, as the dialogs and the runs reach them through the one window.
-// The class is split over files by topic: MainForm.cpp (start-up, controls and
-// the small handlers), MainFormBackup.cpp (the backup run and the run feedback),
-// MainFormSettings.cpp (loading and saving the settings).
+// The main window. Controls keep the names of the window design and are
+// public, so tests and the window's own files reach them. The window holds
+// widgets and reads and writes the models of the run layer: the runs
+// themselves (run/BackupRun.h) and the settings (run/Settings.h) know no
+// widget. Split over files by topic: MainForm.cpp (start-up, controls and the
+// small handlers), MainFormBackup.cpp (the backup button), MainFormFeedback.cpp
+// (what a run shows), MainFormSettings.cpp (loading and saving the settings).
 #pragma once
 
+#include "run/BackupRun.h"
+#include "run/Settings.h"
 #include "ui/Application.h"
 
 #include <QWidget>
@@ -55,9 +59,7 @@ public:
     // The backup run.
     void BackupBtnClick();
     void RunBackup();
-    void BackupProcessFileChange();
     void GaugeCancelBtnClick();
-    void PrepareFolder(const std::string& folder);
     void PushRecent(TComboBox* box);
 
     // Saves the settings and frees the owned objects; runs once, at the latest
@@ -129,25 +131,13 @@ public:
     std::unique_ptr<TBackupFile> BackupFile;
     std::unique_ptr<TVELConfigFile> ConfigFile;
     TVELConfigElement* HistoryRoot = nullptr;
-    std::string ProgramDir;
-    bool RestoreMode = false;
     bool CancelRequested = false;
-    int32_t RunFileCount = 0;
-    int64_t RunByteCount = 0;
-    int64_t RunLineCount = 0;
-    bool DoLineCount = false;
-    std::string LineCountMask;
-    std::string LastBackupHistory;
-    std::string LastBackupReport;
-    int64_t LastBackupHistoryByteCount = 0;
-    int32_t LastBackupFileCount = 0;
-    int64_t LastBackupByteCount = 0;
-    int64_t LastBackupLineCount = 0;
-    int32_t TotalBackupCount = 0;
-    int32_t TotalRestoreCount = 0;
-    int32_t TotalBackupFileCount = 0;
-    int64_t TotalBackupByteCount = 0;
-    int64_t TotalBackupLineCount = 0;
+    // The counts of the last run.
+    TRunCounts RunCounts;
+    // Line counting and the statistics live here between load and save; the
+    // lists, the age limit, the compression type and the collapsed area live
+    // in their widgets and are copied in only to be saved.
+    TSettings Settings;
 
     // True from the start to the end of a run: the busy guard against a run
     // started from inside another one's message pump.
@@ -174,18 +164,14 @@ private:
     // Settings.
     void LoadSettings();
     void SaveSettings();
-    // The age limit in days: the number in TimeEd, or TimeUD's position when
-    // the box holds no number.
-    int AgeLimit() const;
+    // The age limit as TimeEd and TimeUD show it.
+    TAgeLimit ShownAgeLimit() const;
 
     // Backup run helpers.
     class RunScope;
-    struct RunInput;
-    std::optional<RunInput> ReadRunInput();
-    bool CheckRunInput(const RunInput& input);
-    void UpdateStatistics(const std::string& archivePath);
+    std::optional<TBackupRequest> ReadRunInput();
     std::string HistoryOfRun() const;
-    void InputError(const std::string& text);
+    void PushUsedValues(const TBackupRequest& request);
 
     TApplication& application_;
     std::filesystem::path settingsFile_;

@@ -1,6 +1,8 @@
 #include "app/MainFormFeedback.h"
 
 #include "ui/CGauge.h"
+#include "ui/ShadowLabel.h"
+#include "util/Encoding.h"
 #include "app/MainForm.h"
 
 #include <QFrame>
@@ -20,11 +22,11 @@ QColor ColorOf(GaugeColor color) {
 }  // namespace
 
 void TMainFormFeedback::SetReport(const std::string& text) {
-    form_.LastBackupReport = text;
+    form_.Settings.Statistics.LastBackupReport = text;
 }
 
 void TMainFormFeedback::AppendReport(const std::string& text) {
-    form_.LastBackupReport += text;
+    form_.Settings.Statistics.LastBackupReport += text;
 }
 
 void TMainFormFeedback::ShowGaugePanel(bool visible) {
@@ -54,4 +56,27 @@ bool TMainFormFeedback::AskYesNo(const std::string& caption, const std::string& 
 
 void TMainFormFeedback::ShowFailure(const std::string& caption, const std::string& text) {
     form_.Application().MessageBox(&form_, text, caption, MB_OKCANCEL);
+}
+
+void TMainFormFeedback::ShowInputError(const std::string& text) {
+    form_.Application().MessageBox(&form_, text, SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+}
+
+bool TMainFormFeedback::ConfirmInputWarning(const std::string& text) {
+    return form_.Application().MessageBox(&form_, text, SjisLiteral("項目入力エラー"), MB_YESNO | MB_ICONWARNING) ==
+           IDYES;
+}
+
+void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& status) {
+    ShowStatus(status);
+}
+
+void TMainFormFeedback::ShowStatus(const std::string& text) {
+    form_.ProgLabel->SetCaption(text);
+    form_.repaint();
+}
+
+void TMainFormFeedback::ShowRunFailure(TRunKind kind, const std::string& text) {
+    const unsigned style = kind == TRunKind::Backup ? MB_OKCANCEL : MB_OK | MB_ICONERROR;
+    form_.Application().MessageBox(&form_, text, form_.Caption(), style);
 }

@@ -1,12 +1,13 @@
-// The main window's side of the run feedback: report text, progress panel,
-// message pump with the cancel flag, and the two boxes the archive code asks.
+// What a run shows in the main window: the report text, the progress panel,
+// the message pump with the cancel flag, the status label, and the boxes the
+// runs and the archive code ask for, all owned by the window.
 #pragma once
 
-#include "archive/RunFeedback.h"
+#include "run/RunHost.h"
 
 class TMainForm;
 
-class TMainFormFeedback : public TRunFeedback {
+class TMainFormFeedback : public TRunHost {
 public:
     explicit TMainFormFeedback(TMainForm& form) : form_(form) {}
 
@@ -19,6 +20,12 @@ public:
     std::string ApplicationTitle() const override;
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void ShowFailure(const std::string& caption, const std::string& text) override;
+
+    void ShowInputError(const std::string& text) override;
+    bool ConfirmInputWarning(const std::string& text) override;
+    void ShowFileAtWork(const std::string& path, const std::string& status) override;
+    void ShowStatus(const std::string& text) override;
+    void ShowRunFailure(TRunKind kind, const std::string& text) override;
 
 private:
     TMainForm& form_;

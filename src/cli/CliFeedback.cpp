@@ -72,7 +72,25 @@ bool TCliFeedback::AskYesNo(const std::string& caption, const std::string& text)
 void TCliFeedback::ShowFailure(const std::string& caption, const std::string& text) {
     ClearProgressLine();
     std::cerr << ForTerminal(caption) << ": " << ForTerminal(text) << "\n";
-    failureShown_ = true;
+}
+
+void TCliFeedback::ShowInputError(const std::string& text) { ShowFailure(SjisLiteral("項目入力エラー"), text); }
+
+bool TCliFeedback::ConfirmInputWarning(const std::string& text) { return AskYesNo(SjisLiteral("項目入力エラー"), text); }
+
+void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {
+    currentFile_ = path;
+    ++files_;
+}
+
+void TCliFeedback::ShowStatus(const std::string& text) {
+    ClearProgressLine();
+    std::cout << ForTerminal(text) << "\n";
+}
+
+void TCliFeedback::ShowRunFailure(TRunKind, const std::string& text) {
+    ClearProgressLine();
+    std::cerr << ForTerminal(text) << "\n";
 }
 
 std::string TCliFeedback::ReportForTerminal() const {

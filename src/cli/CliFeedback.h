@@ -1,13 +1,14 @@
-// The run feedback of the command line: the report is collected and printed
-// at the end, the progress line is drawn only on a terminal, an interrupt
-// (Ctrl+C, SIGTERM) cancels the run at its next poll, and questions are asked
-// only when someone can answer them; otherwise the answer is No.
+// What a run shows on the command line: the report is collected and printed
+// at the end, the progress line is drawn only on a terminal, status lines go
+// to standard output and failures to standard error, an interrupt (Ctrl+C,
+// SIGTERM) cancels the run at its next poll, and questions are asked only
+// when someone can answer them; otherwise the answer is No.
 #pragma once
 
 #include <chrono>
 #include <string>
 
-#include "archive/RunFeedback.h"
+#include "run/RunHost.h"
 
 // Installs the SIGINT/SIGTERM handler that cancels a run.
 void InstallCancelHandler();
@@ -15,7 +16,7 @@ void InstallCancelHandler();
 // Shift-JIS to UTF-8 for the terminal; bytes that do not convert pass as they are.
 std::string ForTerminal(const std::string& sjis);
 
-class TCliFeedback : public TRunFeedback {
+class TCliFeedback : public TRunHost {
 public:
     TCliFeedback();
 
@@ -29,21 +30,21 @@ public:
     bool AskYesNo(const std::string& caption, const std::string& text) override;
     void ShowFailure(const std::string& caption, const std::string& text) override;
 
-    // The file the progress line names (Shift-JIS), counted as one more file.
-    void SetCurrentFile(const std::string& path) {
-        currentFile_ = path;
-        ++files_;
-    }
+    void ShowInputError(const std::string& text) override;
+    bool ConfirmInputWarning(const std::string& text) override;
+    // The file is named by the progress line and counted there.
+    void ShowFileAtWork(const std::string& path, const std::string& status) override;
+    void ShowStatus(const std::string& text) override;
+    void ShowRunFailure(TRunKind kind, const std::string& text) override;
+
     // The report with LF line ends, in UTF-8.
     std::string ReportForTerminal() const;
-    bool FailureShown() const { return failureShown_; }
 
 private:
     void ClearProgressLine();
 
     bool terminal_;
     bool lineDrawn_ = false;
-    bool failureShown_ = false;
     std::chrono::steady_clock::time_point lastDrawn_{};
     std::string report_;
     std::string currentFile_;

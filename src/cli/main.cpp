@@ -1,6 +1,8 @@
-// sorvane-cli: one backup run as the main window makes it, restore, list and
+// sorvane-cli: the backup and restore runs of the main window, and list and
 // verify, for scripts and machines without a display. Arguments arrive as
-// UTF-8 and are converted strictly to the system's Shift-JIS texts.
+// UTF-8 and are converted strictly to the system's Shift-JIS texts; the runs
+// themselves are the run layer's, so both front ends behave alike.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +10,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,10 @@
 #include "archive/ArchiveNames.h"
 #include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
-#include "run/BackupRun.h"
 #include "cli/CliFeedback.h"
+#include "platform/Fileop.h"
+#include "run/BackupRun.h"
+#include "run/RestoreRun.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 
@@ -79,54 +82,78 @@ std::optional<int> ParseInteger(const std::string& text) {
     return std::nullopt;
 }
 
-int BackupCommand(const std::vector<std::string>& args) {
-    std::map<std::string, std::string> options = {
-        {"--include", "*.*"}, {"--exclude", ""}, {"--compress", "0"}, {"--keep-days", "3"}};
-    for (std::size_t i = 0; i < args.size(); i += 2) {
-        bool known = args[i] == "--source" || args[i] == "--dest" || options.count(args[i]);
-        if (!known) return Usage("unknown option " + args[i]);
-        if (i + 1 >= args.size()) return Usage("missing value for " + args[i]);
-        options[args[i]] = args[i + 1];
+// The long options of backup; every one takes a value.
+const option kBackupOptions[] = {
+    {"source", required_argument, nullptr, 's'},   {"dest", required_argument, nullptr, 'd'},
+    {"include", required_argument, nullptr, 'i'},  {"exclude", required_argument, nullptr, 'e'},
+    {"compress", required_argument, nullptr, 'c'}, {"keep-days", required_argument, nullptr, 'k'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct TBackupArguments {
+    std::string Source;
+    std::string Dest;
+    std::string Include = "*.*";
+    std::string Exclude;
+    std::string Compress = "0";
+    std::string KeepDays = "3";
+};
+
+// Fills `arguments` from the options after the command; a usage problem otherwise.
+std::optional<std::string> ParseBackupArguments(std::vector<std::string>& args, TBackupArguments& arguments) {
+    std::vector<char*> argv{const_cast<char*>("backup")};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    optind = 0;  // a fresh scan, with GNU getopt's defaults
+    opterr = 0;
+    for (int code; (code = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), ":", kBackupOptions,
+                                       nullptr)) != -1;) {
+        switch (code) {
+            case 's': arguments.Source = optarg; break;
+            case 'd': arguments.Dest = optarg; break;
+            case 'i': arguments.Include = optarg; break;
+            case 'e': arguments.Exclude = optarg; break;
+            case 'c': arguments.Compress = optarg; break;
+            case 'k': arguments.KeepDays = optarg; break;
+            case ':': return "missing value for " + std::string(argv[optind - 1]);
+            default: return "unknown option " + std::string(argv[optind - 1]);
+        }
     }
-    if (options["--source"].empty() || options["--dest"].empty()) return Usage("backup needs --source and --dest");
-    auto compress = ParseInteger(options["--compress"]);
-    auto keepDays = ParseInteger(options["--keep-days"]);
-    if (!compress || *compress < 0 || *compress > 4) return Usage("--compress takes 0 to 4");
+    if (optind < static_cast<int>(argv.size() - 1)) return "unexpected argument " + std::string(argv[optind]);
+    if (arguments.Source.empty() || arguments.Dest.empty()) return "backup needs --source and --dest";
+    return std::nullopt;
+}
+
+int BackupCommand(std::vector<std::string> args) {
+    TBackupArguments arguments;
+    if (auto problem = ParseBackupArguments(args, arguments)) return Usage(*problem);
+    auto compress = ParseInteger(arguments.Compress);
+    auto keepDays = ParseInteger(arguments.KeepDays);
+    if (!compress || !IsCompressType(*compress)) return Usage("--compress takes 0 to 4");
     if (!keepDays || *keepDays < -1) return Usage("--keep-days takes -1 or more");
 
-    auto source = ToSjis(options["--source"]);
-    auto dest = ToSjis(options["--dest"]);
-    auto include = ToSjis(options["--include"]);
-    auto exclude = ToSjis(options["--exclude"]);
+    TBackupRequest request;
+    auto source = ToSjis(arguments.Source);
+    auto dest = ToSjis(arguments.Dest);
+    auto include = ToSjis(arguments.Include);
+    auto exclude = ToSjis(arguments.Exclude);
     if (!source || !dest || !include || !exclude) return kFailure;
-    std::error_code error;
-    if (!fs::is_directory(options["--source"], error))
-        return Fail("source directory does not exist: " + options["--source"]);
-    if (!fs::is_directory(options["--dest"], error))
-        return Fail("destination directory does not exist: " + options["--dest"]);
-
-    std::time_t clock = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&clock, &now);
-    std::string setFolder = MakeSetFolder(*dest, *source);
-    std::string archiveName = MakeArchiveName(now);
-    std::string archivePath = MakeArchivePath(setFolder, archiveName);
-    PrepareFolder(setFolder);
+    request.Source = *source;
+    request.Dest = *dest;
+    request.IncludeMasks = *include;
+    request.ExcludeMasks = *exclude;
+    request.AgeLimit = {std::to_string(*keepDays), *keepDays};
+    request.Compress = static_cast<TCompressType>(*compress);
+    request.History = SjisLiteral("(不明)");
 
     TCliFeedback feedback;
     TBackupFile backup(feedback);
-    backup.OnProcessFileChange = [&](TBackupFile& sender) { feedback.SetCurrentFile(sender.ProcessFile()); };
-    bool ok = backup.Backup(archivePath, *source, TrimText(*include), TrimText(*exclude), *compress);
+    TSettings settings;
+    TBackupRun run(backup, feedback);
+    const bool written = run.Run(request, settings);
+    if (!run.Started()) return kFailure;
     std::cout << feedback.ReportForTerminal() << "\n";
-    if (!ok) {
-        if (feedback.PumpAndCheckCancel()) std::cerr << "sorvane-cli: cancelled\n";
-        return Fail("backup failed, no archive written: " + ForTerminal(archivePath));
-    }
-    DeleteOldArchives(setFolder, archiveName, *keepDays, now, [](const std::string& base) {
-        std::cout << ForTerminal(SjisLiteral("削除中： ") + base) << "\n";
-    });
-    std::cout << ForTerminal(std::to_string(backup.FileCount()) + SjisLiteral("個のファイルをバックアップしました。"))
-              << "\n";
+    if (!written) return feedback.PumpAndCheckCancel() ? Fail("cancelled") : kFailure;
     return kSuccess;
 }
 
@@ -137,24 +164,22 @@ int ReadCommand(const std::string& archiveArg, const std::optional<std::string>&
     if (!archive || !target) return kFailure;
     TCliFeedback feedback;
     TBackupFile file(feedback);
+    if (targetArg) {
+        TStatistics statistics;
+        TRestoreRun run(file, feedback);
+        if (run.Run(*archive, *target, *target, statistics)) return kSuccess;
+        return feedback.PumpAndCheckCancel() ? Fail("cancelled") : kFailure;
+    }
     int files = 0;
     file.OnProcessFileChange = [&](TBackupFile& sender) {
-        feedback.SetCurrentFile(sender.ProcessFile());
+        feedback.ShowStatus(SjisLiteral("検証中...： ") + LeafName(sender.ProcessFile()));
         ++files;
     };
-    bool ok;
-    if (!targetArg) {
-        ok = file.Verify(*archive);
-    } else {
-        PrepareFolder(*target);
-        ok = file.Restore(*archive, *target);
-    }
-    if (!ok) {
+    if (!file.Verify(*archive)) {
         if (feedback.PumpAndCheckCancel()) return Fail("cancelled");
-        if (!feedback.FailureShown()) return Fail("cannot open the archive or the target: " + archiveArg);
-        return kFailure;
+        return Fail(ForTerminal(SjisLiteral("検証に失敗しました。\n") + file.FailureReason()));
     }
-    std::cout << files << (targetArg ? " files restored\n" : " files, archive is whole\n");
+    std::cout << files << " files, archive is whole\n";
     return kSuccess;
 }
 

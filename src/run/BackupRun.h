@@ -1,32 +1,57 @@
-// The parts of a backup run that need no window, shared by the main window and
-// the command line: where the archives of a source go (the set folder), what
-// a run's archive is called, and removing archives that have grown too old.
-// Texts are Shift-JIS; paths use this platform's separator.
+// One backup run, the same from the window's button, the automatic backup and
+// the command line: input checks, trimmed masks, the set folder and the dated
+// archive name, the archive written by TBackupFile, old archives deleted,
+// counts and statistics. Files, bytes and lines are counted as the archive
+// writer reads each file, so no file is opened twice.
 #pragma once
 
-#include <ctime>
-#include <functional>
 #include <string>
 
-// Destination, a separator unless it already ends with one, and the leaf name
-// of the source (empty when the source ends with a separator).
-std::string MakeSetFolder(const std::string& destination, const std::string& source);
+#include "run/RunHost.h"
+#include "run/Settings.h"
 
-// "YYMMDD hhmmss" of a local time, for example "040502 125426".
-std::string MakeArchiveName(const std::tm& now);
+class TBackupFile;
 
-// Set folder, separator, archive name, ".bck".
-std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName);
+struct TBackupRequest {
+    std::string Dest;
+    std::string Source;
+    std::string IncludeMasks;  // trimmed by the run
+    std::string ExcludeMasks;  // trimmed by the run
+    TAgeLimit AgeLimit;        // an empty text is an input error
+    TCompressType Compress = TCompressType::Stored;
+    // The history set the run comes from, as the statistics name it.
+    std::string History;
+};
 
-// Creates the folder and its missing parents; a failure shows later, when the
-// archive cannot be created in it.
-void PrepareFolder(const std::string& folder);
+class TBackupRun {
+public:
+    TBackupRun(TBackupFile& file, TRunHost& host);
 
-// Deletes the files of the set folder whose name without its last extension
-// reads as an archive date ("%02hd%02hd%02hd %02hd%02hd%02hd") at least
-// ageDays days before now. The current run's archive, hidden files, links,
-// directories and names that form no real date and time are left alone;
-// ageDays -1 deletes nothing. onDeleting gets each base name before its file
-// goes; failed deletions are passed over. Returns the number deleted.
-int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
-                      const std::tm& now, const std::function<void(const std::string& base)>& onDeleting);
+    // True when the archive was written. Reads DoLineCount and LineCountMask
+    // (trimmed in place) of `settings` and adds a finished run to its
+    // statistics; a failed or cancelled run changes nothing but the counts.
+    bool Run(TBackupRequest& request, TSettings& settings);
+
+    // False when the run stopped at its input checks.
+    bool Started() const { return !archivePath_.empty(); }
+    const TRunCounts& Counts() const { return counts_; }
+    const std::string& ArchivePath() const { return archivePath_; }
+
+private:
+    bool CheckInput(const TBackupRequest& request);
+    void CountFileData(const char* data, std::size_t size);
+
+    TBackupFile& file_;
+    TRunHost& host_;
+    TRunCounts counts_;
+    bool countLines_ = false;
+    std::string archivePath_;
+};
+
+// The Shift-JIS leaf name of a path the archive object reports.
+std::string LeafName(const std::string& path);
+
+// Whether a directory text of a run names an existing directory. A final
+// separator is allowed: a destination may end with one, and a source that
+// does sends its archives straight into the destination.
+bool IsRunDirectory(const std::string& text);

@@ -62,9 +62,9 @@ protected:
 };
 
 TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
-    Form().DoLineCount = true;
-    Form().LineCountMask = "  *.cpp;*.h \t";
-    Form().TotalBackupByteCount = 5'000'000'000;
+    Form().Settings.DoLineCount = true;
+    Form().Settings.LineCountMask = "  *.cpp;*.h \t";
+    Form().Settings.Statistics.TotalBackupByteCount = 5'000'000'000;
     const std::time_t before = std::time(nullptr);
     Form().BackupBtn->click();
     const std::time_t after = std::time(nullptr);
@@ -84,20 +84,20 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
     EXPECT_TRUE(possible.count(files[0])) << files[0];
 
     EXPECT_EQ(Form().ProgLabel->Caption(), "3" + Sjis("個のファイルをバックアップしました。"));
-    EXPECT_EQ(Form().RunFileCount, 3);
-    EXPECT_EQ(Form().RunByteCount, 15 + 4 + 13);
-    EXPECT_EQ(Form().RunLineCount, 3 + 1) << "only files matching the trimmed mask are counted";
-    EXPECT_EQ(Form().LineCountMask, "*.cpp;*.h");
-    EXPECT_EQ(Form().LastBackupHistory, Sjis("(不明)"));
-    EXPECT_EQ(Form().LastBackupHistoryByteCount, static_cast<int64_t>(fs::file_size(SetFolder() / files[0])));
-    EXPECT_EQ(Form().LastBackupFileCount, 3);
-    EXPECT_EQ(Form().LastBackupByteCount, 32);
-    EXPECT_EQ(Form().LastBackupLineCount, 4);
-    EXPECT_EQ(Form().TotalBackupCount, 1);
-    EXPECT_EQ(Form().TotalBackupFileCount, 3);
-    EXPECT_EQ(Form().TotalBackupByteCount, 5'000'000'032);
-    EXPECT_EQ(Form().TotalBackupLineCount, 4);
-    EXPECT_NE(Form().LastBackupReport.find(Sjis("正常終了")), std::string::npos);
+    EXPECT_EQ(Form().RunCounts.Files, 3);
+    EXPECT_EQ(Form().RunCounts.Bytes, 15 + 4 + 13);
+    EXPECT_EQ(Form().RunCounts.Lines, 3 + 1) << "only files matching the trimmed mask are counted";
+    EXPECT_EQ(Form().Settings.LineCountMask, "*.cpp;*.h");
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("(不明)"));
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistoryByteCount, static_cast<int64_t>(fs::file_size(SetFolder() / files[0])));
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 3);
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupByteCount, 32);
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupLineCount, 4);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupFileCount, 3);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupByteCount, 5'000'000'032);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupLineCount, 4);
+    EXPECT_NE(Form().Settings.Statistics.LastBackupReport.find(Sjis("正常終了")), std::string::npos);
     EXPECT_EQ(harness.Services.Beeps, 1);
     EXPECT_EQ(harness.Application.Title(), "") << "the title before the run is restored";
     EXPECT_TRUE(Form().BackupBtn->isEnabled());
@@ -107,7 +107,7 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
 TEST_F(BackupRunTest, TimerStartedRunsMakeNoSound) {
     Form().AutoBackupTimerTag = 1;
     Form().BackupBtn->click();
-    EXPECT_EQ(Form().TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
     EXPECT_EQ(harness.Services.Beeps, 0);
 }
 
@@ -133,7 +133,7 @@ TEST_P(BackupInputTest, ShowsOneInputErrorAndDoesNothingElse) {
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("項目入力エラー"));
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(SetFolderFiles().empty());
-    EXPECT_EQ(Form().TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
     EXPECT_EQ(harness.Services.Beeps, 0);
     EXPECT_TRUE(Form().BackupBtn->isEnabled());
 }
@@ -167,11 +167,11 @@ TEST_F(BackupRunTest, FailureShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(box.Caption, Sjis("ソルヴァネ - SORVANE V5.0"));
     EXPECT_EQ(box.Style, MB_OKCANCEL);
     const std::regex text(Sjis("バックアップに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample") +
-                          R"(/\d{6} \d{6}')");
+                          R"(/\d{6} \d{6}'\n)" + Sjis("アーカイブを作成できませんでした。"));
     EXPECT_TRUE(std::regex_match(box.Text, text)) << box.Text;
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("バックアップ失敗"));
-    EXPECT_EQ(Form().TotalBackupCount, 0);
-    EXPECT_EQ(Form().LastBackupFileCount, 0);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 0);
     EXPECT_EQ(Form().DestComboBox->Items(), destItems);
     EXPECT_EQ(harness.Services.Beeps, 0);
 }
@@ -187,7 +187,7 @@ TEST_F(BackupRunTest, CancelShowsTheNoticeThenTheFailureAndLeavesNoArchive) {
     EXPECT_EQ(harness.Services.Boxes[1].Style, MB_OKCANCEL);
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("バックアップ失敗"));
     EXPECT_TRUE(SetFolderFiles().empty());
-    EXPECT_EQ(Form().TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
 }
 
 TEST_F(BackupRunTest, FailedRunKeepsAnEarlierArchiveOfTheSameSecond) {
@@ -217,7 +217,7 @@ TEST_F(BackupRunTest, CloseDuringARunCancelsItFirstThenCloses) {
     Form().BackupBtn->click();
     EXPECT_FALSE(Form().isVisible());
     EXPECT_TRUE(SetFolderFiles().empty());
-    EXPECT_EQ(Form().TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OKCANCEL);
 }
@@ -233,14 +233,14 @@ TEST_F(BackupRunTest, HideButtonStillWorksDuringARun) {
     EXPECT_TRUE(enabledDuringRun);
     EXPECT_TRUE(Form().ClientPanel->isHidden());
     EXPECT_EQ(Form().height(), 350 - 242);
-    EXPECT_EQ(Form().TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
 }
 
 TEST_F(BackupRunTest, NoNestedRunFromInsideTheMessagePump) {
     QTimer::singleShot(0, &Form(), [this] { Form().BackupBtnClick(); });
     Form().BackupBtnClick();
-    EXPECT_EQ(Form().TotalBackupCount, 1);
-    EXPECT_EQ(Form().TotalBackupFileCount, 3);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupFileCount, 3);
     EXPECT_EQ(harness.Services.Beeps, 1);
 }
 
@@ -344,11 +344,11 @@ TEST_F(BackupRunTest, LastBackupHistoryNamesTheSelectedSet) {
     Form().HistoryComboBox->SetItemIndex(0);
     Form().HistoryComboBox->SetFontColor(ClWindowText());
     Form().BackupBtn->click();
-    EXPECT_EQ(Form().LastBackupHistory, Sjis("作業"));
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("作業"));
 
     Form().EditableComboBoxChange();
     Form().BackupBtn->click();
-    EXPECT_EQ(Form().LastBackupHistory, Sjis("[作業]を変更した履歴"));
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("[作業]を変更した履歴"));
 }
 
 }  // namespace

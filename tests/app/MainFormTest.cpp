@@ -48,14 +48,14 @@ TEST(MainFormStartTest, FirstStartShowsEveryDefault) {
     EXPECT_FALSE(form.CompressType3SB->Down());
     EXPECT_FALSE(form.ClientPanel->isHidden());
     EXPECT_EQ(form.HideBtn->Tag(), 0);
-    EXPECT_FALSE(form.DoLineCount);
-    EXPECT_EQ(form.LineCountMask, "*.cpp;*.c;*.h;*.hpp;*.pas;*.inc");
-    EXPECT_EQ(form.LastBackupHistory, Sjis("（まだ、一度も実行していません。）"));
-    EXPECT_EQ(form.LastBackupReport, "0");
-    for (int64_t counter : {int64_t{form.LastBackupHistoryByteCount}, int64_t{form.LastBackupFileCount},
-                            form.LastBackupByteCount, form.LastBackupLineCount, int64_t{form.TotalRestoreCount},
-                            int64_t{form.TotalBackupCount}, int64_t{form.TotalBackupFileCount},
-                            form.TotalBackupByteCount, form.TotalBackupLineCount}) {
+    EXPECT_FALSE(form.Settings.DoLineCount);
+    EXPECT_EQ(form.Settings.LineCountMask, "*.cpp;*.c;*.h;*.hpp;*.pas;*.inc");
+    EXPECT_EQ(form.Settings.Statistics.LastBackupHistory, Sjis("（まだ、一度も実行していません。）"));
+    EXPECT_EQ(form.Settings.Statistics.LastBackupReport, "0");
+    for (int64_t counter : {int64_t{form.Settings.Statistics.LastBackupHistoryByteCount}, int64_t{form.Settings.Statistics.LastBackupFileCount},
+                            form.Settings.Statistics.LastBackupByteCount, form.Settings.Statistics.LastBackupLineCount, int64_t{form.Settings.Statistics.TotalRestoreCount},
+                            int64_t{form.Settings.Statistics.TotalBackupCount}, int64_t{form.Settings.Statistics.TotalBackupFileCount},
+                            form.Settings.Statistics.TotalBackupByteCount, form.Settings.Statistics.TotalBackupLineCount}) {
         EXPECT_EQ(counter, 0);
     }
     EXPECT_EQ(form.TimerEd->text(), "30");

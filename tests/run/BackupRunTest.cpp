@@ -1,106 +1,150 @@
+#include "run/BackupRun.h"
+
 #include <gtest/gtest.h>
 
-#include <set>
-
-#include "ArchiveTestSupport.h"
-#include "run/BackupRun.h"
+#include "RunTestSupport.h"
+#include "archive/BackupFile.h"
+#include "run/RestoreRun.h"
 
 namespace {
 
-std::tm LocalTime(int year, int month, int day, int hour, int minute, int second) {
-    std::tm time{};
-    time.tm_year = year - 1900;
-    time.tm_mon = month - 1;
-    time.tm_mday = day;
-    time.tm_hour = hour;
-    time.tm_min = minute;
-    time.tm_sec = second;
-    return time;
-}
-
-TEST(BackupRun, SetFolderIsDestinationPlusLeafOfSource) {
-    const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
-        {{"/b/Backups", "/p/Project/Sample"}, "/b/Backups/Sample"},
-        {{"/b/Backups/", "/p/Project/Sample"}, "/b/Backups/Sample"},
-        {{"/b/Backups", "/p/Project/Sample/"}, "/b/Backups/"},
-        {{"/b/Backups", "Sample"}, "/b/Backups/Sample"},
-        {{"/b", SjisLiteral("/p/表")}, SjisLiteral("/b/表")},
-    };
-    for (const auto& [input, folder] : cases) EXPECT_EQ(MakeSetFolder(input.first, input.second), folder);
-}
-
-TEST(BackupRun, ArchiveNameAndPath) {
-    EXPECT_EQ(MakeArchiveName(LocalTime(2004, 5, 2, 12, 54, 26)), "040502 125426");
-    EXPECT_EQ(MakeArchiveName(LocalTime(2100, 1, 9, 0, 4, 5)), "000109 000405");
-    EXPECT_EQ(MakeArchivePath("/b/Sample", "040502 125426"), "/b/Sample/040502 125426.bck");
-    EXPECT_EQ(MakeArchivePath("/b/", "040502 125426"), "/b/040502 125426.bck");
-}
-
-class OldArchives : public TArchiveTest {
+// A source tree "Sample" (three files, one below a folder) and a destination.
+class BackupRunTest : public TArchiveTest {
 protected:
-    std::set<std::string> Remaining() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(Root())) names.insert(entry.path().filename());
-        return names;
+    void SetUp() override {
+        WriteFile(Root() / "Sample" / "main.cpp", "int main()\n{\n}\n");
+        WriteFile(Root() / "Sample" / "notes.txt", "a\nb\n");
+        WriteFile(Root() / "Sample" / "sub" / "util.h", "#pragma once\n");
+        fs::create_directories(Root() / "dest");
+        request.Dest = Sjis(Root() / "dest");
+        request.Source = Sjis(Root() / "Sample");
+        request.IncludeMasks = "*.*";
+        request.AgeLimit = {"-1", -1};
+        request.History = "set";
     }
+
+    std::vector<fs::path> ArchivesIn(const fs::path& folder) const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bck") found.push_back(entry.path());
+        return found;
+    }
+
+    TFakeRunHost host;
+    TBackupFile file{host};
+    TBackupRun run{file, host};
+    TBackupRequest request;
+    TSettings settings = TSettings::Defaults("/home");
 };
 
-TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
-    const std::tm now = LocalTime(2026, 12, 15, 12, 0, 0);
-    const std::string current = "261215 120000";
-    const std::vector<std::string> files = {
-        current + ".bck",           // this run's archive
-        "261215 115959.bck",        // a second ago
-        "261212 120000.bck",        // exactly three days
-        "261212 120001.bck",        // a second less than three days
-        "261201 080000.bck",        // two weeks
-        "040502 125426.txt",        // any extension counts
-        "261216 120000.bck",        // tomorrow
-        "991231 235959.bck",        // two-digit year in this century: the future
-        "notes.bck",                // no date
-        "261315 120000.bck",        // month 13
-        "260230 120000.bck",        // 30 February
-        "261215 240000.bck",        // hour 24
-        "261201 0800.bck",          // five fields
-        "2612010800 00 extra.bck",  // scanf: two digits a field, the rest ignored
-    };
-    struct Case {
-        int age;
-        std::set<std::string> deleted;
-    };
-    const Case cases[] = {
-        {-1, {}},
-        {0,
-         {"261215 115959.bck", "261212 120000.bck", "261212 120001.bck", "261201 080000.bck", "040502 125426.txt",
-          "2612010800 00 extra.bck"}},
-        {3, {"261212 120000.bck", "261201 080000.bck", "040502 125426.txt", "2612010800 00 extra.bck"}},
-        {365, {"040502 125426.txt"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.age);
-        fs::remove_all(Root());
-        fs::create_directories(Root() / "261101 000000.bck");  // a directory is never deleted
-        WriteFile(Root() / ".261101 000000.bck", "");          // nor a hidden file
-        fs::create_symlink(Root() / ".261101 000000.bck", Root() / "261102 000000.bck");  // nor a link
-        for (const std::string& name : files) WriteFile(Root() / name, "");
-        std::set<std::string> announced;
-        int count = DeleteOldArchives(Sjis(Root()), current, c.age, now,
-                                      [&](const std::string& base) { announced.insert(base); });
-
-        std::set<std::string> expected = {"261101 000000.bck", ".261101 000000.bck", "261102 000000.bck"};
-        std::set<std::string> bases;
-        for (const std::string& name : files)
-            if (!c.deleted.count(name)) expected.insert(name);
-        for (const std::string& name : c.deleted) bases.insert(name.substr(0, name.rfind('.')));
-        EXPECT_EQ(Remaining(), expected);
-        EXPECT_EQ(announced, bases);
-        EXPECT_EQ(count, static_cast<int>(c.deleted.size()));
+TEST_F(BackupRunTest, CountsWhatTheWriterReadsAndAddsTheRunToTheStatistics) {
+    settings.DoLineCount = true;
+    settings.LineCountMask = " *.cpp;*.h\t";
+    settings.Statistics.TotalBackupByteCount = 5'000'000'000;
+    request.IncludeMasks = "  *.*  ";
+    for (TCompressType type : {TCompressType::Stored, TCompressType::Depth256}) {
+        request.Compress = type;
+        ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
+        EXPECT_EQ(run.Counts().Files, 3);
+        EXPECT_EQ(run.Counts().Bytes, 15 + 4 + 13);
+        EXPECT_EQ(run.Counts().Lines, 3 + 1) << "only files matching the trimmed mask";
     }
+    EXPECT_EQ(request.IncludeMasks, "*.*");
+    EXPECT_EQ(settings.LineCountMask, "*.cpp;*.h");
+    const TStatistics& statistics = settings.Statistics;
+    EXPECT_EQ(statistics.TotalBackupCount, 2);
+    EXPECT_EQ(statistics.TotalBackupByteCount, 5'000'000'064);
+    EXPECT_EQ(statistics.TotalBackupLineCount, 8);
+    EXPECT_EQ(statistics.LastBackupHistory, "set");
+    EXPECT_EQ(statistics.LastBackupHistoryByteCount, static_cast<int64_t>(fs::file_size(Sjis(run.ArchivePath()))));
+    EXPECT_EQ(host.Statuses.back(), "3" + SjisLiteral("個のファイルをバックアップしました。"));
+    EXPECT_EQ(host.Statuses.front(), SjisLiteral("バックアップ中...： main.cpp"));
 }
 
-TEST_F(OldArchives, PrepareFolderCreatesEveryMissingLevel) {
-    PrepareFolder(Sjis(Root() / "a" / "b" / "表"));
-    EXPECT_TRUE(fs::is_directory(Root() / "a" / "b" / "表"));
+TEST_F(BackupRunTest, SourceEndingWithTheSeparatorPutsArchivesIntoTheDestination) {
+    request.Source += "/";
+    request.Dest += "/";
+    ASSERT_TRUE(run.Run(request, settings)) << (host.InputErrors.empty() ? "" : Utf8(host.InputErrors[0]));
+    EXPECT_EQ(ArchivesIn(Root() / "dest").size(), 1u);
+    EXPECT_EQ(run.Counts().Files, 3);
+}
+
+struct InputCase {
+    const char* name;
+    std::function<void(TBackupRequest&, const fs::path& root)> change;
+    const char* message;
+};
+
+TEST_F(BackupRunTest, InputErrorsStopTheRunBeforeAnythingIsMade) {
+    const InputCase cases[] = {
+        {"no source", [](TBackupRequest& r, const fs::path&) { r.Source.clear(); }, "項目を適切に入力してください。"},
+        {"no age text", [](TBackupRequest& r, const fs::path&) { r.AgeLimit.Text.clear(); },
+         "項目を適切に入力してください。"},
+        {"missing source before missing destination",
+         [](TBackupRequest& r, const fs::path&) {
+             r.Source += "x";
+             r.Dest += "x";
+         },
+         "バックアップ元ディレクトリが存在しません！！"},
+        {"missing destination", [](TBackupRequest& r, const fs::path&) { r.Dest += "x"; },
+         "バックアップ先格納親ディレクトリが存在しません！！"},
+    };
+    for (const InputCase& c : cases) {
+        TFakeRunHost caseHost;
+        TBackupRun caseRun(file, caseHost);
+        TBackupRequest changed = request;
+        c.change(changed, Root());
+        EXPECT_FALSE(caseRun.Run(changed, settings)) << c.name;
+        EXPECT_FALSE(caseRun.Started()) << c.name;
+        EXPECT_EQ(caseHost.InputErrors, std::vector<std::string>{SjisLiteral(c.message)}) << c.name;
+    }
+    EXPECT_FALSE(fs::exists(Root() / "dest" / "Sample"));
+    EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
+}
+
+TEST_F(BackupRunTest, FailureNamesTheArchiveAndWhyAndChangesNoStatistic) {
+    WriteFile(Root() / "dest" / "Sample", "a file where the set folder should be");
+    EXPECT_FALSE(run.Run(request, settings));
+    ASSERT_EQ(host.RunFailures.size(), 1u);
+    EXPECT_EQ(host.RunFailures[0].first, TRunKind::Backup);
+    const std::string& text = host.RunFailures[0].second;
+    const std::string expected = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + Sjis(Root() / "dest" / "Sample") +
+                                 "/";
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_NE(text.find("'\n", expected.size()), std::string::npos) << Utf8(text) << ": the reason follows";
+    EXPECT_EQ(host.Statuses.back(), SjisLiteral("バックアップ失敗"));
+    EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
+}
+
+TEST_F(BackupRunTest, RestoreRunRecreatesTheFilesAndCountsTheRestore) {
+    ASSERT_TRUE(run.Run(request, settings));
+    TRestoreRun restore(file, host);
+    const std::string target = Sjis(Root() / "back" / "here");
+    ASSERT_TRUE(restore.Run(run.ArchivePath(), target, target, settings.Statistics));
+    EXPECT_EQ(ReadFile(Root() / "back" / "here" / "sub" / "util.h"), "#pragma once\n");
+    EXPECT_EQ(restore.Counts().Files, 3);
+    EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
+    EXPECT_EQ(host.Statuses.back(), "3" + SjisLiteral("個のファイルをリストアしました。"));
+
+    EXPECT_FALSE(restore.Run(run.ArchivePath() + "x", target, target, settings.Statistics));
+    ASSERT_EQ(host.RunFailures.size(), 1u);
+    EXPECT_EQ(host.RunFailures[0].first, TRunKind::Restore);
+    EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
+}
+
+TEST_F(BackupRunTest, RestoreChecksTheDestinationFirstAndLetsTheUserPassAMissingSource) {
+    TRestoreRun restore(file, host);
+    TRestoreRequest input{request.Dest + "x", request.Source + "x", " *.obj ", "3"};
+    EXPECT_FALSE(restore.CheckInput(input));
+    EXPECT_EQ(host.InputErrors,
+              std::vector<std::string>{SjisLiteral("バックアップ先(リストア元)格納親ディレクトリが存在しません！！")});
+
+    input.Dest = request.Dest;
+    EXPECT_FALSE(restore.CheckInput(input)) << "No ends the run";
+    ASSERT_EQ(host.Warnings.size(), 1u);
+    host.GoOnAfterWarning = true;
+    EXPECT_EQ(restore.CheckInput(input), request.Dest + "/Samplex");
+    EXPECT_EQ(input.ExcludeMasks, "*.obj");
 }
 
 }  // namespace

@@ -1,0 +1,42 @@
+// One restore run: the input checks made before an archive is chosen, then
+// the chosen archive recreated below the restore directory, with the files
+// counted and the statistics kept. The window chooses the archive in its
+// chooser between the two steps; the command line names it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "run/RunHost.h"
+#include "run/Settings.h"
+
+class TBackupFile;
+
+struct TRestoreRequest {
+    std::string Dest;
+    std::string Source;        // the restore directory proposed
+    std::string ExcludeMasks;  // trimmed by the check
+    std::string Time;          // only checked for being filled in
+};
+
+class TRestoreRun {
+public:
+    TRestoreRun(TBackupFile& file, TRunHost& host);
+
+    // The set folder whose archives may be restored, or none after an input
+    // error or when the user declines to go on without a source directory.
+    std::optional<std::string> CheckInput(TRestoreRequest& request);
+
+    // Creates `preparedFolder` (the proposed restore directory, whichever was
+    // chosen), then restores the archive below `restoreDirectory`. True when
+    // every file was restored; a finished run counts in the statistics.
+    bool Run(const std::string& archivePath, const std::string& restoreDirectory, const std::string& preparedFolder,
+             TStatistics& statistics);
+
+    const TRunCounts& Counts() const { return counts_; }
+
+private:
+    TBackupFile& file_;
+    TRunHost& host_;
+    TRunCounts counts_;
+};

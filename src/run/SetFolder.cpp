@@ -1,0 +1,103 @@
+#include "run/SetFolder.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "archive/ArchiveNames.h"
+#include "platform/Fileop.h"
+#include "util/Encoding.h"
+#include "util/Sjis.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kSeparator = '/';
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t year, int month, int day) {
+    year -= month <= 2;
+    int64_t era = (year >= 0 ? year : year - 399) / 400;
+    int64_t yearOfEra = year - era * 400;
+    int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+int DaysInMonth(int64_t year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// A local date and time counted in days, with the time of day as the fraction.
+double DayCount(int64_t year, int month, int day, int hour, int minute, int second) {
+    return static_cast<double>(DaysFromCivil(year, month, day)) + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
+
+// The age in days of an archive whose base name reads as a date, or none.
+std::optional<double> ArchiveAge(const std::string& base, const std::tm& now) {
+    short field[6];
+    if (std::sscanf(base.c_str(), "%02hd%02hd%02hd %02hd%02hd%02hd", &field[0], &field[1], &field[2], &field[3],
+                    &field[4], &field[5]) != 6)
+        return std::nullopt;
+    int64_t nowYear = now.tm_year + 1900;
+    int64_t year = field[0] + (nowYear - nowYear % 100);
+    int month = field[1];
+    int day = field[2];
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
+    if (field[3] < 0 || field[3] > 23 || field[4] < 0 || field[4] > 59 || field[5] < 0 || field[5] > 59)
+        return std::nullopt;
+    double archive = DayCount(year, month, day, field[3], field[4], field[5]);
+    return DayCount(nowYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec) - archive;
+}
+
+}  // namespace
+
+std::string MakeSetFolder(const std::string& destination, const std::string& source) {
+    std::string folder = destination;
+    if (folder.empty() || folder.back() != kSeparator) folder += kSeparator;
+    std::size_t last = FindLastSjisOf(source, std::string(1, kSeparator));
+    return folder + (last == std::string::npos ? source : source.substr(last + 1));
+}
+
+std::string MakeArchiveName(const std::tm& now) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%02d%02d%02d %02d%02d%02d", (now.tm_year + 1900) % 100, now.tm_mon + 1,
+                  now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
+    return name;
+}
+
+std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName) {
+    bool separated = !setFolder.empty() && setFolder.back() == kSeparator;
+    return setFolder + (separated ? "" : std::string(1, kSeparator)) + archiveName + std::string(kArchiveExtension);
+}
+
+void PrepareFolder(const std::string& folder) {
+    auto native = NativePath(folder);
+    if (!native) return;
+    std::error_code ignored;
+    fs::create_directories(*native, ignored);
+}
+
+int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
+                      const std::tm& now, const std::function<void(const std::string& base)>& onDeleting) {
+    if (ageDays == -1) return 0;
+    auto folder = NativePath(setFolder);
+    if (!folder) return 0;
+    auto entries = ListDirectory(*folder);
+    if (!entries) return 0;
+    int deleted = 0;
+    for (const TDirectoryEntry& entry : *entries) {
+        if (entry.Kind != EntryKind::File || entry.IsLink || entry.Name.front() == '.') continue;
+        std::size_t dot = entry.Name.rfind('.');
+        std::string base = DisplayName(dot == std::string::npos ? entry.Name : entry.Name.substr(0, dot));
+        if (base == currentArchiveName) continue;
+        auto age = ArchiveAge(base, now);
+        if (!age || *age < ageDays) continue;
+        if (onDeleting) onDeleting(base);
+        std::error_code error;
+        if (fs::remove(*folder / entry.Name, error)) ++deleted;
+    }
+    return deleted;
+}

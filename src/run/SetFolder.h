@@ -1,0 +1,34 @@
+// Where the archives of a source go (the set folder), what a run's archive is
+// called, and removing archives that have grown too old.
+// Texts are Shift-JIS; paths use this platform's separator.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Destination, a separator unless it already ends with one, and the leaf name
+// of the source (empty when the source ends with a separator).
+std::string MakeSetFolder(const std::string& destination, const std::string& source);
+
+// "YYMMDD hhmmss" of a local time, for example "040502 125426".
+std::string MakeArchiveName(const std::tm& now);
+
+inline constexpr std::string_view kArchiveExtension = ".bck";
+
+// Set folder, separator, archive name, ".bck".
+std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName);
+
+// Creates the folder and its missing parents; a failure shows later, when the
+// archive cannot be created in it.
+void PrepareFolder(const std::string& folder);
+
+// Deletes the files of the set folder whose name without its last extension
+// reads as an archive date ("%02hd%02hd%02hd %02hd%02hd%02hd") at least
+// ageDays days before now. The current run's archive, hidden files, links,
+// directories and names that form no real date and time are left alone;
+// ageDays -1 deletes nothing. onDeleting gets each base name before its file
+// goes; failed deletions are passed over. Returns the number deleted.
+int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
+                      const std::tm& now, const std::function<void(const std::string& base)>& onDeleting);

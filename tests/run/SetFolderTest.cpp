@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ArchiveTestSupport.h"
+#include "run/SetFolder.h"
+
+namespace {
+
+std::tm LocalTime(int year, int month, int day, int hour, int minute, int second) {
+    std::tm time{};
+    time.tm_year = year - 1900;
+    time.tm_mon = month - 1;
+    time.tm_mday = day;
+    time.tm_hour = hour;
+    time.tm_min = minute;
+    time.tm_sec = second;
+    return time;
+}
+
+TEST(BackupRun, SetFolderIsDestinationPlusLeafOfSource) {
+    const std::pair<std::pair<std::string, std::string>, std::string> cases[] = {
+        {{"/b/Backups", "/p/Project/Sample"}, "/b/Backups/Sample"},
+        {{"/b/Backups/", "/p/Project/Sample"}, "/b/Backups/Sample"},
+        {{"/b/Backups", "/p/Project/Sample/"}, "/b/Backups/"},
+        {{"/b/Backups", "Sample"}, "/b/Backups/Sample"},
+        {{"/b", SjisLiteral("/p/表")}, SjisLiteral("/b/表")},
+    };
+    for (const auto& [input, folder] : cases) EXPECT_EQ(MakeSetFolder(input.first, input.second), folder);
+}
+
+TEST(BackupRun, ArchiveNameAndPath) {
+    EXPECT_EQ(MakeArchiveName(LocalTime(2004, 5, 2, 12, 54, 26)), "040502 125426");
+    EXPECT_EQ(MakeArchiveName(LocalTime(2100, 1, 9, 0, 4, 5)), "000109 000405");
+    EXPECT_EQ(MakeArchivePath("/b/Sample", "040502 125426"), "/b/Sample/040502 125426.bck");
+    EXPECT_EQ(MakeArchivePath("/b/", "040502 125426"), "/b/040502 125426.bck");
+}
+
+class OldArchives : public TArchiveTest {
+protected:
+    std::set<std::string> Remaining() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Root())) names.insert(entry.path().filename());
+        return names;
+    }
+};
+
+TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
+    const std::tm now = LocalTime(2026, 12, 15, 12, 0, 0);
+    const std::string current = "261215 120000";
+    const std::vector<std::string> files = {
+        current + ".bck",           // this run's archive
+        "261215 115959.bck",        // a second ago
+        "261212 120000.bck",        // exactly three days
+        "261212 120001.bck",        // a second less than three days
+        "261201 080000.bck",        // two weeks
+        "040502 125426.txt",        // any extension counts
+        "261216 120000.bck",        // tomorrow
+        "991231 235959.bck",        // two-digit year in this century: the future
+        "notes.bck",                // no date
+        "261315 120000.bck",        // month 13
+        "260230 120000.bck",        // 30 February
+        "261215 240000.bck",        // hour 24
+        "261201 0800.bck",          // five fields
+        "2612010800 00 extra.bck",  // scanf: two digits a field, the rest ignored
+    };
+    struct Case {
+        int age;
+        std::set<std::string> deleted;
+    };
+    const Case cases[] = {
+        {-1, {}},
+        {0,
+         {"261215 115959.bck", "261212 120000.bck", "261212 120001.bck", "261201 080000.bck", "040502 125426.txt",
+          "2612010800 00 extra.bck"}},
+        {3, {"261212 120000.bck", "261201 080000.bck", "040502 125426.txt", "2612010800 00 extra.bck"}},
+        {365, {"040502 125426.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age);
+        fs::remove_all(Root());
+        fs::create_directories(Root() / "261101 000000.bck");  // a directory is never deleted
+        WriteFile(Root() / ".261101 000000.bck", "");          // nor a hidden file
+        fs::create_symlink(Root() / ".261101 000000.bck", Root() / "261102 000000.bck");  // nor a link
+        for (const std::string& name : files) WriteFile(Root() / name, "");
+        std::set<std::string> announced;
+        int count = DeleteOldArchives(Sjis(Root()), current, c.age, now,
+                                      [&](const std::string& base) { announced.insert(base); });
+
+        std::set<std::string> expected = {"261101 000000.bck", ".261101 000000.bck", "261102 000000.bck"};
+        std::set<std::string> bases;
+        for (const std::string& name : files)
+            if (!c.deleted.count(name)) expected.insert(name);
+        for (const std::string& name : c.deleted) bases.insert(name.substr(0, name.rfind('.')));
+        EXPECT_EQ(Remaining(), expected);
+        EXPECT_EQ(announced, bases);
+        EXPECT_EQ(count, static_cast<int>(c.deleted.size()));
+    }
+}
+
+TEST_F(OldArchives, PrepareFolderCreatesEveryMissingLevel) {
+    PrepareFolder(Sjis(Root() / "a" / "b" / "表"));
+    EXPECT_TRUE(fs::is_directory(Root() / "a" / "b" / "表"));
+}
+
+}  // namespace
