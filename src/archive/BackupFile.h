@@ -11,7 +11,7 @@
 // there; a damaged archive stops the reader with a message naming the record.
 //
 // The archive's bytes go through a byte sink and come from a byte source
-// (ArchiveStream.h): callers with a path get the file opened here, the fuzzer
+// (ByteStream.h): callers with a path get the file opened here, the fuzzer
 // hands memory over, and tests put a failing sink in the file's place.
 // Every failure leaves its reason in FailureReason, whether or not a box
 // showed it, so a caller without a window can still say why.
@@ -110,6 +110,7 @@ private:
     bool Fail(const std::string& caption, const std::string& text);
     // Keeps the reason of a failure that shows no box; false.
     bool NoteFailure(const std::string& reason);
+    // Ends a cancelled run, which has no failure reason; false.
     bool Cancelled();
     void ReportSkipped(const std::string& relative, const std::string& reason);
 
