@@ -1,15 +1,16 @@
 // Feeds arbitrary bytes to the archive reader the way restore and verify meet
-// them: as an archive file, restored into a scratch directory. Nothing may be
-// written outside that directory and no input may crash or hang the reader.
+// them, straight from memory, restoring into a scratch directory. Nothing may
+// be written outside that directory, no input may crash or hang the reader,
+// and every failure must leave its reason.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "archive/BackupFile.h"
+#include "archive/ByteStream.h"
 #include "archive/RunFeedback.h"
 #include "util/Encoding.h"
 
@@ -48,24 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace fs = std::filesystem;
     static const TScratch holder;
     const fs::path& scratch = holder.path;
-    const fs::path archive = scratch / "input.bck";
     const fs::path target = scratch / "target";
-    {
-        std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
     fs::remove_all(target);
     fs::create_directory(target);
 
     TQuietFeedback feedback;
     TBackupFile file(feedback);
-    std::string archiveText = Utf8ToSjis(archive.native()).value();
-    bool whole = file.Verify(archiveText);
-    bool restored = file.Restore(archiveText, Utf8ToSjis(target.native()).value());
+    TMemorySource archive({reinterpret_cast<const char*>(data), size});
+    bool whole = file.Verify(archive);
+    if (whole == !file.FailureReason().empty()) abort();
+    bool restored = file.Restore(archive, Utf8ToSjis(target.native()).value());
+    if (restored == !file.FailureReason().empty()) abort();
     // Restore reads what verify reads; it may fail more (a name taken by a
     // directory), never less.
     if (restored && !whole) abort();
     for (const auto& entry : fs::directory_iterator(scratch))
-        if (entry.path() != archive && entry.path() != target) abort();
+        if (entry.path() != target) abort();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/FileStream.h"
 #include "util/Encoding.h"
 
 namespace {
@@ -13,45 +14,43 @@ constexpr std::size_t kBufferSize = 256 << 10;
 // No file system takes a longer relative name; anything longer is damage.
 constexpr std::size_t kLongestName = 32767;
 
-template <typename T>
-void StoreLittleEndian(T value, char* out) {
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        out[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-}
-
-template <typename T>
-T LoadLittleEndian(const char* in) {
-    uint64_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        value |= static_cast<uint64_t>(static_cast<unsigned char>(in[i])) << (8 * i);
-    return static_cast<T>(value);
-}
-
 }  // namespace
 
-TArchiveWriter::TArchiveWriter(TFileHandle& file) : file_(file), buffer_(kBufferSize) {}
+TArchiveWriter::TArchiveWriter(TByteSink& sink) : sink_(sink), buffer_(kBufferSize) {}
 
-void TArchiveWriter::PutByte(uint8_t value) { PutBytes(&value, 1); }
+void TArchiveWriter::PutRecordHead(const std::string& name, int32_t size, const TFileTimes& times) {
+    PutByte(kRecordMarker);
+    PutBytes(name.data(), name.size());
+    PutByte(0);
+    PutLittleEndian(size);
+    PutLittleEndian(times.Creation);
+    PutLittleEndian(times.LastAccess);
+    PutLittleEndian(times.LastWrite);
+}
 
-void TArchiveWriter::PutInt32(int32_t value) {
-    char bytes[4];
-    StoreLittleEndian(value, bytes);
+void TArchiveWriter::PutContentHead(uint8_t method, int32_t dataLength) {
+    PutByte(method);
+    PutLittleEndian(dataLength);
+}
+
+void TArchiveWriter::PutEnd() { PutByte(kEndByte); }
+
+void TArchiveWriter::PutByte(uint8_t value) { PutBytes(reinterpret_cast<const char*>(&value), 1); }
+
+template <typename T>
+void TArchiveWriter::PutLittleEndian(T value) {
+    char bytes[sizeof(T)];
+    for (std::size_t i = 0; i < sizeof(T); ++i)
+        bytes[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
     PutBytes(bytes, sizeof bytes);
 }
 
-void TArchiveWriter::PutUInt64(uint64_t value) {
-    char bytes[8];
-    StoreLittleEndian(value, bytes);
-    PutBytes(bytes, sizeof bytes);
-}
-
-void TArchiveWriter::PutBytes(const void* bytes, std::size_t count) {
-    const char* from = static_cast<const char*>(bytes);
+void TArchiveWriter::PutBytes(const char* bytes, std::size_t count) {
     while (count > 0) {
         std::span<char> room = Reserve(count);
-        std::memcpy(room.data(), from, room.size());
+        std::memcpy(room.data(), bytes, room.size());
         Commit(room.size());
-        from += room.size();
+        bytes += room.size();
         count -= room.size();
     }
 }
@@ -67,25 +66,29 @@ void TArchiveWriter::Commit(std::size_t count) {
 }
 
 bool TArchiveWriter::Flush() {
-    if (used_ > 0 && !failed_) failed_ = !file_.WriteAll(buffer_.data(), used_);
+    if (used_ > 0) sink_.Write(buffer_.data(), used_);
     used_ = 0;
-    return !failed_;
+    return !sink_.Failed();
 }
 
 TArchiveReader::TArchiveReader() : buffer_(kBufferSize) {}
 
-bool TArchiveReader::Open(const std::filesystem::path& path) {
-    file_ = OpenForReading(path);
-    if (!file_.IsOpen()) return false;
-    auto size = file_.Size();
-    if (!size) return false;
-    fileSize_ = *size;
+bool TArchiveReader::Open(TByteSource& source) {
+    source_ = &source;
+    sourceSize_ = source.Size();
     begin_ = end_ = 0;
     position_ = 0;
     dataLeft_ = 0;
     current_ = TArchiveRecord();
     damage_.clear();
-    return true;
+    return source.Seek(0);
+}
+
+bool TArchiveReader::Open(const std::filesystem::path& path) {
+    auto file = OpenArchiveFile(path);
+    if (!file) return false;
+    ownedSource_ = std::move(file);
+    return Open(*ownedSource_);
 }
 
 bool TArchiveReader::Fill(std::size_t wanted) {
@@ -94,7 +97,7 @@ bool TArchiveReader::Fill(std::size_t wanted) {
     end_ -= begin_;
     begin_ = 0;
     while (end_ < wanted) {
-        int64_t got = file_.Read(buffer_.data() + end_, buffer_.size() - end_);
+        int64_t got = source_->Read(buffer_.data() + end_, buffer_.size() - end_);
         if (got <= 0) return false;
         end_ += static_cast<std::size_t>(got);
     }
@@ -109,17 +112,13 @@ bool TArchiveReader::Take(void* out, std::size_t count) {
     return true;
 }
 
-bool TArchiveReader::TakeInt32(int32_t& value) {
-    char bytes[4];
+template <typename T>
+bool TArchiveReader::TakeLittleEndian(T& value) {
+    unsigned char bytes[sizeof(T)];
     if (!Take(bytes, sizeof bytes)) return false;
-    value = LoadLittleEndian<int32_t>(bytes);
-    return true;
-}
-
-bool TArchiveReader::TakeUInt64(uint64_t& value) {
-    char bytes[8];
-    if (!Take(bytes, sizeof bytes)) return false;
-    value = LoadLittleEndian<uint64_t>(bytes);
+    uint64_t assembled = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) assembled |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    value = static_cast<T>(assembled);
     return true;
 }
 
@@ -141,7 +140,7 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     if (marker == kEndByte) {
         // Nothing is ever written after the end byte: a record marker that
         // became 0 must not pass for an archive that ends early.
-        if (position_ != fileSize_) return Fail(SjisLiteral("終端バイトの後にデータが続いています"));
+        if (position_ != sourceSize_) return Fail(SjisLiteral("終端バイトの後にデータが続いています"));
         return ReadStatus::End;
     }
     if (marker != kRecordMarker)
@@ -154,19 +153,29 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
         current_.Name += c;
     }
     if (current_.Name.empty()) return Fail(SjisLiteral("名前が空です"));
-    if (!TakeInt32(current_.Size) || !TakeUInt64(current_.Times.Creation) || !TakeUInt64(current_.Times.LastAccess) ||
-        !TakeUInt64(current_.Times.LastWrite) || !Take(&current_.Method, 1) || !TakeInt32(current_.DataLength))
-        return Fail(SjisLiteral("レコードの途中でファイルが終わっています"));
-    if (current_.Size < 0) return Fail(SjisLiteral("サイズが負の値です"));
-    if (current_.DataLength < 0) return Fail(SjisLiteral("データ長が負の値です"));
-    if (current_.Method > kHighestMethod)
-        return Fail(SjisLiteral("不明な格納方式です (") + std::to_string(current_.Method) + ")");
-    if (current_.Method == 0 && current_.DataLength != current_.Size)
-        return Fail(SjisLiteral("無圧縮データの長さがサイズと一致しません"));
-    if (current_.DataLength > fileSize_ - position_) return Fail(SjisLiteral("データがファイルの終わりを越えています"));
+    if (!TakeFields()) return Fail(SjisLiteral("レコードの途中でファイルが終わっています"));
+    std::string problem = FieldProblem();
+    if (!problem.empty()) return Fail(problem);
     dataLeft_ = current_.DataLength;
     record = current_;
     return ReadStatus::Record;
+}
+
+bool TArchiveReader::TakeFields() {
+    return TakeLittleEndian(current_.Size) && TakeLittleEndian(current_.Times.Creation) &&
+           TakeLittleEndian(current_.Times.LastAccess) && TakeLittleEndian(current_.Times.LastWrite) &&
+           TakeLittleEndian(current_.Method) && TakeLittleEndian(current_.DataLength);
+}
+
+std::string TArchiveReader::FieldProblem() const {
+    if (current_.Size < 0) return SjisLiteral("サイズが負の値です");
+    if (current_.DataLength < 0) return SjisLiteral("データ長が負の値です");
+    if (current_.Method > kHighestMethod)
+        return SjisLiteral("不明な格納方式です (") + std::to_string(current_.Method) + ")";
+    if (current_.Method == kStoredMethod && current_.DataLength != current_.Size)
+        return SjisLiteral("無圧縮データの長さがサイズと一致しません");
+    if (current_.DataLength > sourceSize_ - position_) return SjisLiteral("データがファイルの終わりを越えています");
+    return {};
 }
 
 bool TArchiveReader::NextDataBlock(std::span<const char>& block) {
@@ -191,7 +200,7 @@ bool TArchiveReader::SkipData() {
     if (dataLeft_ <= buffered) {
         begin_ += static_cast<std::size_t>(dataLeft_);
     } else {
-        if (!file_.Seek(position_ + dataLeft_)) {
+        if (!source_->Seek(position_ + dataLeft_)) {
             Fail(SjisLiteral("データを読み飛ばせません"));
             return false;
         }

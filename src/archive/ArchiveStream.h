@@ -1,51 +1,31 @@
-// The archive's bytes: file records closed by one zero byte, little-endian
-// fields, no header and no checksum. The writer and the reader move data in
-// large blocks through one buffer each; callers copy content straight into or
-// out of that buffer. The reader trusts nothing: every field is checked
-// against the format and against the bytes the file really holds, and the
-// first damage stops it with a description that names the record.
+// The archive's bytes, written and read in this one unit: file records closed
+// by one zero byte, little-endian fields, no header and no checksum. The
+// writer fills a byte sink and the reader drains a byte source, each through
+// one large buffer; callers copy content straight into or out of that buffer.
+// The reader trusts nothing: every field is checked against the format and
+// against the bytes the source really holds, and the first damage stops it
+// with a description that names the record.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "archive/ByteStream.h"
 #include "platform/Fileop.h"
 
 constexpr uint8_t kRecordMarker = 1;
 constexpr uint8_t kEndByte = 0;
+constexpr uint8_t kStoredMethod = 0;
 constexpr uint8_t kHighestMethod = 4;
 // Bytes of a record besides its name: marker, terminator, size, three times,
 // method, data length.
 constexpr int64_t kRecordOverhead = 1 + 1 + 4 + 3 * 8 + 1 + 4;
 // Sizes, data lengths and the reader's positions are signed 32-bit fields.
 constexpr int64_t kFormatLimit = INT32_MAX;
-
-class TArchiveWriter {
-public:
-    explicit TArchiveWriter(TFileHandle& file);
-
-    void PutByte(uint8_t value);
-    void PutInt32(int32_t value);
-    void PutUInt64(uint64_t value);
-    void PutBytes(const void* bytes, std::size_t count);
-    // Room for at most `wanted` bytes in the buffer; Commit the number filled.
-    std::span<char> Reserve(std::size_t wanted);
-    void Commit(std::size_t count);
-    // Writes out what is buffered; false once any write has failed.
-    bool Flush();
-    bool Failed() const { return failed_; }
-    int64_t Position() const { return position_; }
-
-private:
-    TFileHandle& file_;
-    std::vector<char> buffer_;
-    std::size_t used_ = 0;
-    int64_t position_ = 0;
-    bool failed_ = false;
-};
 
 // One file record up to its data.
 struct TArchiveRecord {
@@ -58,18 +38,53 @@ struct TArchiveRecord {
     int32_t DataLength = 0;
 };
 
+class TArchiveWriter {
+public:
+    explicit TArchiveWriter(TByteSink& sink);
+
+    // A record from its marker up to its content block. The method is chosen
+    // only once the content has been tried, so the block has its own head.
+    void PutRecordHead(const std::string& name, int32_t size, const TFileTimes& times);
+    // The content block's method and data length; the data follow through
+    // PutBytes or Reserve and Commit.
+    void PutContentHead(uint8_t method, int32_t dataLength);
+    void PutEnd();
+    void PutBytes(const char* bytes, std::size_t count);
+    // Room for at most `wanted` bytes in the buffer; Commit the number filled.
+    std::span<char> Reserve(std::size_t wanted);
+    void Commit(std::size_t count);
+    // Hands what is buffered to the sink; false once any write has failed.
+    bool Flush();
+    bool Failed() const { return sink_.Failed(); }
+    int64_t Position() const { return position_; }
+
+private:
+    void PutByte(uint8_t value);
+    template <typename T>
+    void PutLittleEndian(T value);
+
+    TByteSink& sink_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    int64_t position_ = 0;
+};
+
 enum class ReadStatus { Record, End, Damaged };
 
 class TArchiveReader {
 public:
     TArchiveReader();
+    // Reads the archive from the first byte of `source`, which must outlive
+    // the reading; false when the source cannot go there.
+    bool Open(TByteSource& source);
+    // The same for an archive file (OpenArchiveFile); false when it cannot be opened.
     bool Open(const std::filesystem::path& path);
 
     // The next record's header; after Record its data must be read or skipped
     // before the next call.
     ReadStatus Next(TArchiveRecord& record);
     // The next piece of the current record's data; empty once it is all read.
-    // False when the file ended early or could not be read (Damage says so).
+    // False when the source ended early or could not be read (Damage says so).
     bool NextDataBlock(std::span<const char>& block);
     bool SkipData();
     // Shift-JIS description of the damage that stopped the reader.
@@ -78,16 +93,20 @@ public:
 private:
     bool Fill(std::size_t wanted);
     bool Take(void* out, std::size_t count);
-    bool TakeInt32(int32_t& value);
-    bool TakeUInt64(uint64_t& value);
+    template <typename T>
+    bool TakeLittleEndian(T& value);
+    bool TakeFields();
+    // The damage text of a record whose fields break the format, empty when they do not.
+    std::string FieldProblem() const;
     ReadStatus Fail(const std::string& what);
 
-    TFileHandle file_;
+    TByteSource* source_ = nullptr;
+    std::unique_ptr<TByteSource> ownedSource_;  // the file of Open(path)
     std::vector<char> buffer_;
     std::size_t begin_ = 0;  // first unread byte in the buffer
     std::size_t end_ = 0;    // end of the buffered bytes
     int64_t position_ = 0;   // archive offset of buffer_[begin_]
-    int64_t fileSize_ = 0;
+    int64_t sourceSize_ = 0;
     int64_t dataLeft_ = 0;
     TArchiveRecord current_;
     std::string damage_;

@@ -1,10 +1,11 @@
 #include "archive/BackupFile.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 
 #include "archive/ArchiveNames.h"
+#include "archive/FileContentReader.h"
+#include "archive/FileStream.h"
 #include "codec/LZSHCompressor.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
@@ -35,6 +36,31 @@ int Percent(int64_t done, int64_t total) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+std::string NotConvertible(const std::string& path) {
+    return Quoted(path) + SjisLiteral(" このパスはファイル名に変換できません。");
+}
+
+// A failure text that names a file on the first line and points up at it.
+std::string PointedAt(const std::string& name, const std::string& sentence) {
+    return Quoted(name) + SjisLiteral("\n  ↑") + sentence;
+}
+
+// A failure box's text on one line: each line without its indent and arrow,
+// joined by blanks. A line feed is never the second byte of a character.
+std::string OneLine(const std::string& text) {
+    static const std::string arrow = SjisLiteral("↑");
+    std::string line;
+    for (std::size_t start = 0; start <= text.size();) {
+        std::size_t stop = std::min(text.find('\n', start), text.size());
+        std::string_view part(text.data() + start, stop - start);
+        part.remove_prefix(std::min(part.find_first_not_of(' '), part.size()));
+        if (part.starts_with(arrow)) part.remove_prefix(arrow.size());
+        if (!part.empty()) line += (line.empty() ? "" : " ") + std::string(part);
+        start = stop + 1;
+    }
+    return line;
+}
+
 }  // namespace
 
 TBackupFile::TBackupFile(TRunFeedback& feedback)
@@ -54,6 +80,10 @@ bool TBackupFile::ProgressDue() {
 
 bool TBackupFile::PollCancel() { return feedback_.PumpAndCheckCancel(); }
 
+std::unique_ptr<TByteSink> TBackupFile::MakeArchiveSink(TFileHandle& archive) {
+    return std::make_unique<TFileSink>(archive);
+}
+
 void TBackupFile::SetProcessFile(std::string path) {
     processFile_ = std::move(path);
     if (OnProcessFileChange) OnProcessFileChange(*this);
@@ -61,37 +91,42 @@ void TBackupFile::SetProcessFile(std::string path) {
 
 bool TBackupFile::Backup(const std::string& archivePath, const std::string& sourceDirectory,
                          const std::string& includeMasks, const std::string& excludeMasks, int compressType) {
-    if (compressType < 0 || compressType > kHighestMethod) return false;
+    failureReason_.clear();
+    if (compressType < 0 || compressType > kHighestMethod)
+        return NoteFailure(SjisLiteral("圧縮の種類 ") + std::to_string(compressType) +
+                           SjisLiteral(" は指定できません。"));
     auto archiveNative = NativePath(archivePath);
+    if (!archiveNative) return NoteFailure(NotConvertible(archivePath));
     auto rootNative = NativePath(sourceDirectory);
-    if (!archiveNative || !rootNative) return false;
+    if (!rootNative) return NoteFailure(NotConvertible(sourceDirectory));
     std::error_code error;
     archivePath_ = fs::absolute(*archiveNative, error);
-    if (error) return false;
     TPendingFile archive;
-    if (!archive.Create(archivePath_)) return false;
+    if (error || !archive.Create(archivePath_))
+        return NoteFailure(Quoted(archivePath) + SjisLiteral(" アーカイブを作成できませんでした。"));
+    archiveText_ = SjisPath(archivePath_).value_or(archivePath);
     rootDirectory_ = sourceDirectory;
     rootNative_ = *rootNative;
     includeMasks_ = includeMasks;
     excludeMasks_ = excludeMasks;
     compressType_ = compressType;
 
-    TArchiveWriter writer(archive.Handle());
+    std::unique_ptr<TByteSink> sink = MakeArchiveSink(archive.Handle());
+    TArchiveWriter writer(*sink);
     writer_ = &writer;
     feedback_.SetReport(sourceDirectory + SjisLiteral("\r\n  ディレクトリのバックアップを開始しました。\r\n\r\n") +
-                        SjisPath(archivePath_).value_or(archivePath) +
-                        SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n"));
+                        archiveText_ + SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n"));
     fileCount_ = 0;
     feedback_.ShowGaugePanel(true);
     walkChain_.clear();
     if (auto id = DirectoryIdOf(rootNative_)) walkChain_.push_back(*id);
     bool ok = WalkDirectory("", rootNative_);
-    writer.PutByte(kEndByte);
+    writer.PutEnd();
     feedback_.ShowGaugePanel(false);
     writer_ = nullptr;
-    if (PollCancel()) return false;
+    if (PollCancel()) return Cancelled();
     if (ok && !(writer.Flush() && archive.Commit()))
-        ok = FailFile(SjisPath(archivePath_).value_or(archivePath), SjisLiteral("アーカイブを書き込めませんでした。"));
+        ok = FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
     feedback_.AppendReport(SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： ") +
                            std::to_string(fileCount_) +
                            SjisLiteral("個のファイルをバックアップしました。\r\n  実行結果：： ") +
@@ -168,20 +203,15 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const fs::path& path
     if (recordEnd + 1 > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
 
-    writer_->PutByte(kRecordMarker);
-    writer_->PutBytes(archiveName.data(), archiveName.size());
-    writer_->PutByte(0);
+    auto recorded = static_cast<int32_t>(*size);
+    writer_->PutRecordHead(archiveName, recorded, times);
     feedback_.AppendReport("\r\n" + archiveName + " ");
-    writer_->PutInt32(static_cast<int32_t>(*size));
-    writer_->PutUInt64(times.Creation);
-    writer_->PutUInt64(times.LastAccess);
-    writer_->PutUInt64(times.LastWrite);
-    if (!WriteContent(compressType_, source, static_cast<int32_t>(*size))) return false;
+    TFileContentReader content(source, recorded, OnFileData);
+    if (!WriteContent(compressType_, content, recorded)) return false;
     source.Close();
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
-    if (writer_->Failed())
-        return FailFile(SjisPath(archivePath_).value_or(""), SjisLiteral("アーカイブを書き込めませんでした。"));
+    if (writer_->Failed()) return FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
     ++fileCount_;
     return true;
 }
@@ -198,14 +228,18 @@ TFileHandle TBackupFile::OpenWithRetries(const fs::path& path, TFileTimes& times
             std::this_thread::sleep_for(RetryPause);
             if (PollCancel()) return TFileHandle();
         }
-        std::string question = Quoted(processFile_) + SjisLiteral(" を開けませんでした。\n再試行しますか？");
-        if (!feedback_.AskYesNo(feedback_.ApplicationTitle(), question)) return TFileHandle();
+        static const std::string notOpened = SjisLiteral(" を開けませんでした。");
+        std::string question = Quoted(processFile_) + notOpened + SjisLiteral("\n再試行しますか？");
+        if (!feedback_.AskYesNo(feedback_.ApplicationTitle(), question)) {
+            NoteFailure(Quoted(processFile_) + notOpened);
+            return TFileHandle();
+        }
     }
 }
 
-bool TBackupFile::WriteContent(int type, TFileHandle& source, int32_t size) {
+bool TBackupFile::WriteContent(int type, TFileContentReader& content, int32_t size) {
     if (type != 0) {
-        switch (WriteCompressedContent(type, source, size)) {
+        switch (WriteCompressedContent(type, content, size)) {
             case CompressOutcome::Written:
                 return true;
             case CompressOutcome::Stopped:
@@ -213,31 +247,22 @@ bool TBackupFile::WriteContent(int type, TFileHandle& source, int32_t size) {
             case CompressOutcome::StoreInstead:
                 break;
         }
-        if (!source.Seek(0)) return FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
+        if (!content.Rewind())
+            return FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
     }
-    return WriteStoredContent(source, size);
+    return WriteStoredContent(content, size);
 }
 
-bool TBackupFile::WriteStoredContent(TFileHandle& source, int32_t size) {
+bool TBackupFile::WriteStoredContent(TFileContentReader& content, int32_t size) {
     feedback_.SetGaugeColor(GaugeColor::Blue);
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return false;
-    writer_->PutByte(0);
-    writer_->PutInt32(size);
-    // The record already holds the size read at opening: a file that shrinks
-    // meanwhile is filled up with zeros, one that grows is cut, so the archive
-    // stays well-formed either way.
+    writer_->PutContentHead(kStoredMethod, size);
     int64_t done = 0;
-    bool shrank = false;
     while (done < size) {
         std::span<char> room = writer_->Reserve(static_cast<std::size_t>(size - done));
-        int64_t got = shrank ? 0 : source.Read(room.data(), room.size());
+        std::ptrdiff_t got = content.Read(reinterpret_cast<uint8_t*>(room.data()), room.size());
         if (got < 0) return FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
-        if (got == 0) {
-            shrank = true;
-            std::memset(room.data(), 0, room.size());
-            got = static_cast<int64_t>(room.size());
-        }
         writer_->Commit(static_cast<std::size_t>(got));
         done += got;
         if (ProgressCancelled(done, size)) return false;
@@ -246,14 +271,12 @@ bool TBackupFile::WriteStoredContent(TFileHandle& source, int32_t size) {
     if (PollCancel()) return false;
     static const std::string stored = SjisLiteral(")  [無圧縮]");
     feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
-    ReportSizeChange(source, shrank);
+    ReportSizeChange(content);
     return true;
 }
 
-void TBackupFile::ReportSizeChange(TFileHandle& source, bool shrank) {
-    char probe = 0;
-    bool grew = !shrank && source.Read(&probe, 1) > 0;
-    if (shrank || grew)
+void TBackupFile::ReportSizeChange(TFileContentReader& content) {
+    if (content.SizeChanged())
         feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
 }
 
@@ -265,7 +288,21 @@ bool TBackupFile::ProgressCancelled(int64_t done, int64_t total) {
 
 bool TBackupFile::FailFile(const std::string& name, const std::string& reason) {
     feedback_.AppendReport("\r\n" + Quoted(name) + " " + reason);
-    feedback_.ShowFailure(feedback_.ApplicationTitle(), Quoted(name) + "\n" + reason);
+    return Fail(feedback_.ApplicationTitle(), Quoted(name) + "\n" + reason);
+}
+
+bool TBackupFile::Fail(const std::string& caption, const std::string& text) {
+    feedback_.ShowFailure(caption, text);
+    return NoteFailure(OneLine(text));
+}
+
+bool TBackupFile::NoteFailure(const std::string& reason) {
+    failureReason_ = reason;
+    return false;
+}
+
+bool TBackupFile::Cancelled() {
+    failureReason_.clear();
     return false;
 }
 
@@ -274,34 +311,54 @@ void TBackupFile::ReportSkipped(const std::string& relative, const std::string& 
 }
 
 bool TBackupFile::Restore(const std::string& archivePath, const std::string& targetDirectory) {
+    auto archive = OpenArchive(archivePath);
+    return archive && Restore(*archive, targetDirectory);
+}
+
+bool TBackupFile::Restore(TByteSource& archive, const std::string& targetDirectory) {
+    failureReason_.clear();
     auto target = NativePath(targetDirectory);
-    if (!target) return false;
+    if (!target) return NoteFailure(NotConvertible(targetDirectory));
     rootDirectory_ = targetDirectory;
     rootNative_ = *target;
     TTargetTree tree(*target);
-    return ReadArchive(archivePath, &tree, SjisLiteral("リストア失敗"));
+    return ReadArchive(archive, &tree, SjisLiteral("リストア失敗"));
 }
 
 bool TBackupFile::Verify(const std::string& archivePath) {
-    rootDirectory_.clear();
-    rootNative_.clear();
-    return ReadArchive(archivePath, nullptr, SjisLiteral("検証失敗"));
+    auto archive = OpenArchive(archivePath);
+    return archive && Verify(*archive);
 }
 
-bool TBackupFile::ReadArchive(const std::string& archivePath, TTargetTree* target, const std::string& failureCaption) {
+bool TBackupFile::Verify(TByteSource& archive) {
+    failureReason_.clear();
+    rootDirectory_.clear();
+    rootNative_.clear();
+    return ReadArchive(archive, nullptr, SjisLiteral("検証失敗"));
+}
+
+std::unique_ptr<TByteSource> TBackupFile::OpenArchive(const std::string& archivePath) {
     auto native = NativePath(archivePath);
-    if (!native) return false;
+    if (!native) {
+        NoteFailure(NotConvertible(archivePath));
+        return nullptr;
+    }
     std::error_code error;
     archivePath_ = fs::absolute(*native, error);
-    if (error) return false;
+    auto archive = error ? nullptr : OpenArchiveFile(archivePath_);
+    if (!archive) NoteFailure(Quoted(archivePath) + SjisLiteral(" アーカイブを開けませんでした。"));
+    return archive;
+}
+
+bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const std::string& failureCaption) {
     TArchiveReader reader;
-    if (!reader.Open(archivePath_)) return false;
+    if (!reader.Open(archive)) return NoteFailure(SjisLiteral("アーカイブを読み取れませんでした。"));
     reader_ = &reader;
     feedback_.ShowGaugePanel(true);
     bool ok = ExtractAll(target, failureCaption);
     feedback_.ShowGaugePanel(false);
     reader_ = nullptr;
-    if (PollCancel()) return false;
+    if (PollCancel()) return Cancelled();
     return ok;
 }
 
@@ -311,18 +368,12 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         TArchiveRecord record;
         ReadStatus status = reader_->Next(record);
         if (status == ReadStatus::End) break;
-        if (status == ReadStatus::Damaged) {
-            feedback_.ShowFailure(failureCaption, reader_->Damage());
-            return false;
-        }
+        if (status == ReadStatus::Damaged) return Fail(failureCaption, reader_->Damage());
         auto parts = SplitArchiveName(record.Name);
-        if (!parts) {
-            feedback_.ShowFailure(
-                failureCaption,
-                Quoted(record.Name) +
-                    SjisLiteral("\n  ↑このファイル名は復元先の外を指すか不正なため、処理を中止しました。"));
-            return false;
-        }
+        if (!parts)
+            return Fail(failureCaption,
+                        PointedAt(record.Name,
+                                  SjisLiteral("このファイル名は復元先の外を指すか不正なため、処理を中止しました。")));
         std::string relative;
         for (const std::string& part : parts->Sjis) relative += (relative.empty() ? "" : "/") + part;
         bool separated = rootDirectory_.empty() || rootDirectory_.back() == '/';
@@ -330,14 +381,11 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         TFileHandle output;
         if (target) {
             output = target->CreateFile(parts->Native);
-            if (!output.IsOpen()) {
-                feedback_.ShowFailure(
-                    failureCaption,
-                    "\"" + processFile_ +
-                        SjisLiteral("\"\n  ↑このファイルの作成に失敗しました。\n\n復元先のファイルが読み取り専用で"
-                                    "あるか、ディレクトリが存在しないものと思われます。"));
-                return false;
-            }
+            if (!output.IsOpen())
+                return Fail(failureCaption,
+                            PointedAt(processFile_, SjisLiteral("このファイルの作成に失敗しました。")) +
+                                SjisLiteral("\n\n復元先のファイルが読み取り専用であるか、ディレクトリが存在しないもの"
+                                            "と思われます。"));
         }
         int64_t written = 0;
         ContentResult result = ReadContent(record, target ? &output : nullptr, written);
@@ -357,12 +405,10 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
             case ContentResult::Cancelled:
                 return false;
             case ContentResult::Damaged:
-                feedback_.ShowFailure(failureCaption, reader_->Damage());
-                return false;
+                return Fail(failureCaption, reader_->Damage());
             case ContentResult::WriteFailed:
-                feedback_.ShowFailure(failureCaption, Quoted(processFile_) +
-                                                          SjisLiteral("\n  ↑このファイルへの書き込みに失敗しました。"));
-                return false;
+                return Fail(failureCaption,
+                            PointedAt(processFile_, SjisLiteral("このファイルへの書き込みに失敗しました。")));
         }
     }
     if (!damagedStreams.empty()) {
@@ -371,8 +417,7 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
             text += "\n  " + damagedStreams[i];
         if (damagedStreams.size() > kListedNames)
             text += SjisLiteral("\n  ほか ") + std::to_string(damagedStreams.size() - kListedNames) + SjisLiteral(" 個");
-        feedback_.ShowFailure(failureCaption, text);
-        return false;
+        return Fail(failureCaption, text);
     }
     return true;
 }

@@ -9,6 +9,12 @@
 // changes size while it is stored still yields a well-formed record; a
 // restore never writes outside its target and never follows a link found
 // there; a damaged archive stops the reader with a message naming the record.
+//
+// The archive's bytes go through a byte sink and come from a byte source
+// (ByteStream.h): callers with a path get the file opened here, the fuzzer
+// hands memory over, and tests put a failing sink in the file's place.
+// Every failure leaves its reason in FailureReason, whether or not a box
+// showed it, so a caller without a window can still say why.
 #pragma once
 
 #include <chrono>
@@ -16,19 +22,22 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "archive/ArchiveStream.h"
-#include "platform/Fileop.h"
+#include "archive/ByteStream.h"
 #include "archive/RunFeedback.h"
+#include "platform/Fileop.h"
 
+class TFileContentReader;
 class TLZSHCompressor;
 
 class TBackupFile {
 public:
     explicit TBackupFile(TRunFeedback& feedback);
-    ~TBackupFile();
+    virtual ~TBackupFile();
     TBackupFile(const TBackupFile&) = delete;
     TBackupFile& operator=(const TBackupFile&) = delete;
 
@@ -40,10 +49,18 @@ public:
     bool Backup(const std::string& archivePath, const std::string& sourceDirectory, const std::string& includeMasks,
                 const std::string& excludeMasks, int compressType);
     // True when the end byte was reached, every file was written and the run
-    // was not cancelled. Failures are shown through ShowFailure.
+    // was not cancelled. Failures are shown through ShowFailure. The source
+    // is read from its first byte.
     bool Restore(const std::string& archivePath, const std::string& targetDirectory);
+    bool Restore(TByteSource& archive, const std::string& targetDirectory);
     // Reads every record as Restore does, writing nothing.
     bool Verify(const std::string& archivePath);
+    bool Verify(TByteSource& archive);
+
+    // Why the last Backup, Restore or Verify returned false, in one Shift-JIS
+    // line; empty after a success and after a cancel. Where a failure box was
+    // shown, the same text without its line breaks.
+    const std::string& FailureReason() const { return failureReason_; }
 
     // True, once per more than 50 ms program-wide, when the gauge may be moved.
     static bool ProgressDue();
@@ -54,11 +71,20 @@ public:
     // Full path of the file about to be stored or restored.
     const std::string& ProcessFile() const { return processFile_; }
     std::function<void(TBackupFile& sender)> OnProcessFileChange;
+    // The content of the file being stored, in order, each byte of its
+    // recorded size once (zeros where the file ended early), between its
+    // OnProcessFileChange and the next; so a caller counts without reading
+    // the file again.
+    std::function<void(std::span<const char> bytes)> OnFileData;
 
     // A file that cannot be opened is tried RetryAttempts times, RetryPause
     // apart, before the caller is asked whether to try again.
     int RetryAttempts = 60;
     std::chrono::milliseconds RetryPause{1000};
+
+protected:
+    // Where Backup writes the archive file's bytes; tests wrap it.
+    virtual std::unique_ptr<TByteSink> MakeArchiveSink(TFileHandle& archive);
 
 private:
     // CorruptStream: a packed stream that does not decode to its record's
@@ -71,18 +97,26 @@ private:
     bool BackupEntry(const std::string& relative, const std::filesystem::path& path, EntryKind kind);
     bool StoreFile(const std::string& archiveName, const std::filesystem::path& path);
     TFileHandle OpenWithRetries(const std::filesystem::path& path, TFileTimes& times);
-    bool WriteContent(int type, TFileHandle& source, int32_t size);
-    bool WriteStoredContent(TFileHandle& source, int32_t size);
-    CompressOutcome WriteCompressedContent(int type, TFileHandle& source, int32_t size);
+    bool WriteContent(int type, TFileContentReader& content, int32_t size);
+    bool WriteStoredContent(TFileContentReader& content, int32_t size);
+    CompressOutcome WriteCompressedContent(int type, TFileContentReader& content, int32_t size);
     // Notes in the report a file that changed size while it was stored.
-    void ReportSizeChange(TFileHandle& source, bool shrank);
+    void ReportSizeChange(TFileContentReader& content);
     // Moves the gauge when ProgressDue allows; true when the run is to stop.
     bool ProgressCancelled(int64_t done, int64_t total);
     // Reports a file that ends the run, in the report and in a failure box.
     bool FailFile(const std::string& name, const std::string& reason);
+    // Shows a failure box and keeps its text as the reason; false.
+    bool Fail(const std::string& caption, const std::string& text);
+    // Keeps the reason of a failure that shows no box; false.
+    bool NoteFailure(const std::string& reason);
+    // Ends a cancelled run, which has no failure reason; false.
+    bool Cancelled();
     void ReportSkipped(const std::string& relative, const std::string& reason);
 
-    bool ReadArchive(const std::string& archivePath, TTargetTree* target, const std::string& failureCaption);
+    // The archive file for Restore and Verify; none, with the reason noted, when it cannot be opened.
+    std::unique_ptr<TByteSource> OpenArchive(const std::string& archivePath);
+    bool ReadArchive(TByteSource& archive, TTargetTree* target, const std::string& failureCaption);
     bool ExtractAll(TTargetTree* target, const std::string& failureCaption);
     // written counts the bytes given to the output, so the length is set only where it differs.
     ContentResult ReadContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
@@ -93,6 +127,7 @@ private:
 
     TRunFeedback& feedback_;
     std::filesystem::path archivePath_;
+    std::string archiveText_;  // Shift-JIS form of archivePath_, for messages
     std::string rootDirectory_;
     std::filesystem::path rootNative_;
     std::string includeMasks_;
@@ -100,6 +135,7 @@ private:
     int compressType_ = 0;
     int fileCount_ = 0;
     std::string processFile_;
+    std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;
     TArchiveReader* reader_ = nullptr;
     std::vector<TDirectoryId> walkChain_;

@@ -6,38 +6,13 @@
 #include <cstring>
 
 #include "archive/BackupFile.h"
-#include "codec/LZSHCompressor.h"
+#include "archive/FileContentReader.h"
 #include "archive/PackedBuffer.h"
+#include "codec/LZSHCompressor.h"
 #include "util/Encoding.h"
 #include "util/NumberFormat.h"
 
 namespace {
-
-// The file being stored, cut or zero-filled to the size its record holds.
-class TRecordedSizeReader : public LZSHReader {
-public:
-    TRecordedSizeReader(TFileHandle& file, int64_t size) : file_(file), left_(size) {}
-
-    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
-        std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(left_, static_cast<int64_t>(size)));
-        if (wanted == 0) return 0;
-        int64_t got = shrank_ ? 0 : file_.Read(buffer, wanted);
-        if (got < 0) return -1;
-        if (got == 0) {
-            shrank_ = true;
-            std::memset(buffer, 0, wanted);
-            got = static_cast<int64_t>(wanted);
-        }
-        left_ -= got;
-        return static_cast<std::ptrdiff_t>(got);
-    }
-    bool Shrank() const { return shrank_; }
-
-private:
-    TFileHandle& file_;
-    int64_t left_;
-    bool shrank_ = false;
-};
 
 // The current record's data, straight out of the archive reader's buffer.
 class TRecordDataReader : public LZSHReader {
@@ -75,7 +50,8 @@ std::string Ratio(int64_t packed, int64_t size) {
 
 }  // namespace
 
-TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFileHandle& source, int32_t size) {
+TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFileContentReader& content,
+                                                                  int32_t size) {
     static constexpr int32_t kSearchDepths[] = {64, 128, 256, TLZSHCompressor::Unlimited};
     feedback_.SetGaugeColor(GaugeColor::Blue);
     feedback_.SetGaugeProgress(0);
@@ -84,19 +60,17 @@ TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFile
     if (size == 0) return CompressOutcome::StoreInstead;
 
     compressor_->SearchLimit = kSearchDepths[type - 1];
-    TRecordedSizeReader input(source, size);
     TPackedBuffer packed(size);
     LZSHJob job;
     job.inputLength = size;
     job.progress = [&](int64_t consumed) { return ProgressCancelled(consumed, size); };
-    LZSHStatus status = compressor_->Run(0, packed, input, job);
+    LZSHStatus status = compressor_->Run(0, packed, content, job);
     if (status == LZSHStatus::Cancelled) return CompressOutcome::Stopped;
     // A stream that would not be smaller, a full scratch disk or a read error:
     // the stored form decides (and reports a read error itself).
     if (status != LZSHStatus::Ok) return CompressOutcome::StoreInstead;
 
-    writer_->PutByte(static_cast<uint8_t>(type));
-    writer_->PutInt32(static_cast<int32_t>(packed.Size()));
+    writer_->PutContentHead(static_cast<uint8_t>(type), static_cast<int32_t>(packed.Size()));
     bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) { writer_->PutBytes(data, count); });
     if (!copied) {
         FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
@@ -104,7 +78,7 @@ TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFile
     }
     feedback_.AppendReport("\t(" + FormatThousands(packed.Size(), 3) + "/" + FormatThousands(size, 3) + ")  [" +
                            Ratio(packed.Size(), size) + "%]");
-    ReportSizeChange(source, input.Shrank());
+    ReportSizeChange(content);
     return CompressOutcome::Written;
 }
 

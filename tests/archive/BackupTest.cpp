@@ -7,9 +7,37 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "archive/ByteStream.h"
 #include "platform/Fileop.h"
 
 namespace {
+
+// Passes the first `budget` bytes on to the archive file, then fails like a full disk.
+class TFailingSink : public TByteSink {
+public:
+    TFailingSink(std::unique_ptr<TByteSink> file, std::size_t budget) : file_(std::move(file)), budget_(budget) {}
+
+private:
+    bool WriteBytes(const char* data, std::size_t size) override {
+        if (size > budget_) return false;
+        budget_ -= size;
+        return file_->Write(data, size);
+    }
+
+    std::unique_ptr<TByteSink> file_;
+    std::size_t budget_;
+};
+
+class TFailingBackupFile : public TBackupFile {
+public:
+    using TBackupFile::TBackupFile;
+    std::size_t SinkBudget = 0;
+
+protected:
+    std::unique_ptr<TByteSink> MakeArchiveSink(TFileHandle& archive) override {
+        return std::make_unique<TFailingSink>(TBackupFile::MakeArchiveSink(archive), SinkBudget);
+    }
+};
 
 class Backup : public TArchiveTest {
 protected:
@@ -259,6 +287,40 @@ TEST_F(Backup, ShiftJisNamesWithBackslashTrailBytes) {
 TEST_F(Backup, UnknownCompressionTypeWritesNothing) {
     for (int type : {-1, 5}) {
         EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type));
+        EXPECT_TRUE(OutFolder().empty());
+    }
+}
+
+TEST_F(Backup, ArchiveWriteFailureNamesTheArchiveAndLeavesNoFile) {
+    struct Case {
+        const char* what;
+        std::size_t budget;
+        std::size_t fileSize;
+        int storedFiles;
+    };
+    // The writer hands its buffer over in blocks: a small archive meets the
+    // failure when it is closed, a large one while a file is stored.
+    const Case cases[] = {
+        {"on closing", 0, 100, 2},
+        {"while storing", 100000, 3 << 20, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(source_);
+        WriteFile(source_ / "a.dat", std::string(c.fileSize, 'a'));
+        WriteFile(source_ / "b.dat", "b");
+        TFakeRunFeedback feedback;
+        TFailingBackupFile file(feedback);
+        file.SinkBudget = c.budget;
+
+        EXPECT_FALSE(file.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0));
+        ASSERT_EQ(feedback.Failures.size(), 1u);
+        const std::string named = "\"" + Sjis(archive_) + "\"";
+        const std::string reason = SjisLiteral("アーカイブを書き込めませんでした。");
+        EXPECT_EQ(Utf8(feedback.Failures[0].second), Utf8(named + "\n" + reason));
+        EXPECT_EQ(Utf8(file.FailureReason()), Utf8(named + " " + reason));
+        EXPECT_TRUE(feedback.Report.ends_with(SjisLiteral("実行結果：： 異常終了")));
+        EXPECT_EQ(file.FileCount(), c.storedFiles);
         EXPECT_TRUE(OutFolder().empty());
     }
 }

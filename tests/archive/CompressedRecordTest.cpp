@@ -147,6 +147,48 @@ TEST_F(CompressedRecord, DamagedStreamFinishesItsFileAndTheRestoreGoesOn) {
     EXPECT_EQ(feedback_.Failures.size(), 1u);
 }
 
+TEST_F(CompressedRecord, FileDataHookSeesEachRecordedByteOnceInOrder) {
+    const std::string random = RandomBytes(5000);
+    const std::string text = SourceLikeText(300000);
+    WriteFile(source_ / "a.cpp", text);
+    WriteFile(source_ / "b.bin", random);
+    WriteFile(source_ / "c.txt", "");
+    struct Case {
+        int type;
+        std::vector<int> methods;  // of the three records
+    };
+    // Under type 1 the random file is packed first and then, as it does not
+    // shrink, read again to be stored.
+    const Case cases[] = {{0, {0, 0, 0}}, {1, {1, 0, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<std::string> seen;
+        file_.OnProcessFileChange = [&](TBackupFile&) { seen.emplace_back(); };
+        file_.OnFileData = [&](std::span<const char> bytes) {
+            ASSERT_FALSE(seen.empty());
+            seen.back().append(bytes.data(), bytes.size());
+        };
+        ASSERT_TRUE(Backup(c.type));
+        std::vector<int> methods;
+        for (const TArchiveRecord& record : Records(archive_)) methods.push_back(record.Method);
+        EXPECT_EQ(methods, c.methods);
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen[0] == text);
+        EXPECT_TRUE(seen[1] == random);
+        EXPECT_EQ(seen[2], "");
+    }
+}
+
+TEST_F(CompressedRecord, FileDataHookCountsTheZerosOfAFileThatShrank) {
+    WriteFile(source_ / "moving.txt", SourceLikeText(100000));
+    // The colour is set once the file is open and its size recorded.
+    feedback_.OnColor = [&](GaugeColor) { fs::resize_file(source_ / "moving.txt", 10); };
+    std::string seen;
+    file_.OnFileData = [&](std::span<const char> bytes) { seen.append(bytes.data(), bytes.size()); };
+    ASSERT_TRUE(Backup(1));
+    EXPECT_TRUE(seen == SourceLikeText(10) + std::string(99990, '\0'));
+}
+
 TEST_F(CompressedRecord, CancelWhileCompressingLeavesNoArchive) {
     WriteFile(source_ / "a.txt", SourceLikeText(100000));
     feedback_.OnColor = [&](GaugeColor color) {
