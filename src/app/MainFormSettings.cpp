@@ -4,6 +4,7 @@
 // model into its widgets after loading and back before saving.
 #include "app/MainForm.h"
 
+#include "archive/BackupFile.h"
 #include "config/VelConfig.h"
 #include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
