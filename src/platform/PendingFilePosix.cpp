@@ -1,0 +1,68 @@
+#include "platform/PendingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/NativeFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// mkostemp makes a private file; an ordinary new file gets 0666 less the umask.
+mode_t NewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Makes a rename durable; a failure here loses nothing that was not already
+// written, so it is not reported.
+void SyncDirectory(const fs::path& directory) {
+    int descriptor = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
+}  // namespace
+
+TPendingFile::~TPendingFile() { Discard(); }
+
+bool TPendingFile::Create(const fs::path& finalPath) {
+    Discard();
+    if (!finalPath.has_filename()) return false;
+    finalPath_ = finalPath;
+    std::string name = ".";
+    name += finalPath_.filename().native();
+    name += ".XXXXXX";
+    std::string pattern = (finalPath_.parent_path() / name).native();
+    int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0) return false;
+    fchmod(descriptor, NewFileMode());
+    temporaryPath_ = pattern;
+    handle_ = TNativeFile::Adopt(descriptor);
+    return true;
+}
+
+bool TPendingFile::Commit() {
+    if (temporaryPath_.empty()) return false;
+    bool ok = handle_.Sync();
+    ok = handle_.Close() && ok;
+    if (ok && rename(temporaryPath_.c_str(), finalPath_.c_str()) == 0) {
+        temporaryPath_.clear();
+        SyncDirectory(finalPath_.parent_path());
+        return true;
+    }
+    Discard();
+    return false;
+}
+
+void TPendingFile::Discard() {
+    handle_.Close();
+    if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
+    temporaryPath_.clear();
+}
