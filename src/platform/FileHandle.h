@@ -1,5 +1,5 @@
 // Open files as everything above the platform sees them: a handle that closes
-// itself. Only the platform's own units turn what the
+// itself, and whole-file reads. Only the platform's own units turn what the
 // system hands out into a handle (NativeFile.h), so nothing above depends on
 // what an open file is on a given system.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "platform/FileTimes.h"
 
@@ -46,6 +47,20 @@ private:
 
 // Opens an existing regular file for reading; never blocks on a FIFO.
 TFileHandle OpenForReading(const std::filesystem::path& path);
+
+enum class WholeFileStatus {
+    Read,        // Bytes holds the whole file
+    NotOpened,   // missing, not readable, or not a regular file
+    ReadFailed,  // opened, but reading broke off
+};
+
+struct TWholeFile {
+    WholeFileStatus Status = WholeFileStatus::NotOpened;
+    std::string Bytes;
+};
+
+// The content of a regular file, opened as OpenForReading does.
+TWholeFile ReadWholeFile(const std::filesystem::path& path);
 
 // A file's times by path, through OpenForReading; false when it cannot be
 // opened or the times cannot be read or set.
