@@ -9,6 +9,16 @@
 
 #include "platform/FileHandle.h"
 
+// What a pending file does with a file its final path already names.
+enum class PendingTarget {
+    // Replaces it, whatever it is; the new file gets the permissions any new file gets.
+    Replace,
+    // Updates it as a write in place would: a symbolic link is followed and
+    // stays, the permissions stay, and a target that is not a writable regular
+    // file is refused.
+    Update,
+};
+
 class TPendingFile {
 public:
     TPendingFile() = default;
@@ -16,8 +26,8 @@ public:
     TPendingFile& operator=(const TPendingFile&) = delete;
     ~TPendingFile();
 
-    // Replaces whatever the final path names once committed.
-    bool Create(const std::filesystem::path& finalPath);
+    // False when the target is refused or the new file cannot be made.
+    bool Create(const std::filesystem::path& finalPath, PendingTarget target = PendingTarget::Replace);
     TFileHandle& Handle() { return handle_; }
     // False when flushing, closing or the rename fails; the new file is gone then.
     bool Commit();
