@@ -1,6 +1,7 @@
 // Replaces a file's content without ever leaving it half-written: the bytes go
 // to a new file beside the target, are flushed to disk, and only then is the
-// new file renamed over the target.
+// new file renamed over the target (the platform's pending file). A symbolic
+// link stays a link and the file keeps its permissions.
 #pragma once
 
 #include <filesystem>

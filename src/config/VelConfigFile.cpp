@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <optional>
 #include <vector>
 
@@ -13,6 +8,7 @@
 #include "config/ConfigWriter.h"
 #include "config/SafeSave.h"
 #include "config/VelConfig.h"
+#include "platform/FileHandle.h"
 #include "util/Encoding.h"
 
 namespace {
@@ -110,29 +106,12 @@ std::string NativeDisplayName(const std::filesystem::path& native) {
 }
 
 // The file's bytes, or none when it cannot be opened as a regular file.
-// O_NONBLOCK keeps a FIFO from stalling the open; it is refused right after.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& native, const std::string& fileName) {
-    int fd = open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            throw EFReadError(fileName + SjisLiteral(" ← ファイルを読み込めません。"));
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return bytes;
+std::optional<std::string> ReadSettingsFile(const std::filesystem::path& native, const std::string& fileName) {
+    TWholeFile file = ReadWholeFile(native);
+    if (file.Status == WholeFileStatus::ReadFailed)
+        throw EFReadError(fileName + SjisLiteral(" ← ファイルを読み込めません。"));
+    if (file.Status == WholeFileStatus::NotOpened) return std::nullopt;
+    return std::move(file.Bytes);
 }
 
 }  // namespace
@@ -174,12 +153,12 @@ void TVELConfigFile::LoadFromFile(const std::string& fileName) {
     ResetRoot();
     std::optional<std::filesystem::path> native = NativePath(fileName);
     if (!native) return;
-    if (std::optional<std::string> bytes = ReadWholeFile(*native, fileName)) LoadFromBuffer(*bytes);
+    if (std::optional<std::string> bytes = ReadSettingsFile(*native, fileName)) LoadFromBuffer(*bytes);
 }
 
 void TVELConfigFile::LoadFromNativeFile(const std::filesystem::path& native) {
     ResetRoot();
-    if (std::optional<std::string> bytes = ReadWholeFile(native, NativeDisplayName(native))) LoadFromBuffer(*bytes);
+    if (std::optional<std::string> bytes = ReadSettingsFile(native, NativeDisplayName(native))) LoadFromBuffer(*bytes);
 }
 
 void TVELConfigFile::LoadFromBuffer(std::string_view bytes) {

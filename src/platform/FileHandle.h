@@ -1,0 +1,68 @@
+// Open files as everything above the platform sees them: a handle that closes
+// itself, and whole-file reads. Only the platform's own units turn what the
+// system hands out into a handle (NativeFile.h), so nothing above depends on
+// what an open file is on a given system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "platform/FileTimes.h"
+
+// Every call on a closed handle fails.
+class TFileHandle {
+public:
+    TFileHandle() = default;
+    TFileHandle(TFileHandle&& other) noexcept;
+    TFileHandle& operator=(TFileHandle&& other) noexcept;
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    ~TFileHandle();
+
+    bool IsOpen() const { return native_ != kClosed; }
+    // Bytes read (0 at the end of the file), or -1 on an error.
+    int64_t Read(void* buffer, std::size_t count);
+    bool WriteAll(const void* buffer, std::size_t count);
+    bool Seek(int64_t position);
+    std::optional<int64_t> Size() const;
+    bool SetLength(int64_t length);
+    // Creation time is the birth time where the file system keeps one, else the last-write time.
+    std::optional<TFileTimes> Times() const;
+    // Sets last-access and last-write; the platform cannot set creation.
+    bool SetTimes(const TFileTimes& times);
+    bool Sync();
+    // False when the system reports an error on closing (a late write failure).
+    bool Close();
+
+private:
+    friend struct TNativeFile;
+    static constexpr intptr_t kClosed = -1;
+    explicit TFileHandle(intptr_t native) : native_(native < 0 ? kClosed : native) {}
+
+    intptr_t native_ = kClosed;
+};
+
+// Opens an existing regular file for reading; never blocks on a FIFO.
+TFileHandle OpenForReading(const std::filesystem::path& path);
+
+enum class WholeFileStatus {
+    Read,        // Bytes holds the whole file
+    NotOpened,   // missing, not readable, or not a regular file
+    ReadFailed,  // opened, but reading broke off
+};
+
+struct TWholeFile {
+    WholeFileStatus Status = WholeFileStatus::NotOpened;
+    std::string Bytes;
+};
+
+// The content of a regular file, opened as OpenForReading does.
+TWholeFile ReadWholeFile(const std::filesystem::path& path);
+
+// A file's times by path, through OpenForReading; false when it cannot be
+// opened or the times cannot be read or set.
+bool GetFileTimes(const std::filesystem::path& path, TFileTimes& times);
+bool SetFileTimes(const std::filesystem::path& path, const TFileTimes& times);

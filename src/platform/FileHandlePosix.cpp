@@ -1,0 +1,99 @@
+#include "platform/FileHandle.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/NativeFile.h"
+
+namespace {
+
+std::optional<TFileTimes> TimesOfDescriptor(int descriptor) {
+    struct statx st;
+    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &st) != 0) return std::nullopt;
+    TFileTimes times;
+    times.LastAccess = FileTimeFromUnix(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
+    times.LastWrite = FileTimeFromUnix(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
+    times.Creation =
+        (st.stx_mask & STATX_BTIME) ? FileTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec) : times.LastWrite;
+    return times;
+}
+
+struct timespec TimespecOf(uint64_t ticks) {
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    UnixFromFileTime(ticks, seconds, nanoseconds);
+    return {static_cast<time_t>(seconds), static_cast<long>(nanoseconds)};
+}
+
+}  // namespace
+
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept : native_(other.native_) { other.native_ = kClosed; }
+
+TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
+    if (this != &other) {
+        Close();
+        native_ = other.native_;
+        other.native_ = kClosed;
+    }
+    return *this;
+}
+
+TFileHandle::~TFileHandle() { Close(); }
+
+int64_t TFileHandle::Read(void* buffer, std::size_t count) {
+    for (;;) {
+        ssize_t got = read(static_cast<int>(native_), buffer, count);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+bool TFileHandle::WriteAll(const void* buffer, std::size_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        ssize_t done = write(static_cast<int>(native_), bytes, count);
+        if (done < 0 && errno == EINTR) continue;
+        // A write that takes nothing would be retried forever.
+        if (done <= 0) return false;
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool TFileHandle::Seek(int64_t position) { return lseek(static_cast<int>(native_), position, SEEK_SET) == position; }
+
+std::optional<int64_t> TFileHandle::Size() const {
+    struct stat st;
+    if (fstat(static_cast<int>(native_), &st) != 0) return std::nullopt;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool TFileHandle::SetLength(int64_t length) { return ftruncate(static_cast<int>(native_), length) == 0; }
+
+std::optional<TFileTimes> TFileHandle::Times() const { return TimesOfDescriptor(static_cast<int>(native_)); }
+
+bool TFileHandle::SetTimes(const TFileTimes& times) {
+    const struct timespec specs[2] = {TimespecOf(times.LastAccess), TimespecOf(times.LastWrite)};
+    return futimens(static_cast<int>(native_), specs) == 0;
+}
+
+bool TFileHandle::Sync() { return fsync(static_cast<int>(native_)) == 0; }
+
+bool TFileHandle::Close() {
+    if (!IsOpen()) return true;
+    int rc = close(static_cast<int>(native_));
+    native_ = kClosed;
+    return rc == 0;
+}
+
+TFileHandle OpenForReading(const std::filesystem::path& path) {
+    // O_NONBLOCK lets a FIFO without a writer open at once, to be refused below.
+    int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    TFileHandle file = TNativeFile::Adopt(descriptor);
+    struct stat st;
+    if (!file.IsOpen() || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return TFileHandle();
+    return file;
+}

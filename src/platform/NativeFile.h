@@ -1,0 +1,9 @@
+// For the platform's POSIX units only: the handle that takes over a descriptor
+// the system handed out (-1, a failed open, gives a closed handle).
+#pragma once
+
+#include "platform/FileHandle.h"
+
+struct TNativeFile {
+    static TFileHandle Adopt(int descriptor) { return TFileHandle(descriptor); }
+};
