@@ -8,6 +8,7 @@
 #include "ui/ComboBox.h"
 #include "app/MainFormFeedback.h"
 #include "ui/Pictures.h"
+#include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "ui/ShadowLabel.h"
 #include "ui/SpeedButton.h"
@@ -19,7 +20,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -287,7 +287,7 @@ void TMainForm::FormCreate() {
     feedback_ = std::make_unique<TMainFormFeedback>(*this);
     BackupFile = std::make_unique<TBackupFile>(*feedback_);
     TrayIconShown = false;
-    if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(QCoreApplication::applicationDirPath().toStdString());
+    if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(ProgramDirectory().value_or("."));
     LoadSettings();
 }
 

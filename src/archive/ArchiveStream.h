@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "archive/ByteStream.h"
-#include "platform/Fileop.h"
+#include "platform/FileHandle.h"
 
 constexpr uint8_t kRecordMarker = 1;
 constexpr uint8_t kEndByte = 0;

@@ -6,6 +6,7 @@
 #include "archive/ArchiveNames.h"
 #include "archive/FileContentReader.h"
 #include "archive/FileStream.h"
+#include "platform/PendingFile.h"
 #include "codec/LZSHCompressor.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"

@@ -29,7 +29,9 @@
 #include "archive/ArchiveStream.h"
 #include "archive/ByteStream.h"
 #include "archive/RunFeedback.h"
-#include "platform/Fileop.h"
+#include "platform/DirectoryListing.h"
+#include "platform/FileHandle.h"
+#include "platform/TargetTree.h"
 
 class TFileContentReader;
 class TLZSHCompressor;

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "codec/LZSHStream.h"
-#include "platform/Fileop.h"
+#include "platform/FileHandle.h"
 
 class TFileContentReader : public LZSHReader {
 public:

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "archive/ByteStream.h"
-#include "platform/Fileop.h"
+#include "platform/FileHandle.h"
 
 class TFileSink : public TByteSink {
 public:

@@ -1,6 +1,6 @@
 #include "archive/PackedBuffer.h"
 
-#include "platform/Fileop.h"
+#include "platform/ScratchFile.h"
 
 TPackedBuffer::TPackedBuffer(int64_t limit) : limit_(limit) {}
 

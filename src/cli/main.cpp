@@ -18,7 +18,7 @@
 #include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
 #include "cli/CliFeedback.h"
-#include "platform/Fileop.h"
+#include "platform/FileTimes.h"
 #include "run/BackupRun.h"
 #include "run/RestoreRun.h"
 #include "util/Encoding.h"

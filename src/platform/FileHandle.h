@@ -61,8 +61,3 @@ struct TWholeFile {
 
 // The content of a regular file, opened as OpenForReading does.
 TWholeFile ReadWholeFile(const std::filesystem::path& path);
-
-// A file's times by path, through OpenForReading; false when it cannot be
-// opened or the times cannot be read or set.
-bool GetFileTimes(const std::filesystem::path& path, TFileTimes& times);
-bool SetFileTimes(const std::filesystem::path& path, const TFileTimes& times);

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "archive/ArchiveNames.h"
-#include "platform/Fileop.h"
+#include "platform/DirectoryListing.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 

@@ -167,8 +167,15 @@ TEST_F(BackupRunTest, FailureShowsTheBoxAndChangesNothing) {
     EXPECT_EQ(box.Caption, Sjis("ソルヴァネ - SORVANE V5.0"));
     EXPECT_EQ(box.Style, MB_OKCANCEL);
     const std::regex text(Sjis("バックアップに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample") +
-                          R"(/\d{6} \d{6}'\n)" + Sjis("アーカイブを作成できませんでした。"));
-    EXPECT_TRUE(std::regex_match(box.Text, text)) << box.Text;
+                          R"(/\d{6} \d{6}')");
+    // The last line says why: the archive could not be created in the set folder.
+    const std::size_t lastLine = box.Text.rfind('\n');
+    ASSERT_NE(lastLine, std::string::npos);
+    EXPECT_TRUE(std::regex_match(box.Text.substr(0, lastLine), text)) << box.Text;
+    const std::string reason = box.Text.substr(lastLine + 1);
+    const std::string because = Sjis(" アーカイブを作成できませんでした。");
+    EXPECT_EQ(reason.rfind("\"" + harness.Scratch.Sjis("dest/Sample/"), 0), 0u) << reason;
+    EXPECT_EQ(reason.substr(reason.size() - std::min(reason.size(), because.size())), because);
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("バックアップ失敗"));
     EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
     EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 0);

@@ -38,6 +38,10 @@ TEST(FrontEnds, WindowAndCommandLineWriteTheSameArchiveReportAndCounts) {
     WriteFile(root / "Project" / "main.cpp", std::string(3000, 'x') + "int main() {}\n");
     WriteFile(root / "Project" / "doc" / "説明.txt", "line\nline\n");
     WriteFile(root / "Project" / "skip.obj", "object");
+    // Both runs record last-access times; one read beforehand sets them, and
+    // the usual relatime mount leaves them alone within the day after.
+    for (const auto& entry : fs::recursive_directory_iterator(root / "Project"))
+        if (entry.is_regular_file()) ReadFile(entry.path());
     fs::create_directories(root / "window");
     fs::create_directories(root / "cli");
 

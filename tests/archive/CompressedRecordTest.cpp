@@ -8,7 +8,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
-#include "platform/Fileop.h"
+#include "FileTimesSupport.h"
 #include "util/NumberFormat.h"
 
 namespace {

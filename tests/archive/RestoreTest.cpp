@@ -2,7 +2,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
-#include "platform/Fileop.h"
+#include "FileTimesSupport.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <future>
 
 #include "ScratchDir.h"
+#include "FileTimesSupport.h"
 #include "platform/FileHandle.h"
 
 namespace fs = std::filesystem;

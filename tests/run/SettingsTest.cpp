@@ -79,9 +79,13 @@ TEST(SettingsModel, PushRecentMovesOrInsertsAtTheTopAndKeepsThirtyTwo) {
     EXPECT_EQ(list[5], "4");
     EXPECT_EQ(list.size(), 33u) << "a longer list read from the file loses one entry per push";
     PushRecent(list, "new");
-    EXPECT_EQ(list.size(), 32u);
+    EXPECT_EQ(list.size(), 33u);
     EXPECT_EQ(list[0], "new");
     EXPECT_EQ(list[1], "5");
+    list.resize(32);
+    PushRecent(list, "newer");
+    EXPECT_EQ(list.size(), 32u);
+    EXPECT_EQ(list.back(), "28") << "\"29\", the 33rd entry, is pushed out";
 }
 
 TEST(SettingsModel, StatisticsTotalsWrapAndBytesCountPastFourGigabytes) {
