@@ -85,7 +85,7 @@ TEST(SettingsModel, PushRecentMovesOrInsertsAtTheTopAndKeepsThirtyTwo) {
     list.resize(32);
     PushRecent(list, "newer");
     EXPECT_EQ(list.size(), 32u);
-    EXPECT_EQ(list.back(), "28") << "\"29\", the 33rd entry, is pushed out";
+    EXPECT_EQ(list.back(), "29") << "\"30\", the 33rd entry, is pushed out";
 }
 
 TEST(SettingsModel, StatisticsTotalsWrapAndBytesCountPastFourGigabytes) {
