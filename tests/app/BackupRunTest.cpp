@@ -4,6 +4,7 @@
 #include "ui/SpeedButton.h"
 
 #include "AppTestSupport.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,12 @@ INSTANTIATE_TEST_SUITE_P(
                     InputCase{"$/nowhere", "", "0", "項目を適切に入力してください。"},
                     InputCase{"$/dest", "$/missing", "0", "バックアップ元ディレクトリが存在しません！！"},
                     InputCase{"$/missing", "$/missing", "0", "バックアップ元ディレクトリが存在しません！！"},
-                    InputCase{"$/missing", "$/Sample", "0", "バックアップ先格納親ディレクトリが存在しません！！"}));
+                    InputCase{"$/missing", "$/Sample", "0", "バックアップ先格納親ディレクトリが存在しません！！"}),
+    [](const testing::TestParamInfo<InputCase>& info) {
+        const auto part = [](const char* name, const char* text) { return name + std::string(*text ? text : "none"); };
+        return TestName(part("dest ", info.param.dest) + part(" source ", info.param.source) +
+                        part(" days ", info.param.days));
+    });
 
 TEST_F(BackupRunTest, TextShiftJisCannotHoldNamesTheBox) {
     Form().SourceComboBox->setEditText(QString::fromUtf8("/tmp/\u00A5"));
@@ -295,7 +301,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AgeCase{"0", {"notes.bck", "991231 235959.bck"}},
                     AgeCase{"1", {"notes.bck", "991231 235959.bck"}},
                     AgeCase{"2", {"notes.bck", "991231 235959.bck", "recent"}},
-                    AgeCase{"x", {"notes.bck", "991231 235959.bck", "recent"}}));
+                    AgeCase{"x", {"notes.bck", "991231 235959.bck", "recent"}}),
+    [](const testing::TestParamInfo<AgeCase>& info) { return TestName(std::string("days ") + info.param.days); });
 
 TEST_F(BackupRunTest, RunMovesUsedTextsToTheTopOfTheirLists) {
     const std::string dest = harness.Scratch.Sjis("dest");

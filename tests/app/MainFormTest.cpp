@@ -5,6 +5,7 @@
 #include "ui/UpDown.h"
 
 #include "AppTestSupport.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, AutoSwitchTest,
                          testing::Values(AutoCase{{"/Auto"}, true}, AutoCase{{"/Auto", "/Auto"}, true},
                                          AutoCase{{"x", "/Auto"}, true}, AutoCase{{"/auto"}, false},
                                          AutoCase{{"/AUTO"}, false}, AutoCase{{"/Auto2"}, false},
-                                         AutoCase{{"Auto"}, false}, AutoCase{{}, false}));
+                                         AutoCase{{"Auto"}, false}, AutoCase{{}, false}),
+                         [](const testing::TestParamInfo<AutoCase>& info) {
+                             std::string line;
+                             for (const auto& argument : info.param.arguments)
+                                 line += (line.empty() ? "" : " ") + argument;
+                             return TestName(line);
+                         });
 
 TEST(MainFormTest, CollapseAndExpandKeepTheClientHeight) {
     TFormHarness harness;
