@@ -172,7 +172,7 @@ int ReadCommand(const std::string& archiveArg, const std::optional<std::string>&
     }
     int files = 0;
     file.OnProcessFileChange = [&](TBackupFile& sender) {
-        feedback.ShowStatus(SjisLiteral("検証中...： ") + LeafName(sender.ProcessFile()));
+        feedback.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("検証中...： ") + LeafName(sender.ProcessFile()));
         ++files;
     };
     if (!file.Verify(*archive)) {
