@@ -147,8 +147,9 @@ private:
 bool Unpack(TLZSHCompressor& compressor, const Bytes& packed, Bytes& out) {
     SpanWriter writer(out);
     LZSHMemoryReader reader(packed.data(), packed.size());
-    return compressor.Decode(writer, reader, {static_cast<int64_t>(packed.size()),
-                                              static_cast<int64_t>(out.size()), {}}) == LZSHStatus::Ok;
+    return compressor.Decode(writer, reader,
+                             {static_cast<int64_t>(packed.size()), static_cast<int64_t>(out.size()), {}}) ==
+           LZSHStatus::Ok;
 }
 
 Options ParseOptions(int argc, char** argv) {

@@ -3,19 +3,19 @@
 // handlers that are not part of a run or a setting.
 #include "app/MainForm.h"
 
+#include "app/MainFormFeedback.h"
+#include "archive/BackupFile.h"
+#include "config/VelConfig.h"
+#include "platform/ProgramDirectory.h"
+#include "platform/SettingsPlace.h"
 #include "ui/CGauge.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
-#include "app/MainFormFeedback.h"
 #include "ui/Pictures.h"
-#include "platform/ProgramDirectory.h"
-#include "platform/SettingsPlace.h"
 #include "ui/ShadowLabel.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
-#include "archive/BackupFile.h"
-#include "config/VelConfig.h"
 #include "util/Encoding.h"
 
 #include <QCheckBox>
@@ -40,9 +40,7 @@ constexpr int kEscape = 27;
 
 // Captions are Shift-JIS texts like every other; this checks a literal has a
 // Shift-JIS form and hands it to a widget.
-QString Jp(const char* utf8) {
-    return ToQString(SjisLiteral(utf8));
-}
+QString Jp(const char* utf8) { return ToQString(SjisLiteral(utf8)); }
 
 QFont UiFont(const QStringList& families) {
     QFont font;
@@ -292,11 +290,11 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::SetControlsEnabled(bool enabled) {
-    QWidget* controls[] = {HistoryComboBox, DestComboBox,   SourceComboBox, IMaskComboBox,  EMaskComboBox,
-                           BrowseButton1,   BrowseButton2,  IMaskEditBtn,   EMaskEditBtn,   NewSaveBtn,
-                           OverwriteBtn,    DeleteBtn,      TimeEd,         TimeUD,         TimeLabel,
-                           CompressType0SB, CompressType3SB, TimerEd,       TimerUD,        TimerLb,
-                           BackupBtn,       AllBackupBtn,   RestoreBtn,     CloseBtn,       AutoBackupCheckBox};
+    QWidget* controls[] = {HistoryComboBox, DestComboBox,    SourceComboBox, IMaskComboBox, EMaskComboBox,
+                           BrowseButton1,   BrowseButton2,   IMaskEditBtn,   EMaskEditBtn,  NewSaveBtn,
+                           OverwriteBtn,    DeleteBtn,       TimeEd,         TimeUD,        TimeLabel,
+                           CompressType0SB, CompressType3SB, TimerEd,        TimerUD,       TimerLb,
+                           BackupBtn,       AllBackupBtn,    RestoreBtn,     CloseBtn,      AutoBackupCheckBox};
     for (QWidget* control : controls) control->setEnabled(enabled);
     const QColor background = enabled ? ClWindow() : ClBtnFace();
     for (TComboBox* box : {HistoryComboBox, DestComboBox, SourceComboBox, IMaskComboBox, EMaskComboBox}) {
@@ -317,9 +315,7 @@ void TMainForm::FormKeyPress(int key) {
     if (key == kEscape) close();
 }
 
-void TMainForm::CloseBtnClick() {
-    close();
-}
+void TMainForm::CloseBtnClick() { close(); }
 
 void TMainForm::HideBtnClick() {
     if (!ClientPanel->isHidden()) {
@@ -340,13 +336,9 @@ void TMainForm::CompressTypesSBClick(TSpeedButton* sender) {
     EditableComboBoxChange();
 }
 
-void TMainForm::EditableComboBoxChange() {
-    HistoryComboBox->SetFontColor(ClGrayText());
-}
+void TMainForm::EditableComboBoxChange() { HistoryComboBox->SetFontColor(ClGrayText()); }
 
-std::string TMainForm::Caption() const {
-    return FromQString(windowTitle()).value_or("");
-}
+std::string TMainForm::Caption() const { return FromQString(windowTitle()).value_or(""); }
 
 // A close asked for while a run pumps messages would free the archive object
 // under the run: cancel the run and close once it has unwound.

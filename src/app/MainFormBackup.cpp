@@ -67,7 +67,7 @@ std::optional<TBackupRequest> TMainForm::ReadRunInput() {
     for (const Box& box : boxes) {
         if (!box.text) {
             feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(box.name) +
-                       SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
+                                      SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
             return std::nullopt;
         }
     }

@@ -1,9 +1,9 @@
 #include "app/MainFormFeedback.h"
 
+#include "app/MainForm.h"
 #include "ui/CGauge.h"
 #include "ui/ShadowLabel.h"
 #include "util/Encoding.h"
-#include "app/MainForm.h"
 
 #include <QFrame>
 
@@ -11,44 +11,36 @@ namespace {
 
 QColor ColorOf(GaugeColor color) {
     switch (color) {
-    case GaugeColor::Navy: return QColor(0, 0, 128);
-    case GaugeColor::Red: return QColor(255, 0, 0);
-    case GaugeColor::Maroon: return QColor(128, 0, 0);
-    case GaugeColor::Blue: break;
+        case GaugeColor::Navy:
+            return QColor(0, 0, 128);
+        case GaugeColor::Red:
+            return QColor(255, 0, 0);
+        case GaugeColor::Maroon:
+            return QColor(128, 0, 0);
+        case GaugeColor::Blue:
+            break;
     }
     return QColor(0, 0, 255);
 }
 
 }  // namespace
 
-void TMainFormFeedback::SetReport(const std::string& text) {
-    form_.Settings.Statistics.LastBackupReport = text;
-}
+void TMainFormFeedback::SetReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport = text; }
 
-void TMainFormFeedback::AppendReport(const std::string& text) {
-    form_.Settings.Statistics.LastBackupReport += text;
-}
+void TMainFormFeedback::AppendReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport += text; }
 
-void TMainFormFeedback::ShowGaugePanel(bool visible) {
-    form_.GaugeParentPanel->setVisible(visible);
-}
+void TMainFormFeedback::ShowGaugePanel(bool visible) { form_.GaugeParentPanel->setVisible(visible); }
 
-void TMainFormFeedback::SetGaugeProgress(int percent) {
-    form_.Gauge->SetProgress(percent);
-}
+void TMainFormFeedback::SetGaugeProgress(int percent) { form_.Gauge->SetProgress(percent); }
 
-void TMainFormFeedback::SetGaugeColor(GaugeColor color) {
-    form_.Gauge->SetForeColor(ColorOf(color));
-}
+void TMainFormFeedback::SetGaugeColor(GaugeColor color) { form_.Gauge->SetForeColor(ColorOf(color)); }
 
 bool TMainFormFeedback::PumpAndCheckCancel() {
     form_.Application().ProcessMessages();
     return form_.CancelRequested;
 }
 
-std::string TMainFormFeedback::ApplicationTitle() const {
-    return form_.Application().Title();
-}
+std::string TMainFormFeedback::ApplicationTitle() const { return form_.Application().Title(); }
 
 bool TMainFormFeedback::AskYesNo(const std::string& caption, const std::string& text) {
     return form_.Application().MessageBox(&form_, text, caption, MB_YESNO) == IDYES;
@@ -67,9 +59,7 @@ bool TMainFormFeedback::ConfirmInputWarning(const std::string& text) {
            IDYES;
 }
 
-void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& status) {
-    ShowStatus(status);
-}
+void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& status) { ShowStatus(status); }
 
 void TMainFormFeedback::ShowStatus(const std::string& text) {
     form_.ProgLabel->SetCaption(text);

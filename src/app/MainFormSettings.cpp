@@ -28,9 +28,7 @@ std::string HomeDir() {
 
 }  // namespace
 
-TAgeLimit TMainForm::ShownAgeLimit() const {
-    return {FromQString(TimeEd->text()).value_or(""), TimeUD->Position()};
-}
+TAgeLimit TMainForm::ShownAgeLimit() const { return {FromQString(TimeEd->text()).value_or(""), TimeUD->Position()}; }
 
 void TMainForm::LoadSettings() {
     ConfigFile = std::make_unique<TVELConfigFile>();

@@ -1,8 +1,8 @@
 // The desktop program: application object, Qt's Japanese translation, the main
 // window, the event loop. An exception thrown by a handler is shown by the
 // standard exception display and the loop goes on.
-#include "ui/Application.h"
 #include "app/MainForm.h"
+#include "ui/Application.h"
 #include "util/Encoding.h"
 
 #include <QApplication>
@@ -10,14 +10,15 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 class TEventLoop : public QApplication {
 public:
-    TEventLoop(int& argc, char** argv, TApplication& application) : QApplication(argc, argv), application_(application) {}
+    TEventLoop(int& argc, char** argv, TApplication& application)
+        : QApplication(argc, argv), application_(application) {}
 
     bool notify(QObject* receiver, QEvent* event) override {
         try {
@@ -44,9 +45,10 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
     if (!HasDisplay()) {
-        std::fputs("sorvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-                   "Start it from a desktop session; on a headless machine use sorvane-cli.\n",
-                   stderr);
+        std::fputs(
+            "sorvane: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+            "Start it from a desktop session; on a headless machine use sorvane-cli.\n",
+            stderr);
         return 1;
     }
     TQtAppServices services;

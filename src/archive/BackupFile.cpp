@@ -6,8 +6,8 @@
 #include "archive/ArchiveNames.h"
 #include "archive/FileContentReader.h"
 #include "archive/FileStream.h"
-#include "platform/PendingFile.h"
 #include "codec/LZSHCompressor.h"
+#include "platform/PendingFile.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
@@ -417,7 +417,8 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
         for (std::size_t i = 0; i < std::min(damagedStreams.size(), kListedNames); ++i)
             text += "\n  " + damagedStreams[i];
         if (damagedStreams.size() > kListedNames)
-            text += SjisLiteral("\n  ほか ") + std::to_string(damagedStreams.size() - kListedNames) + SjisLiteral(" 個");
+            text +=
+                SjisLiteral("\n  ほか ") + std::to_string(damagedStreams.size() - kListedNames) + SjisLiteral(" 個");
         return Fail(failureCaption, text);
     }
     return true;

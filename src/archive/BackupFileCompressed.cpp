@@ -50,8 +50,7 @@ std::string Ratio(int64_t packed, int64_t size) {
 
 }  // namespace
 
-TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFileContentReader& content,
-                                                                  int32_t size) {
+TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFileContentReader& content, int32_t size) {
     static constexpr int32_t kSearchDepths[] = {64, 128, 256, TLZSHCompressor::Unlimited};
     feedback_.SetGaugeColor(GaugeColor::Blue);
     feedback_.SetGaugeProgress(0);

@@ -76,7 +76,9 @@ void TCliFeedback::ShowFailure(const std::string& caption, const std::string& te
 
 void TCliFeedback::ShowInputError(const std::string& text) { ShowFailure(SjisLiteral("項目入力エラー"), text); }
 
-bool TCliFeedback::ConfirmInputWarning(const std::string& text) { return AskYesNo(SjisLiteral("項目入力エラー"), text); }
+bool TCliFeedback::ConfirmInputWarning(const std::string& text) {
+    return AskYesNo(SjisLiteral("項目入力エラー"), text);
+}
 
 void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {
     currentFile_ = path;

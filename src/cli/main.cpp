@@ -84,9 +84,12 @@ std::optional<int> ParseInteger(const std::string& text) {
 
 // The long options of backup; every one takes a value.
 const option kBackupOptions[] = {
-    {"source", required_argument, nullptr, 's'},   {"dest", required_argument, nullptr, 'd'},
-    {"include", required_argument, nullptr, 'i'},  {"exclude", required_argument, nullptr, 'e'},
-    {"compress", required_argument, nullptr, 'c'}, {"keep-days", required_argument, nullptr, 'k'},
+    {"source", required_argument, nullptr, 's'},
+    {"dest", required_argument, nullptr, 'd'},
+    {"include", required_argument, nullptr, 'i'},
+    {"exclude", required_argument, nullptr, 'e'},
+    {"compress", required_argument, nullptr, 'c'},
+    {"keep-days", required_argument, nullptr, 'k'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -106,17 +109,31 @@ std::optional<std::string> ParseBackupArguments(std::vector<std::string>& args, 
     argv.push_back(nullptr);
     optind = 0;  // a fresh scan, with GNU getopt's defaults
     opterr = 0;
-    for (int code; (code = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), ":", kBackupOptions,
-                                       nullptr)) != -1;) {
+    for (int code;
+         (code = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), ":", kBackupOptions, nullptr)) != -1;) {
         switch (code) {
-            case 's': arguments.Source = optarg; break;
-            case 'd': arguments.Dest = optarg; break;
-            case 'i': arguments.Include = optarg; break;
-            case 'e': arguments.Exclude = optarg; break;
-            case 'c': arguments.Compress = optarg; break;
-            case 'k': arguments.KeepDays = optarg; break;
-            case ':': return "missing value for " + std::string(argv[optind - 1]);
-            default: return "unknown option " + std::string(argv[optind - 1]);
+            case 's':
+                arguments.Source = optarg;
+                break;
+            case 'd':
+                arguments.Dest = optarg;
+                break;
+            case 'i':
+                arguments.Include = optarg;
+                break;
+            case 'e':
+                arguments.Exclude = optarg;
+                break;
+            case 'c':
+                arguments.Compress = optarg;
+                break;
+            case 'k':
+                arguments.KeepDays = optarg;
+                break;
+            case ':':
+                return "missing value for " + std::string(argv[optind - 1]);
+            default:
+                return "unknown option " + std::string(argv[optind - 1]);
         }
     }
     if (optind < static_cast<int>(argv.size() - 1)) return "unexpected argument " + std::string(argv[optind]);

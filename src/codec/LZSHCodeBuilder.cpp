@@ -128,8 +128,13 @@ public:
     // Without `knownOrders` every sort is done literally (that is how the
     // equal-range orders themselves are found).
     explicit Pairing(std::vector<uint32_t>& keys, bool knownOrders = true)
-        : keys_(keys), n_(static_cast<int>(keys.size())), knownOrders_(knownOrders), scratch_(n_), cycle_(n_),
-          visited_(n_), sortedAt_(n_, 0) {
+        : keys_(keys),
+          n_(static_cast<int>(keys.size())),
+          knownOrders_(knownOrders),
+          scratch_(n_),
+          cycle_(n_),
+          visited_(n_),
+          sortedAt_(n_, 0) {
         ahead_.reserve(n_);
         reached_.reserve(n_);
     }

@@ -159,7 +159,9 @@ class DecoderRun {
 public:
     DecoderRun(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job, std::vector<uint8_t>& staging,
                std::vector<uint8_t>& output)
-        : sink_(sink), job_(job), bits_(source, job, staging),
+        : sink_(sink),
+          job_(job),
+          bits_(source, job, staging),
           output_(LZSHSized(output, HistoryBytes + FlushAt + SlackBytes)) {}
 
     LZSHStatus Run();

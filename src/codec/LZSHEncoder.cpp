@@ -72,8 +72,14 @@ class EncoderRun {
 public:
     EncoderRun(LZSHWindow& window, LZSHSearchTeam& search, int32_t searchLimit, LZSHWriter& sink, LZSHReader& source,
                const LZSHJob& job, std::vector<uint8_t>& staging, std::vector<uint8_t>& block)
-        : window_(window), search_(search), searchLimit_(searchLimit), bits_(sink), source_(source), job_(job),
-          block_(LZSHSized(block, BlockSize)), staging_(LZSHSized(staging, LZSHChunkSize)) {}
+        : window_(window),
+          search_(search),
+          searchLimit_(searchLimit),
+          bits_(sink),
+          source_(source),
+          job_(job),
+          block_(LZSHSized(block, BlockSize)),
+          staging_(LZSHSized(staging, LZSHChunkSize)) {}
 
     LZSHStatus Run();
     int64_t BytesRead() const { return bytesRead_; }
@@ -144,8 +150,8 @@ bool EncoderRun::Fill() {
                 return false;
             }
         }
-        const int32_t take = static_cast<int32_t>(std::min<std::size_t>(
-            stagingEnd_ - stagingPos_, LZSHMatchFinder::HistorySize - (available_ - searched_)));
+        const int32_t take = static_cast<int32_t>(
+            std::min<std::size_t>(stagingEnd_ - stagingPos_, LZSHMatchFinder::HistorySize - (available_ - searched_)));
         window_.Store(available_, &staging_[stagingPos_], take);
         stagingPos_ += static_cast<std::size_t>(take);
         available_ += take;

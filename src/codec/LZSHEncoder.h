@@ -30,8 +30,7 @@ public:
     // Packs at most job.inputLength bytes of the source into the sink.
     // `searchLimit` and `searchThreads` are TLZSHCompressor's SearchLimit and
     // SearchThreads.
-    LZSHStatus Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job, int32_t searchLimit,
-                      int searchThreads);
+    LZSHStatus Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job, int32_t searchLimit, int searchThreads);
 
     // Bytes taken from the source and handed to the sink by the last run.
     int64_t BytesRead() const { return bytesRead_; }

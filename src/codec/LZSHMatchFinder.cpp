@@ -92,8 +92,7 @@ void LZSHMatchFinder::Search(const LZSHWindow& window, const LZSHSearchRange& ra
                 Remove(old.position, old.hash);
             }
         }
-        const int32_t maxLength =
-            range.inputEnd < 0 ? MaxMatch : std::min(MaxMatch, range.inputEnd - next.position);
+        const int32_t maxLength = range.inputEnd < 0 ? MaxMatch : std::min(MaxMatch, range.inputEnd - next.position);
         results_[next.position & ResultMask] =
             FindAndInsert(window, next.position, next.hash, maxLength, range.searchLimit);
     }

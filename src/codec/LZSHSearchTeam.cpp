@@ -156,12 +156,10 @@ void LZSHSearchTeam::DealTrees(const LZSHWindow& window, const LZSHSearchRange& 
             used.push_back(hash);
         }
     }
-    const auto light = std::stable_partition(used.begin(), used.end(), [&counts](int32_t hash) {
-        return counts[hash] >= Heavy;
-    });
-    std::sort(used.begin(), light, [&counts](int32_t a, int32_t b) {
-        return counts[a] != counts[b] ? counts[a] > counts[b] : a < b;
-    });
+    const auto light =
+        std::stable_partition(used.begin(), used.end(), [&counts](int32_t hash) { return counts[hash] >= Heavy; });
+    std::sort(used.begin(), light,
+              [&counts](int32_t a, int32_t b) { return counts[a] != counts[b] ? counts[a] > counts[b] : a < b; });
     auto& owner = owner_[1];
     owner = DefaultOwners();
     std::array<double, 2> work{};

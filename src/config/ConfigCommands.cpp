@@ -14,9 +14,7 @@ struct Bracketed {
     std::string text;
 };
 
-char ClosingOf(char opening) {
-    return opening == '[' ? ']' : '>';
-}
+char ClosingOf(char opening) { return opening == '[' ? ']' : '>'; }
 
 // `allowed` lists the opening bytes the command accepts here.
 Bracketed ReadBracketed(ConfigScanner& in, std::string_view allowed) {

@@ -11,9 +11,12 @@ std::size_t ConfigScanner::NextLength() const {
 
 int ConfigScanner::Peek() const {
     switch (NextLength()) {
-        case 0: return kEnd;
-        case 2: return '\n';
-        default: return static_cast<unsigned char>(FBytes[FPos]);
+        case 0:
+            return kEnd;
+        case 2:
+            return '\n';
+        default:
+            return static_cast<unsigned char>(FBytes[FPos]);
     }
 }
 

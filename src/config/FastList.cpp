@@ -9,9 +9,7 @@
 
 namespace {
 
-bool IsPowerOfTwo(int32_t n) {
-    return n > 0 && (n & (n - 1)) == 0;
-}
+bool IsPowerOfTwo(int32_t n) { return n > 0 && (n & (n - 1)) == 0; }
 
 [[noreturn]] void RaiseListError(const char* reason) {
     throw EListError(SjisLiteral(std::string("TFastList:\n  ") + reason));
@@ -19,9 +17,7 @@ bool IsPowerOfTwo(int32_t n) {
 
 }  // namespace
 
-TFastList::~TFastList() {
-    std::free(FItems);
-}
+TFastList::~TFastList() { std::free(FItems); }
 
 void TFastList::CheckIndex(int32_t index) const {
     if (index < 0 || index >= FCount) RaiseListError("インデックスの範囲が許される領域を超えています。");
@@ -71,9 +67,7 @@ void TFastList::Delete(int32_t index) {
     if (FCount == 0 || IsPowerOfTwo(FCount)) Resize(static_cast<std::size_t>(FCount));
 }
 
-void TFastList::Remove(const void* item) {
-    Delete(IndexOf(item));
-}
+void TFastList::Remove(const void* item) { Delete(IndexOf(item)); }
 
 void TFastList::Exchange(int32_t index1, int32_t index2) {
     CheckIndex(index1);

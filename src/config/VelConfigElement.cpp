@@ -22,8 +22,8 @@ Item* ItemAt(const TVELConfigEVList& list, int32_t index) {
 template <class Number>
 Number ReadNumber(const TVELConfigValue* value, Number defaultValue) {
     if (value == nullptr) return defaultValue;
-    auto number = ParseIntegerText(value->Text(), std::numeric_limits<Number>::min(),
-                                   std::numeric_limits<Number>::max());
+    auto number =
+        ParseIntegerText(value->Text(), std::numeric_limits<Number>::min(), std::numeric_limits<Number>::max());
     if (!number) throw EConvertError("'" + value->Text() + SjisLiteral("' は整数ではありません"));
     return static_cast<Number>(*number);
 }
@@ -54,17 +54,11 @@ void TVELConfigValue::SetName(const std::string& name) {
     FName = name;
 }
 
-void TVELConfigValue::SetText(const std::string& text) {
-    FText = text;
-}
+void TVELConfigValue::SetText(const std::string& text) { FText = text; }
 
-void TVELConfigValue::Append(std::string_view text) {
-    FText.append(text);
-}
+void TVELConfigValue::Append(std::string_view text) { FText.append(text); }
 
-void TVELConfigValue::Remove() {
-    FElement->RemoveValue(this);
-}
+void TVELConfigValue::Remove() { FElement->RemoveValue(this); }
 
 // ---- TVELConfigElement ----
 
@@ -98,9 +92,7 @@ void TVELConfigElement::SetCaption(const std::string& caption) {
     FCaption = caption;
 }
 
-TVELConfigValue* TVELConfigElement::Values(int32_t index) const {
-    return ItemAt<TVELConfigValue>(FValues, index);
-}
+TVELConfigValue* TVELConfigElement::Values(int32_t index) const { return ItemAt<TVELConfigValue>(FValues, index); }
 
 TVELConfigElement* TVELConfigElement::Elements(int32_t index) const {
     return ItemAt<TVELConfigElement>(FElements, index);
@@ -147,13 +139,9 @@ void TVELConfigElement::RemoveElement(TVELConfigElement* element) {
     delete element;
 }
 
-void TVELConfigElement::ExchangeValues(int32_t index1, int32_t index2) {
-    FValues.Exchange(index1, index2);
-}
+void TVELConfigElement::ExchangeValues(int32_t index1, int32_t index2) { FValues.Exchange(index1, index2); }
 
-void TVELConfigElement::ExchangeElements(int32_t index1, int32_t index2) {
-    FElements.Exchange(index1, index2);
-}
+void TVELConfigElement::ExchangeElements(int32_t index1, int32_t index2) { FElements.Exchange(index1, index2); }
 
 std::string TVELConfigElement::ReadString(std::string_view name, const std::string& defaultText) const {
     const TVELConfigValue* value = FindValue(name);
@@ -180,6 +168,4 @@ void TVELConfigElement::WriteInteger(const std::string& name, int32_t value) {
     WriteString(name, std::to_string(value));
 }
 
-void TVELConfigElement::WriteInt64(const std::string& name, int64_t value) {
-    WriteString(name, std::to_string(value));
-}
+void TVELConfigElement::WriteInt64(const std::string& name, int64_t value) { WriteString(name, std::to_string(value)); }

@@ -60,9 +60,7 @@ ParsedPath ParsePath(std::string_view rest) {
     }
 }
 
-[[noreturn]] void RaiseRangeError() {
-    throw ERangeError(SjisLiteral("範囲チェックエラー"));
-}
+[[noreturn]] void RaiseRangeError() { throw ERangeError(SjisLiteral("範囲チェックエラー")); }
 
 // The walk of both lookups. With `valueLast`, a last component that ran to the
 // end of the path names a value, returned through `value`. A lone "!" raises
@@ -116,13 +114,9 @@ std::optional<std::string> ReadSettingsFile(const std::filesystem::path& native,
 
 }  // namespace
 
-TVELConfigFile::TVELConfigFile() {
-    ResetRoot();
-}
+TVELConfigFile::TVELConfigFile() { ResetRoot(); }
 
-TVELConfigFile::~TVELConfigFile() {
-    delete FRoot;
-}
+TVELConfigFile::~TVELConfigFile() { delete FRoot; }
 
 void TVELConfigFile::ResetRoot() {
     TVELConfigElement* fresh = new TVELConfigElement(nullptr, kDefaultRootCaption);

@@ -12,4 +12,3 @@ TWholeFile ReadWholeFile(const std::filesystem::path& path) {
         whole.Bytes.append(buffer, static_cast<std::size_t>(got));
     }
 }
-

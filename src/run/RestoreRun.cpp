@@ -20,8 +20,8 @@ std::optional<std::string> TRestoreRun::CheckInput(TRestoreRequest& request) {
         return std::nullopt;
     }
     if (!IsRunDirectory(request.Source) &&
-        !host_.ConfirmInputWarning(
-            SjisLiteral("バックアップ元(リストア先)ディレクトリが存在しません！！\nこのまま実行してもよろしいですか？")))
+        !host_.ConfirmInputWarning(SjisLiteral(
+            "バックアップ元(リストア先)ディレクトリが存在しません！！\nこのまま実行してもよろしいですか？")))
         return std::nullopt;
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
     return MakeSetFolder(request.Dest, request.Source);

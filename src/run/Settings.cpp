@@ -70,28 +70,69 @@ struct TKey {
 };
 
 // In the order a first save writes them; later saves keep the file's order.
-const TKey kKeys[] = {
-    {"DestList", +[](TSettings& s) -> auto& { return s.DestList; }},
-    {"SourceList", +[](TSettings& s) -> auto& { return s.SourceList; }},
-    {"IMaskList", +[](TSettings& s) -> auto& { return s.IMaskList; }},
-    {"EMaskList", +[](TSettings& s) -> auto& { return s.EMaskList; }},
-    {"BackupTime", +[](TSettings& s) -> auto& { return s.BackupTime; }},
-    {"BackupCompress", +[](TSettings& s) -> auto& { return s.BackupCompress; }},
-    {"HideControl", +[](TSettings& s) -> auto& { return s.HideControl; }},
-    {"DoLineCount", +[](TSettings& s) -> auto& { return s.DoLineCount; }},
-    {"LineCountMask", +[](TSettings& s) -> auto& { return s.LineCountMask; }},
-    {"LastBackupHistory", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupHistory; }},
-    {"LastBackupReport", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupReport; }},
-    {"LastBackupHistoryByteCount", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupHistoryByteCount; }},
-    {"LastBackupFileCount", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupFileCount; }},
-    {"LastBackupByteCount", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupByteCount; }},
-    {"LastBackupLineCount", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupLineCount; }},
-    {"TotalRestoreCount", +[](TSettings& s) -> auto& { return s.Statistics.TotalRestoreCount; }},
-    {"TotalBackupCount", +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupCount; }},
-    {"TotalBackupFileCount", +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupFileCount; }},
-    {"TotalBackupByteCount", +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupByteCount; }},
-    {"TotalBackupLineCount", +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupLineCount; }},
-};
+const TKey kKeys[] = {{"DestList", +[](TSettings& s) -> auto& {return s.DestList;
+}  // namespace
+}
+, {"SourceList", +[](TSettings& s) -> auto& {return s.SourceList;
+}
+}
+, {"IMaskList", +[](TSettings& s) -> auto& {return s.IMaskList;
+}
+}
+, {"EMaskList", +[](TSettings& s) -> auto& {return s.EMaskList;
+}
+}
+, {"BackupTime", +[](TSettings& s) -> auto& {return s.BackupTime;
+}
+}
+, {"BackupCompress", +[](TSettings& s) -> auto& {return s.BackupCompress;
+}
+}
+, {"HideControl", +[](TSettings& s) -> auto& {return s.HideControl;
+}
+}
+, {"DoLineCount", +[](TSettings& s) -> auto& {return s.DoLineCount;
+}
+}
+, {"LineCountMask", +[](TSettings& s) -> auto& {return s.LineCountMask;
+}
+}
+, {"LastBackupHistory", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupHistory;
+}
+}
+, {"LastBackupReport", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupReport;
+}
+}
+, {"LastBackupHistoryByteCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupHistoryByteCount;
+}
+}
+, {"LastBackupFileCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupFileCount;
+}
+}
+, {"LastBackupByteCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupByteCount;
+}
+}
+, {"LastBackupLineCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupLineCount;
+}
+}
+, {"TotalRestoreCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalRestoreCount;
+}
+}
+, {"TotalBackupCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupCount;
+}
+}
+, {"TotalBackupFileCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupFileCount;
+}
+}
+, {"TotalBackupByteCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupByteCount;
+}
+}
+, {"TotalBackupLineCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupLineCount;
+}
+}
+,
+}
+;
 
 template <class... Ts>
 struct TOverloaded : Ts... {
@@ -132,7 +173,8 @@ void SaveKey(TVELConfigElement& root, const std::string& name, const TField& fie
 }  // namespace
 
 bool IsCompressType(int64_t value) {
-    return value >= static_cast<int32_t>(TCompressType::Stored) && value <= static_cast<int32_t>(TCompressType::Unlimited);
+    return value >= static_cast<int32_t>(TCompressType::Stored) &&
+           value <= static_cast<int32_t>(TCompressType::Unlimited);
 }
 
 int32_t TAgeLimit::Days() const {
@@ -159,7 +201,8 @@ TSettings TSettings::Defaults(const std::string& home) {
     settings.DestList = {home + "/Backups"};
     settings.SourceList = {home + "/Project/Sample"};
     settings.IMaskList = {"*.*", "*.cpp;*.c;*.h;*.pas;*.bpr;*.dpr;*.rc;*.res;*dcr;*.ico;*.dsp;*.dsw;*.vcproj;*.sln"};
-    settings.EMaskList = {"*.exe;*.dcu;*.lib;*.dll;*.obj;*.~*", "*.exe;*.obj;*.lib;*.dll;*.~*", "*.exe;*.obj;debug.log"};
+    settings.EMaskList = {"*.exe;*.dcu;*.lib;*.dll;*.obj;*.~*", "*.exe;*.obj;*.lib;*.dll;*.~*",
+                          "*.exe;*.obj;debug.log"};
     settings.LineCountMask = "*.cpp;*.c;*.h;*.hpp;*.pas;*.inc";
     settings.Statistics.LastBackupHistory = SjisLiteral("（まだ、一度も実行していません。）");
     return settings;

@@ -22,28 +22,40 @@ namespace {
 
 QMessageBox::Icon IconOf(unsigned style) {
     switch (style & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+        case MB_ICONERROR:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONWARNING:
+            return QMessageBox::Warning;
+        case MB_ICONINFORMATION:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
 QMessageBox::StandardButtons ButtonsOf(unsigned style) {
     switch (style & 0x0F) {
-    case MB_OKCANCEL: return QMessageBox::Ok | QMessageBox::Cancel;
-    case MB_YESNO: return QMessageBox::Yes | QMessageBox::No;
-    default: return QMessageBox::Ok;
+        case MB_OKCANCEL:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MB_YESNO:
+            return QMessageBox::Yes | QMessageBox::No;
+        default:
+            return QMessageBox::Ok;
     }
 }
 
 int AnswerOf(int button) {
     switch (button) {
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDOK;
+        case QMessageBox::Cancel:
+            return IDCANCEL;
+        case QMessageBox::Yes:
+            return IDYES;
+        case QMessageBox::No:
+            return IDNO;
+        default:
+            return IDOK;
     }
 }
 
@@ -71,17 +83,15 @@ std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dia
     while (services.ShowModal(dialog) == QDialog::Accepted) {
         const QString typed = entry();
         if (auto sjis = convert(typed)) return sjis;
-        services.MessageBox(&dialog,
-                            SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) +
-                                SjisLiteral("）。"),
-                            SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+        services.MessageBox(
+            &dialog,
+            SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) + SjisLiteral("）。"),
+            SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
     }
     return std::nullopt;
 }
 
-std::optional<std::string> SjisPathOf(const QString& path) {
-    return SjisPath(QFileInfo(path).filesystemFilePath());
-}
+std::optional<std::string> SjisPathOf(const QString& path) { return SjisPath(QFileInfo(path).filesystemFilePath()); }
 
 bool IsWebAddress(const std::string& target) {
     for (const std::string_view scheme : {"http://", "https://"}) {
@@ -109,9 +119,7 @@ int TQtAppServices::MessageBox(QWidget* owner, const std::string& text, const st
     return AnswerOf(box.exec());
 }
 
-void TQtAppServices::Beep() {
-    QApplication::beep();
-}
+void TQtAppServices::Beep() { QApplication::beep(); }
 
 std::optional<std::string> TQtAppServices::InputBox(QWidget* owner, const std::string& caption,
                                                     const std::string& prompt, const std::string& text) {
@@ -119,7 +127,8 @@ std::optional<std::string> TQtAppServices::InputBox(QWidget* owner, const std::s
     dialog.setWindowTitle(ToQString(caption));
     dialog.setLabelText(ToQString(prompt));
     dialog.setTextValue(ToQString(text));
-    return AskUntilShiftJis(*this, dialog, [&] { return dialog.textValue(); }, FromQString);
+    return AskUntilShiftJis(
+        *this, dialog, [&] { return dialog.textValue(); }, FromQString);
 }
 
 // Qt's own chooser rather than the desktop's: it speaks the program's language
@@ -139,6 +148,4 @@ bool TQtAppServices::ShellOpen(const std::string& target) {
     return url && url->isValid() && QDesktopServices::openUrl(*url);
 }
 
-int TQtAppServices::ShowModal(QDialog& dialog) {
-    return dialog.exec();
-}
+int TQtAppServices::ShowModal(QDialog& dialog) { return dialog.exec(); }

@@ -2,9 +2,7 @@
 
 #include <QCoreApplication>
 
-void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void TApplication::ShowException(const std::exception& error) {
     MessageBox(nullptr, error.what(), title_, MB_OK | MB_ICONERROR);

@@ -42,9 +42,7 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
     if (isEditable()) setEditText(typed);
 }
 
-std::string TComboBox::Item(int index) const {
-    return itemData(index, kBytesRole).toByteArray().toStdString();
-}
+std::string TComboBox::Item(int index) const { return itemData(index, kBytesRole).toByteArray().toStdString(); }
 
 void TComboBox::InsertItem(int index, const std::string& item) {
     const QString typed = currentText();
@@ -78,9 +76,7 @@ void TComboBox::SetItemIndex(int index) {
     if (isEditable() && index >= 0) setEditText(itemText(index));
 }
 
-QColor TComboBox::FontColor() const {
-    return palette().color(QPalette::Active, QPalette::Text);
-}
+QColor TComboBox::FontColor() const { return palette().color(QPalette::Active, QPalette::Text); }
 
 void TComboBox::SetFontColor(const QColor& color) {
     QPalette colors = palette();

@@ -15,6 +15,4 @@ QString ToQString(std::string_view sjis) {
     return shown;
 }
 
-std::optional<std::string> FromQString(const QString& text) {
-    return Utf8ToSjis(text.toStdString());
-}
+std::optional<std::string> FromQString(const QString& text) { return Utf8ToSjis(text.toStdString()); }

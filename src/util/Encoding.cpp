@@ -89,6 +89,4 @@ std::optional<std::filesystem::path> NativePath(std::string_view sjis) {
     return std::filesystem::path(*utf8);
 }
 
-std::optional<std::string> SjisPath(const std::filesystem::path& path) {
-    return Utf8ToSjis(path.native());
-}
+std::optional<std::string> SjisPath(const std::filesystem::path& path) { return Utf8ToSjis(path.native()); }

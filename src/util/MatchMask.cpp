@@ -11,9 +11,7 @@ struct SplitName {
     std::string_view extension;
 };
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 SplitName SplitMask(std::string_view mask) {
     std::size_t dot = LastPos(".", mask);

@@ -63,7 +63,8 @@ std::string FormatFixed(double x) {
     int decimals = std::min(2, 4 - exponent);
     int kept = pointPos + decimals;  // digits kept, counted from the front
     std::string rounded = kept > 0 ? digits.substr(0, static_cast<std::size_t>(kept)) : "0";
-    char dropped = kept >= 0 && static_cast<std::size_t>(kept) < digits.size() ? digits[static_cast<std::size_t>(kept)] : '0';
+    char dropped =
+        kept >= 0 && static_cast<std::size_t>(kept) < digits.size() ? digits[static_cast<std::size_t>(kept)] : '0';
     if (dropped >= '5') IncrementDigits(rounded);
     rounded = StripLeadingZeros(rounded);
     if (rounded.empty()) return sign + "0.00";

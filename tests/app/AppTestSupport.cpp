@@ -1,6 +1,5 @@
 #include "AppTestSupport.h"
 
-
 TFormHarness::TFormHarness(std::vector<std::string> arguments)
     : SettingsFile(Scratch.Path() / "sorvane.cfg"), Form(Open(std::move(arguments))) {}
 

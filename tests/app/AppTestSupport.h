@@ -2,10 +2,10 @@
 // scripted services.
 #pragma once
 
-#include "ui/Application.h"
-#include "app/MainForm.h"
 #include "FakeAppServices.h"
 #include "ScratchDir.h"
+#include "app/MainForm.h"
+#include "ui/Application.h"
 #include "util/Encoding.h"
 
 #include <filesystem>

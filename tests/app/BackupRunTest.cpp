@@ -55,9 +55,7 @@ protected:
         return names;
     }
 
-    std::string FirstBoxText() const {
-        return harness.Services.Boxes.empty() ? "" : harness.Services.Boxes[0].Text;
-    }
+    std::string FirstBoxText() const { return harness.Services.Boxes.empty() ? "" : harness.Services.Boxes[0].Text; }
 
     TFormHarness harness;
 };
@@ -90,7 +88,8 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
     EXPECT_EQ(Form().RunCounts.Lines, 3 + 1) << "only files matching the trimmed mask are counted";
     EXPECT_EQ(Form().Settings.LineCountMask, "*.cpp;*.h");
     EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("(不明)"));
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistoryByteCount, static_cast<int64_t>(fs::file_size(SetFolder() / files[0])));
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistoryByteCount,
+              static_cast<int64_t>(fs::file_size(SetFolder() / files[0])));
     EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 3);
     EXPECT_EQ(Form().Settings.Statistics.LastBackupByteCount, 32);
     EXPECT_EQ(Form().Settings.Statistics.LastBackupLineCount, 4);
@@ -297,9 +296,9 @@ TEST_P(OldArchiveTest, DeletesArchivesAtLeastTheAgeLimitOld) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OldArchiveTest,
-    testing::Values(AgeCase{"-1", {"040502 125426.bck", "040502 125427.txt", "notes.bck", "991231 235959.bck", "recent"}},
-                    AgeCase{"0", {"notes.bck", "991231 235959.bck"}},
-                    AgeCase{"1", {"notes.bck", "991231 235959.bck"}},
+    testing::Values(AgeCase{"-1",
+                            {"040502 125426.bck", "040502 125427.txt", "notes.bck", "991231 235959.bck", "recent"}},
+                    AgeCase{"0", {"notes.bck", "991231 235959.bck"}}, AgeCase{"1", {"notes.bck", "991231 235959.bck"}},
                     AgeCase{"2", {"notes.bck", "991231 235959.bck", "recent"}},
                     AgeCase{"x", {"notes.bck", "991231 235959.bck", "recent"}}),
     [](const testing::TestParamInfo<AgeCase>& info) { return TestName(std::string("days ") + info.param.days); });

@@ -3,8 +3,8 @@
 // and count the same files.
 #include "AppTestSupport.h"
 
-#include "ui/ShadowLabel.h"
 #include "ui/ComboBox.h"
+#include "ui/ShadowLabel.h"
 #include "ui/SpeedButton.h"
 
 #include <gtest/gtest.h>

@@ -37,8 +37,8 @@ TEST(MainFormStartTest, FirstStartShowsEveryDefault) {
     EXPECT_EQ(form.SourceComboBox->Items(), std::vector<std::string>{home + "/Project/Sample"});
     EXPECT_EQ(form.IMaskComboBox->Items(),
               Lines({"*.*", "*.cpp;*.c;*.h;*.pas;*.bpr;*.dpr;*.rc;*.res;*dcr;*.ico;*.dsp;*.dsw;*.vcproj;*.sln"}));
-    EXPECT_EQ(form.EMaskComboBox->Items(), Lines({"*.exe;*.dcu;*.lib;*.dll;*.obj;*.~*", "*.exe;*.obj;*.lib;*.dll;*.~*",
-                                                  "*.exe;*.obj;debug.log"}));
+    EXPECT_EQ(form.EMaskComboBox->Items(),
+              Lines({"*.exe;*.dcu;*.lib;*.dll;*.obj;*.~*", "*.exe;*.obj;*.lib;*.dll;*.~*", "*.exe;*.obj;debug.log"}));
     for (TComboBox* box : {form.DestComboBox, form.SourceComboBox, form.IMaskComboBox, form.EMaskComboBox}) {
         EXPECT_EQ(box->Text(), box->Item(0)) << "a box starts with its first entry";
     }
@@ -53,10 +53,12 @@ TEST(MainFormStartTest, FirstStartShowsEveryDefault) {
     EXPECT_EQ(form.Settings.LineCountMask, "*.cpp;*.c;*.h;*.hpp;*.pas;*.inc");
     EXPECT_EQ(form.Settings.Statistics.LastBackupHistory, Sjis("（まだ、一度も実行していません。）"));
     EXPECT_EQ(form.Settings.Statistics.LastBackupReport, "0");
-    for (int64_t counter : {int64_t{form.Settings.Statistics.LastBackupHistoryByteCount}, int64_t{form.Settings.Statistics.LastBackupFileCount},
-                            form.Settings.Statistics.LastBackupByteCount, form.Settings.Statistics.LastBackupLineCount, int64_t{form.Settings.Statistics.TotalRestoreCount},
-                            int64_t{form.Settings.Statistics.TotalBackupCount}, int64_t{form.Settings.Statistics.TotalBackupFileCount},
-                            form.Settings.Statistics.TotalBackupByteCount, form.Settings.Statistics.TotalBackupLineCount}) {
+    for (int64_t counter :
+         {int64_t{form.Settings.Statistics.LastBackupHistoryByteCount},
+          int64_t{form.Settings.Statistics.LastBackupFileCount}, form.Settings.Statistics.LastBackupByteCount,
+          form.Settings.Statistics.LastBackupLineCount, int64_t{form.Settings.Statistics.TotalRestoreCount},
+          int64_t{form.Settings.Statistics.TotalBackupCount}, int64_t{form.Settings.Statistics.TotalBackupFileCount},
+          form.Settings.Statistics.TotalBackupByteCount, form.Settings.Statistics.TotalBackupLineCount}) {
         EXPECT_EQ(counter, 0);
     }
     EXPECT_EQ(form.TimerEd->text(), "30");
@@ -117,13 +119,13 @@ TEST(MainFormTest, SetControlsEnabledSwitchesInputsButNotHideButtonLabelsOrCance
     form.CompressTypeLbTag = 3;
     form.SetControlsEnabled(false);
 
-    QWidget* inputs[] = {form.HistoryComboBox, form.DestComboBox,   form.SourceComboBox, form.IMaskComboBox,
-                         form.EMaskComboBox,   form.BrowseButton1,  form.BrowseButton2,  form.IMaskEditBtn,
-                         form.EMaskEditBtn,    form.NewSaveBtn,     form.OverwriteBtn,   form.DeleteBtn,
-                         form.TimeEd,          form.TimeUD,         form.TimeLabel,      form.CompressType0SB,
-                         form.CompressType3SB, form.TimerEd,        form.TimerUD,        form.TimerLb,
-                         form.BackupBtn,       form.AllBackupBtn,   form.RestoreBtn,     form.CloseBtn,
-                         form.AutoBackupCheckBox, form.SorvaneImage};
+    QWidget* inputs[] = {
+        form.HistoryComboBox, form.DestComboBox,    form.SourceComboBox, form.IMaskComboBox, form.EMaskComboBox,
+        form.BrowseButton1,   form.BrowseButton2,   form.IMaskEditBtn,   form.EMaskEditBtn,  form.NewSaveBtn,
+        form.OverwriteBtn,    form.DeleteBtn,       form.TimeEd,         form.TimeUD,        form.TimeLabel,
+        form.CompressType0SB, form.CompressType3SB, form.TimerEd,        form.TimerUD,       form.TimerLb,
+        form.BackupBtn,       form.AllBackupBtn,    form.RestoreBtn,     form.CloseBtn,      form.AutoBackupCheckBox,
+        form.SorvaneImage};
     for (QWidget* input : inputs) EXPECT_FALSE(input->isEnabled()) << input->metaObject()->className();
     for (QWidget* alive : {static_cast<QWidget*>(form.HideBtn), static_cast<QWidget*>(form.DestLabel),
                            static_cast<QWidget*>(form.SourceLabel), static_cast<QWidget*>(form.GaugeCancelBtn)}) {
@@ -158,8 +160,7 @@ TEST(MainFormTest, TypingIntoABoxMarksTheValuesChanged) {
     TMainForm& form = *harness.Form;
     form.show();
     for (QWidget* typed : {static_cast<QWidget*>(form.DestComboBox->lineEdit()),
-                           static_cast<QWidget*>(form.EMaskComboBox->lineEdit()),
-                           static_cast<QWidget*>(form.TimeEd)}) {
+                           static_cast<QWidget*>(form.EMaskComboBox->lineEdit()), static_cast<QWidget*>(form.TimeEd)}) {
         form.HistoryComboBox->SetFontColor(ClWindowText());
         QTest::keyClicks(typed, "7");
         EXPECT_EQ(form.HistoryComboBox->FontColor(), ClGrayText());
@@ -169,9 +170,8 @@ TEST(MainFormTest, TypingIntoABoxMarksTheValuesChanged) {
 TEST(MainFormTest, EscapeClosesTheWindowWhereverTheFocusIs) {
     TFormHarness harness;
     TMainForm& form = *harness.Form;
-    for (QWidget* focus : {static_cast<QWidget*>(form.DestComboBox->lineEdit()),
-                           static_cast<QWidget*>(form.TimeEd), static_cast<QWidget*>(form.CloseBtn),
-                           static_cast<QWidget*>(&form)}) {
+    for (QWidget* focus : {static_cast<QWidget*>(form.DestComboBox->lineEdit()), static_cast<QWidget*>(form.TimeEd),
+                           static_cast<QWidget*>(form.CloseBtn), static_cast<QWidget*>(&form)}) {
         form.show();
         ASSERT_TRUE(form.isVisible());
         QTest::keyClick(focus, Qt::Key_Escape);
@@ -196,7 +196,7 @@ TEST(MainFormTest, TabVisitsTheBoxesInDesignOrderAndSkipsButtons) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.HistoryComboBox->setFocus();
-    QWidget* expected[] = {form.DestComboBox, form.SourceComboBox, form.IMaskComboBox, form.EMaskComboBox,
+    QWidget* expected[] = {form.DestComboBox, form.SourceComboBox, form.IMaskComboBox,  form.EMaskComboBox,
                            form.TimeEd,       form.TimerEd,        form.HistoryComboBox};
     for (QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

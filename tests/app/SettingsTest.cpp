@@ -1,8 +1,8 @@
-#include "ui/ComboBox.h"
+#include "config/VelConfig.h"
 #include "platform/SettingsPlace.h"
+#include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
-#include "config/VelConfig.h"
 
 #include "AppTestSupport.h"
 
@@ -37,13 +37,26 @@ std::vector<std::string> StoredNames(const std::filesystem::path& file) {
 TEST(SettingsTest, FirstExitWritesEveryKeyInOrder) {
     TFormHarness harness;
     harness.Form.reset();
-    EXPECT_EQ(StoredNames(harness.SettingsFile),
-              (std::vector<std::string>{"DestList", "SourceList", "IMaskList", "EMaskList", "BackupTime",
-                                        "BackupCompress", "HideControl", "DoLineCount", "LineCountMask",
-                                        "LastBackupHistory", "LastBackupReport", "LastBackupHistoryByteCount",
-                                        "LastBackupFileCount", "LastBackupByteCount", "LastBackupLineCount",
-                                        "TotalRestoreCount", "TotalBackupCount", "TotalBackupFileCount",
-                                        "TotalBackupByteCount", "TotalBackupLineCount"}));
+    EXPECT_EQ(StoredNames(harness.SettingsFile), (std::vector<std::string>{"DestList",
+                                                                           "SourceList",
+                                                                           "IMaskList",
+                                                                           "EMaskList",
+                                                                           "BackupTime",
+                                                                           "BackupCompress",
+                                                                           "HideControl",
+                                                                           "DoLineCount",
+                                                                           "LineCountMask",
+                                                                           "LastBackupHistory",
+                                                                           "LastBackupReport",
+                                                                           "LastBackupHistoryByteCount",
+                                                                           "LastBackupFileCount",
+                                                                           "LastBackupByteCount",
+                                                                           "LastBackupLineCount",
+                                                                           "TotalRestoreCount",
+                                                                           "TotalBackupCount",
+                                                                           "TotalBackupFileCount",
+                                                                           "TotalBackupByteCount",
+                                                                           "TotalBackupLineCount"}));
     TVELConfigFile config;
     config.LoadFromFile(*SjisPath(harness.SettingsFile));
     const TVELConfigElement* history = config.GetElement("/TOP/History", false);
@@ -207,10 +220,12 @@ TEST(SettingsPlaceTest, BesideTheProgramWhenPresentOrWritableElseUserConfig) {
     if (geteuid() != 0) {
         const auto readOnly = scratch.Path() / "installed";
         std::filesystem::create_directories(readOnly);
-        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
         EXPECT_EQ(SettingsFilePath(readOnly), std::filesystem::path(xdg) / "sorvane" / "sorvane.cfg");
         WriteFile(writable / "sorvane.cfg", "");
-        std::filesystem::permissions(writable, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+        std::filesystem::permissions(writable, std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::remove);
         EXPECT_EQ(SettingsFilePath(writable), writable / "sorvane.cfg") << "an existing file stays in use";
         std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
         std::filesystem::permissions(writable, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);

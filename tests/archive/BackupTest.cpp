@@ -1,14 +1,14 @@
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <fstream>
 
 #include <chrono>
 
 #include "ArchiveTestSupport.h"
+#include "FileTimesSupport.h"
 #include "archive/BackupFile.h"
 #include "archive/ByteStream.h"
-#include "FileTimesSupport.h"
 
 namespace {
 

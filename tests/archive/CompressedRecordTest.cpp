@@ -7,8 +7,8 @@
 #include <random>
 
 #include "ArchiveTestSupport.h"
-#include "archive/BackupFile.h"
 #include "FileTimesSupport.h"
+#include "archive/BackupFile.h"
 #include "util/NumberFormat.h"
 
 namespace {
@@ -79,8 +79,10 @@ TEST_F(CompressedRecord, EveryTypeRoundTripsAndStoresWhatDoesNotShrink) {
             });
             ASSERT_NE(f, files.end()) << Utf8(record.Name);
             EXPECT_EQ(record.Method, f->packed ? type : 0) << f->name;
-            if (f->packed) EXPECT_LT(record.DataLength, record.Size) << f->name;
-            else EXPECT_EQ(record.DataLength, record.Size) << f->name;
+            if (f->packed)
+                EXPECT_LT(record.DataLength, record.Size) << f->name;
+            else
+                EXPECT_EQ(record.DataLength, record.Size) << f->name;
         }
         EXPECT_EQ(names.size(), files.size());
 
@@ -108,8 +110,8 @@ TEST_F(CompressedRecord, ReportShowsPackedSizeAndRatioAndGaugeColoursFollowThePh
     ASSERT_EQ(records.size(), 2u);
     const int packed = records[0].DataLength;
     std::string expected = "\r\na.txt \t(" + FormatThousands(packed, 3) + "/10,000)  [" +
-                           FormatFixed(packed * 100.0 / 10000) + "%]" +
-                           "\r\nb.bin \t(5,000)  " + SjisLiteral("[無圧縮]");
+                           FormatFixed(packed * 100.0 / 10000) + "%]" + "\r\nb.bin \t(5,000)  " +
+                           SjisLiteral("[無圧縮]");
     EXPECT_NE(feedback_.Report.find(expected), std::string::npos) << Utf8(feedback_.Report);
     // Each file starts blue; compression turns it navy; the file that did not shrink goes back to blue.
     const std::vector<GaugeColor> backup = {GaugeColor::Blue, GaugeColor::Navy, GaugeColor::Blue, GaugeColor::Navy,

@@ -15,8 +15,10 @@ namespace {
 std::string Squeezed(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8.compare(i, 3, "↑") == 0) i += 2;
-        else if (utf8[i] != ' ' && utf8[i] != '\n') out += utf8[i];
+        if (utf8.compare(i, 3, "↑") == 0)
+            i += 2;
+        else if (utf8[i] != ' ' && utf8[i] != '\n')
+            out += utf8[i];
     }
     return out;
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ArchiveTestSupport.h"
-#include "archive/BackupFile.h"
 #include "FileTimesSupport.h"
+#include "archive/BackupFile.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -78,8 +78,8 @@ TEST(LZSHCodeBuilder, PairingBuildsTheTreesOfTheLiteralProcedure) {
         for (int k = 0; k < used; ++k) {
             // Now and then a skewed table: a few heavy symbols among light ones.
             const uint32_t heavy = round % 7 == 3 && random() % 8 == 0 ? 1 + random() % 600 : 0;
-            weights[random() % n] = static_cast<uint16_t>(plusOne ? 256 - (1 + random() % spread % 255)
-                                                                   : 1 + random() % spread + heavy);
+            weights[random() % n] =
+                static_cast<uint16_t>(plusOne ? 256 - (1 + random() % spread % 255) : 1 + random() % spread + heavy);
         }
         if (round % 6 == 1) {
             // The reader's case: the lengths of a real code.

@@ -101,16 +101,16 @@ TEST_P(LZSHGolden, EncodesToTheRecordedStreamAndBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LZSHGolden,
-                         ::testing::Values(GoldenCase{"single", 256}, GoldenCase{"abc", 256},
-                                           GoldenCase{"run300", 256}, GoldenCase{"eight_items", 256},
-                                           GoldenCase{"first_item", 256}, GoldenCase{"text", 256},
-                                           GoldenCase{"text_depth1", 1}, GoldenCase{"runs", 256},
-                                           GoldenCase{"mixed", 64}),
+                         ::testing::Values(GoldenCase{"single", 256}, GoldenCase{"abc", 256}, GoldenCase{"run300", 256},
+                                           GoldenCase{"eight_items", 256}, GoldenCase{"first_item", 256},
+                                           GoldenCase{"text", 256}, GoldenCase{"text_depth1", 1},
+                                           GoldenCase{"runs", 256}, GoldenCase{"mixed", 64}),
                          [](const auto& info) { return TestName(info.param.name); });
 
 TEST(LZSHGoldenDecode, ReadsCodesOfTwentyBits) {
     const Bytes expected = ReadFile(GoldenDir / "fibonacci_items.out");
-    const Outcome unpacked = Unpack(ReadFile(GoldenDir / "fibonacci_items.lzsh"), static_cast<int64_t>(expected.size()));
+    const Outcome unpacked =
+        Unpack(ReadFile(GoldenDir / "fibonacci_items.lzsh"), static_cast<int64_t>(expected.size()));
     EXPECT_EQ(unpacked.status, LZSHStatus::Ok);
     EXPECT_EQ(unpacked.bytes, expected);
 }
@@ -146,18 +146,17 @@ Bytes Sawtooth(std::size_t size, int period) {
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, LZSHRoundTrip,
-    ::testing::Values(RoundTripCase{"OneByte", {0x7F}, 256}, RoundTripCase{"ZeroByte", {0}, 256},
-                      RoundTripCase{"RepeatedByte", Repeated(200000, 'x'), 256},
-                      RoundTripCase{"RepeatedZeros", Repeated(70000, 0), 64},
-                      RoundTripCase{"RandomBytes", RandomBytes(100000, 1), 256},
-                      RoundTripCase{"SmallAlphabet", RandomBytes(150000, 2, 4), 128},
-                      RoundTripCase{"HistoryEdge", RandomBytes(16384 + 3, 3, 16), 64},
-                      RoundTripCase{"ShortPeriods", Sawtooth(90000, 7), 256},
-                      RoundTripCase{"SourceDepth64", SourceText(), 64},
-                      RoundTripCase{"SourceUnlimited", SourceText(), TLZSHCompressor::Unlimited}),
-    [](const auto& info) { return TestName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, LZSHRoundTrip,
+                         ::testing::Values(RoundTripCase{"OneByte", {0x7F}, 256}, RoundTripCase{"ZeroByte", {0}, 256},
+                                           RoundTripCase{"RepeatedByte", Repeated(200000, 'x'), 256},
+                                           RoundTripCase{"RepeatedZeros", Repeated(70000, 0), 64},
+                                           RoundTripCase{"RandomBytes", RandomBytes(100000, 1), 256},
+                                           RoundTripCase{"SmallAlphabet", RandomBytes(150000, 2, 4), 128},
+                                           RoundTripCase{"HistoryEdge", RandomBytes(16384 + 3, 3, 16), 64},
+                                           RoundTripCase{"ShortPeriods", Sawtooth(90000, 7), 256},
+                                           RoundTripCase{"SourceDepth64", SourceText(), 64},
+                                           RoundTripCase{"SourceUnlimited", SourceText(), TLZSHCompressor::Unlimited}),
+                         [](const auto& info) { return TestName(info.param.name); });
 
 // The trees are split between two cores by hash; the stream must not show it,
 // whatever the input's shape: several ranges and histories, runs that replace
@@ -333,18 +332,16 @@ TEST(LZSHCompressor, ProgressHookSeesConsumedBytesAndCancels) {
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), static_cast<int64_t>(input.size()));
 
-    auto cancelAfter = [](int calls) {
-        return [calls](int64_t) mutable { return --calls < 0; };
-    };
+    auto cancelAfter = [](int calls) { return [calls](int64_t) mutable { return --calls < 0; }; };
     LZSHMemoryReader again(input.data(), input.size());
     EXPECT_EQ(compressor.Encode(writer, again, {static_cast<int64_t>(input.size()), 0, cancelAfter(1)}),
               LZSHStatus::Cancelled);
     LZSHMemoryReader packedReader(packed.data(), packed.size());
     LZSHVectorWriter out;
-    EXPECT_EQ(compressor.Decode(out, packedReader,
-                                {static_cast<int64_t>(packed.size()), static_cast<int64_t>(input.size()),
-                                 cancelAfter(1)}),
-              LZSHStatus::Cancelled);
+    EXPECT_EQ(
+        compressor.Decode(out, packedReader,
+                          {static_cast<int64_t>(packed.size()), static_cast<int64_t>(input.size()), cancelAfter(1)}),
+        LZSHStatus::Cancelled);
     EXPECT_LT(out.bytes.size(), input.size());
 }
 
@@ -352,7 +349,8 @@ TEST(LZSHDecode, CutOffStreamsAreTruncatedUnlessOnlyFillerIsLost) {
     const Bytes input = ReadFile(GoldenDir / "text.in");
     const Bytes packed = Pack(input).bytes;
     for (std::size_t cut = 0; cut < packed.size(); ++cut) {
-        const Outcome unpacked = Unpack(Bytes(packed.begin(), packed.begin() + cut), static_cast<int64_t>(input.size()));
+        const Outcome unpacked =
+            Unpack(Bytes(packed.begin(), packed.begin() + cut), static_cast<int64_t>(input.size()));
         // The filler after the end marker is never read, so losing only it is harmless.
         if (unpacked.status == LZSHStatus::Ok) {
             EXPECT_GT(cut, packed.size() - 4);
@@ -418,9 +416,9 @@ TEST(LZSHDecode, MatchBeforeTheFirstByteReadsZerosAfterAnEarlierStream) {
     BitPacker stream;
     stream.PutLengths(512, {256});  // a lone symbol: one bit, code 0
     stream.PutLengths(16, {0, 1});
-    stream.Put(0, 1);  // match of three bytes
+    stream.Put(0, 1);                   // match of three bytes
     stream.Put(distances.codes[1], 1);  // at distance 1
-    stream.Put(0, 1);  // the end marker
+    stream.Put(0, 1);                   // the end marker
     stream.Put(distances.codes[0], 1);
     stream.Put(0, 16);
 

@@ -13,8 +13,7 @@ TEST(ConfigCommands, WorkedExampleStepByStep) {
     const std::vector<std::pair<std::string, std::string>> steps = {
         {"CREATE [/TOP/History/Work] ;", "[TOP]{[History]{[Work]{}}}"},
         {"ASSIGN </TOP/History/Work/Dest> \"P:\\\\Backups\" ;", R"([TOP]{[History]{[Work]{<Dest>"P:\Backups"}}})"},
-        {"CREATE </TOP/History/Work/Time> \"3\" ;",
-         R"([TOP]{[History]{[Work]{<Dest>"P:\Backups" <Time>"3"}}})"},
+        {"CREATE </TOP/History/Work/Time> \"3\" ;", R"([TOP]{[History]{[Work]{<Dest>"P:\Backups" <Time>"3"}}})"},
         {"CATVAL </TOP/History/Work/Dest> \"\\\\Old\" ;",
          R"([TOP]{[History]{[Work]{<Dest>"P:\Backups\Old" <Time>"3"}}})"},
         {"EXCHGV [/TOP/History/Work] 0 1 ;", R"([TOP]{[History]{[Work]{<Time>"3" <Dest>"P:\Backups\Old"}}})"},
@@ -88,7 +87,8 @@ TEST(ConfigCommands, TreeErrorsEndTheLoadKeepingEarlierCommands) {
                             SjisLiteral("TVELConfigElement: Remove 親なしは、削除不可能です。"));
     ExpectRaises<EListError>([&] { file->LoadFromBuffer(base + "EXCHGE [/TOP] 0 2 ;"); }, range);
     ExpectRaises<EListError>([&] { file->LoadFromBuffer(base + "EXCHGV [/TOP] 99999999999999999999 0 ;"); }, range);
-    ExpectRaises<ERangeError>([&] { file->LoadFromBuffer(base + "CREATE [B/x!];"); }, SjisLiteral("範囲チェックエラー"));
+    ExpectRaises<ERangeError>([&] { file->LoadFromBuffer(base + "CREATE [B/x!];"); },
+                              SjisLiteral("範囲チェックエラー"));
     EXPECT_EQ(Outline(*file->Root()), "[TOP]{[History]{} [A]{}}");
 }
 

@@ -14,13 +14,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The Shift-JIS form of a native path, as the program passes it in.
-std::string Sjis(const fs::path& path) {
-    return SjisPath(path).value();
-}
+std::string Sjis(const fs::path& path) { return SjisPath(path).value(); }
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::vector<std::string> DirectoryNames(const fs::path& directory) {
     std::vector<std::string> names;

@@ -55,13 +55,16 @@ TEST(ConfigFormat, SameTreeWithoutBlanksWithCommentsAndSplitTexts) {
     const std::string expected = Outline(*file.Root());
     const std::string history = SjisLiteral("（まだ、一度も実行していません。）");
     EXPECT_EQ(Outline(*Loaded("[TOP]{[History]{<DestList>\"P:\\\\Backups\\r\\nD:\\\\Old\\r\\n\"<BackupTime>\"3\""
-                               "<LastBackupHistory>\"" + history + "\"[Work]{<Dest>\"P:\\\\Backups\"<Time>\"3\"}}}")
+                              "<LastBackupHistory>\"" +
+                              history + "\"[Work]{<Dest>\"P:\\\\Backups\"<Time>\"3\"}}}")
                            ->Root()),
               expected);
     EXPECT_EQ(Outline(*Loaded("# settings\n[TOP] # root\n{ [History] {\n"
-                               "<DestList> \"P:\" \"\\\\Back\"#c\n\"ups\\r\\n\" \"D:\\\\Old\\r\\n\"\n"
-                               "<BackupTime> # before the text\n \"3\" <LastBackupHistory> \"" + history + "\"\n"
-                               "[Work] { <Dest> \"P:\\\\Backups\" <Time> \"\" \"3\" } } }\n")
+                              "<DestList> \"P:\" \"\\\\Back\"#c\n\"ups\\r\\n\" \"D:\\\\Old\\r\\n\"\n"
+                              "<BackupTime> # before the text\n \"3\" <LastBackupHistory> \"" +
+                              history +
+                              "\"\n"
+                              "[Work] { <Dest> \"P:\\\\Backups\" <Time> \"\" \"3\" } } }\n")
                            ->Root()),
               expected);
 }
@@ -152,7 +155,8 @@ TEST(ConfigFormat, TolerantGrammar) {
         std::string expected = c.outline;
         // "(なし)" is written in UTF-8 here and stored in Shift-JIS.
         const std::string none = "(なし)";
-        if (auto at = expected.find(none); at != std::string::npos) expected.replace(at, none.size(), SjisLiteral(none));
+        if (auto at = expected.find(none); at != std::string::npos)
+            expected.replace(at, none.size(), SjisLiteral(none));
         EXPECT_EQ(Outline(*Loaded(c.bytes)->Root()), expected);
     }
 }

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ScratchDir.h"
 #include "config/ConfigExceptions.h"
 #include "config/VelConfig.h"
-#include "ScratchDir.h"
 #include "util/Encoding.h"
 
 // Expects `call` to raise exactly `Error` with the given message.

@@ -48,14 +48,13 @@ TEST(ConfigTree, RenamesCheckSiblingsOnly) {
 
     first->SetCaption("First");  // its own name: no duplicate
     value->SetName("x");
-    ExpectRaises<Exception>([&] { first->SetCaption("Second"); },
-                            Duplicate("TVELConfigElement: Caption '", "Second"));
+    ExpectRaises<Exception>([&] { first->SetCaption("Second"); }, Duplicate("TVELConfigElement: Caption '", "Second"));
     ExpectRaises<Exception>([&] { value->SetName("y"); }, Duplicate("TVELConfigValue: Name `", "y"));
     EXPECT_EQ(first->Caption(), "First");
     EXPECT_EQ(value->Name(), "x");
 
     first->SetCaption("Renamed");
-    value->SetName("Second");  // the values' names are apart from the children's
+    value->SetName("Second");     // the values' names are apart from the children's
     root->SetCaption("Renamed");  // the root has no siblings
     EXPECT_EQ(Outline(*root), R"([Renamed]{[Renamed]{<Second>"" <y>""} [Second]{}})");
 }

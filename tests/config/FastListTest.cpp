@@ -11,9 +11,7 @@ namespace {
 
 int gSlots[64];
 
-void* P(int i) {
-    return &gSlots[i];
-}
+void* P(int i) { return &gSlots[i]; }
 
 std::vector<void*> Contents(const TFastList& list) {
     std::vector<void*> items;

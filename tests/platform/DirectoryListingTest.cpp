@@ -32,7 +32,11 @@ TEST(ListOrder, FoldsAsciiLettersOnlyThenPutsPrefixesAndCapitalsFirst) {
         {"[", "a", false},
         {"Z", "\x81\x40", true},  // bytes compare unsigned
         {"\xE8", "\x81", false},
-        {"\xE0" "a", "\xC0" "b", false},  // no folding outside ASCII
+        {"\xE0"
+         "a",
+         "\xC0"
+         "b",
+         false},  // no folding outside ASCII
         {"", "a", true},
         {"a", "a", false},
         {"", "", false},

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <future>
 
-#include "ScratchDir.h"
 #include "FileTimesSupport.h"
+#include "ScratchDir.h"
 #include "platform/FileHandle.h"
 
 namespace fs = std::filesystem;
@@ -56,12 +56,9 @@ TEST(FileHandle, ReadWholeFileReadsOnlyRegularFiles) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"big", WholeFileStatus::Read, big},
-        {"empty", WholeFileStatus::Read, ""},
-        {"link", WholeFileStatus::Read, big},
-        {"missing", WholeFileStatus::NotOpened, ""},
-        {"folder", WholeFileStatus::NotOpened, ""},
-        {"fifo", WholeFileStatus::NotOpened, ""},  // without a writer
+        {"big", WholeFileStatus::Read, big},        {"empty", WholeFileStatus::Read, ""},
+        {"link", WholeFileStatus::Read, big},       {"missing", WholeFileStatus::NotOpened, ""},
+        {"folder", WholeFileStatus::NotOpened, ""}, {"fifo", WholeFileStatus::NotOpened, ""},  // without a writer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

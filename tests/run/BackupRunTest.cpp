@@ -108,8 +108,8 @@ TEST_F(BackupRunTest, FailureNamesTheArchiveAndWhyAndChangesNoStatistic) {
     ASSERT_EQ(host.RunFailures.size(), 1u);
     EXPECT_EQ(host.RunFailures[0].first, TRunKind::Backup);
     const std::string& text = host.RunFailures[0].second;
-    const std::string expected = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + Sjis(Root() / "dest" / "Sample") +
-                                 "/";
+    const std::string expected =
+        SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + Sjis(Root() / "dest" / "Sample") + "/";
     EXPECT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_NE(text.find("'\n", expected.size()), std::string::npos) << Utf8(text) << ": the reason follows";
     EXPECT_EQ(host.Statuses.back(), SjisLiteral("バックアップ失敗"));

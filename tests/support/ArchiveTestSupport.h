@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "ScratchDir.h"
 #include "archive/ArchiveStream.h"
 #include "archive/RunFeedback.h"
-#include "ScratchDir.h"
 #include "util/Encoding.h"
 
 namespace fs = std::filesystem;

@@ -48,6 +48,4 @@ int TFakeServices::ShowModal(QDialog& dialog) {
     return result;
 }
 
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -9,8 +9,8 @@
 #include <QString>
 
 #include <deque>
-#include <iosfwd>
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,7 +67,7 @@ public:
     std::vector<std::string> Opened;  // ShellOpen targets
     std::deque<bool> OpenResults;     // true when empty
 
-    std::vector<QString> DialogTitles;  // window title of each dialog as it was shown
+    std::vector<QString> DialogTitles;        // window title of each dialog as it was shown
     std::deque<TDialogScript> DialogScripts;  // QDialog::Rejected when empty
 };
 

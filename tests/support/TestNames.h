@@ -36,40 +36,74 @@ namespace TestNameDetail {
 // control characters.
 inline std::string_view Word(char c) {
     switch (c) {
-        case ' ': return "Space";
-        case '!': return "Bang";
-        case '"': return "Quote";
-        case '#': return "Hash";
-        case '$': return "Dollar";
-        case '%': return "Percent";
-        case '&': return "And";
-        case '\'': return "Apostrophe";
-        case '(': return "Open";
-        case ')': return "Close";
-        case '*': return "Star";
-        case '+': return "Plus";
-        case ',': return "Comma";
-        case '-': return "Minus";
-        case '.': return "Dot";
-        case '/': return "Slash";
-        case ':': return "Colon";
-        case ';': return "Semicolon";
-        case '<': return "Less";
-        case '=': return "Equals";
-        case '>': return "Greater";
-        case '?': return "Question";
-        case '@': return "At";
-        case '[': return "OpenBracket";
-        case '\\': return "Backslash";
-        case ']': return "CloseBracket";
-        case '^': return "Caret";
-        case '_': return "Underscore";
-        case '`': return "Backquote";
-        case '{': return "OpenBrace";
-        case '|': return "Bar";
-        case '}': return "CloseBrace";
-        case '~': return "Tilde";
-        default: return {};
+        case ' ':
+            return "Space";
+        case '!':
+            return "Bang";
+        case '"':
+            return "Quote";
+        case '#':
+            return "Hash";
+        case '$':
+            return "Dollar";
+        case '%':
+            return "Percent";
+        case '&':
+            return "And";
+        case '\'':
+            return "Apostrophe";
+        case '(':
+            return "Open";
+        case ')':
+            return "Close";
+        case '*':
+            return "Star";
+        case '+':
+            return "Plus";
+        case ',':
+            return "Comma";
+        case '-':
+            return "Minus";
+        case '.':
+            return "Dot";
+        case '/':
+            return "Slash";
+        case ':':
+            return "Colon";
+        case ';':
+            return "Semicolon";
+        case '<':
+            return "Less";
+        case '=':
+            return "Equals";
+        case '>':
+            return "Greater";
+        case '?':
+            return "Question";
+        case '@':
+            return "At";
+        case '[':
+            return "OpenBracket";
+        case '\\':
+            return "Backslash";
+        case ']':
+            return "CloseBracket";
+        case '^':
+            return "Caret";
+        case '_':
+            return "Underscore";
+        case '`':
+            return "Backquote";
+        case '{':
+            return "OpenBrace";
+        case '|':
+            return "Bar";
+        case '}':
+            return "CloseBrace";
+        case '~':
+            return "Tilde";
+        default:
+            return {};
     }
 }
 

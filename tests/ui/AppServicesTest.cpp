@@ -57,9 +57,7 @@ public:
     TFakeServices Fake;
 };
 
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
+QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 TEST(QtAppServicesTest, ShellOpenHandsPathsAndAddressesToTheOpenerOnlyWithTheirExactForm) {
     struct Case {

@@ -18,9 +18,7 @@ struct CenterCase {
     QPoint expected;
 };
 
-void PrintTo(const CenterCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const CenterCase& c, std::ostream* out) { *out << c.name; }
 
 class CenterFormOverReferenceTest : public testing::TestWithParam<CenterCase> {};
 
@@ -35,15 +33,14 @@ TEST_P(CenterFormOverReferenceTest, PlacesTheFormOverTheReferenceOnTheAxesAskedF
     EXPECT_EQ(form.size(), QSize(GetParam().width, 41)) << "only moved";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CenterFormOverReferenceTest,
-    testing::Values(CenterCase{"Both", 101, true, true, {199, 129}},
-                    CenterCase{"HorizontallyOnly", 101, true, false, {199, 9}},
-                    CenterCase{"VerticallyOnly", 101, false, true, {7, 129}},
-                    CenterCase{"Neither", 101, false, false, {7, 9}},
-                    // 100 + (300 - 401) / 2 = 50, not the 49 of a floored halving
-                    CenterCase{"WiderThanTheReference", 401, true, false, {50, 9}}),
-    [](const testing::TestParamInfo<CenterCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, CenterFormOverReferenceTest,
+                         testing::Values(CenterCase{"Both", 101, true, true, {199, 129}},
+                                         CenterCase{"HorizontallyOnly", 101, true, false, {199, 9}},
+                                         CenterCase{"VerticallyOnly", 101, false, true, {7, 129}},
+                                         CenterCase{"Neither", 101, false, false, {7, 9}},
+                                         // 100 + (300 - 401) / 2 = 50, not the 49 of a floored halving
+                                         CenterCase{"WiderThanTheReference", 401, true, false, {50, 9}}),
+                         [](const testing::TestParamInfo<CenterCase>& info) { return info.param.name; });
 
 TEST(CenterFormTest, WithoutReferenceCentresOnTheScreen) {
     QWidget form;

@@ -65,7 +65,8 @@ TEST(SpeedButtonTest, GroupKeepsOneButtonDownAndClickedButtonStaysDown) {
     TSpeedButton three(&parent, 1, 3);
     TSpeedButton other(&parent, 2, 9);
     std::vector<int> clicked;
-    for (TSpeedButton* button : {&none, &three}) button->OnClick = [&](TSpeedButton* b) { clicked.push_back(b->Tag()); };
+    for (TSpeedButton* button : {&none, &three})
+        button->OnClick = [&](TSpeedButton* b) { clicked.push_back(b->Tag()); };
     none.SetDown(true);
     other.SetDown(true);
     EXPECT_TRUE(clicked.empty()) << "SetDown raises no click";

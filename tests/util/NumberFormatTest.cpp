@@ -20,13 +20,15 @@ TEST(FormatThousands, GroupsOfThree) {
 }
 
 TEST(FormatFixed, RoundsToFiveSignificantDigitsAndTwoDecimals) {
-    const std::pair<double, const char*> cases[] = {
-        {1.5, "1.50"},         {33.3333, "33.33"},    {0.004, "0.00"},       {0.005, "0.01"},
-        {150, "150.00"},       {1000.56, "1000.60"},  {1023.996, "1024.00"}, {99999.996, "1E5"},
-        {123400, "1.234E5"},   {0, "0.00"},           {-1.5, "-1.50"},       {12345.6, "12346.00"},
-        {1234567, "1.2346E6"}, {100000, "1E5"},       // the double nearest 0.995 lies just below it
-        {0.995, "0.99"},
-    };
+    const std::pair<double, const char*>
+        cases[] =
+            {
+                {1.5, "1.50"},         {33.3333, "33.33"},   {0.004, "0.00"},       {0.005, "0.01"},
+                {150, "150.00"},       {1000.56, "1000.60"}, {1023.996, "1024.00"}, {99999.996, "1E5"},
+                {123400, "1.234E5"},   {0, "0.00"},          {-1.5, "-1.50"},       {12345.6, "12346.00"},
+                {1234567, "1.2346E6"}, {100000, "1E5"},  // the double nearest 0.995 lies just below it
+                {0.995, "0.99"},
+            };
     for (const auto& [x, text] : cases) EXPECT_EQ(FormatFixed(x), text) << x;
 }
 
