@@ -375,6 +375,10 @@ bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCapt
             return Fail(failureCaption,
                         PointedAt(record.Name,
                                   SjisLiteral("このファイル名は復元先の外を指すか不正なため、処理を中止しました。")));
+        if (!RestoreMasks.empty() && !MatchMaskList(parts->Sjis.back(), RestoreMasks)) {
+            if (!reader_->SkipData()) return Fail(failureCaption, reader_->Damage());
+            continue;
+        }
         std::string relative;
         for (const std::string& part : parts->Sjis) relative += (relative.empty() ? "" : "/") + part;
         bool separated = rootDirectory_.empty() || rootDirectory_.back() == '/';

@@ -79,6 +79,10 @@ public:
     // the file again.
     std::function<void(std::span<const char> bytes)> OnFileData;
 
+    // Masks (';' or ',' between them) that a record's leaf name must match to
+    // be restored or verified; the others are passed over. Empty: every record.
+    std::string RestoreMasks;
+
     // A file that cannot be opened is tried RetryAttempts times, RetryPause
     // apart, before the caller is asked whether to try again.
     int RetryAttempts = 60;

@@ -36,7 +36,7 @@ const char* const kUsageText =
     "usage:\n"
     "  sorvane-cli backup --source DIR --dest DIR [--include MASKS] [--exclude MASKS]\n"
     "                     [--compress 0..4] [--keep-days N]\n"
-    "  sorvane-cli restore ARCHIVE DIR\n"
+    "  sorvane-cli restore ARCHIVE DIR [--only MASKS]\n"
     "  sorvane-cli list ARCHIVE\n"
     "  sorvane-cli verify ARCHIVE\n"
     "\n"
@@ -45,7 +45,8 @@ const char* const kUsageText =
     "         deletes the archives of that folder at least N days old (default 3, -1 keeps\n"
     "         all). --compress 0 stores; 1, 2, 3, 4 compress, searching harder\n"
     "         in that order (3 is the window's choice).\n"
-    "restore  recreates every file of ARCHIVE below DIR.\n"
+    "restore  recreates the files of ARCHIVE below DIR (DIR is made when missing);\n"
+    "         --only restores just the files whose name matches the masks.\n"
     "list     one line per file: method, size, stored length, last-write time, name\n"
     "         (tab-separated).\n"
     "verify   reads every record; exit status 0 when the archive is whole.\n"
@@ -82,16 +83,36 @@ std::optional<int> ParseInteger(const std::string& text) {
     return std::nullopt;
 }
 
-// The long options of backup; every one takes a value.
-const option kBackupOptions[] = {
-    {"source", required_argument, nullptr, 's'},
-    {"dest", required_argument, nullptr, 'd'},
-    {"include", required_argument, nullptr, 'i'},
-    {"exclude", required_argument, nullptr, 'e'},
-    {"compress", required_argument, nullptr, 'c'},
-    {"keep-days", required_argument, nullptr, 'k'},
-    {nullptr, 0, nullptr, 0},
+// One long option that takes a value, and where the value goes.
+struct TValueOption {
+    const char* Name;
+    std::string* Value;
 };
+
+// Reads `--name VALUE` and `--name=VALUE` options anywhere among the
+// arguments after the command; the rest come back in order as operands. A
+// usage problem otherwise.
+std::optional<std::string> ParseOptions(const std::string& command, std::vector<std::string> args,
+                                        const std::vector<TValueOption>& options, std::vector<std::string>& operands) {
+    std::vector<option> table;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        table.push_back({options[i].Name, required_argument, nullptr, static_cast<int>(i)});
+    table.push_back({nullptr, 0, nullptr, 0});
+    std::vector<char*> argv{const_cast<char*>(command.c_str())};
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(argv.size() - 1);
+    optind = 0;  // a fresh scan, with GNU getopt's defaults
+    opterr = 0;
+    for (int code; (code = getopt_long(argc, argv.data(), ":", table.data(), nullptr)) != -1;) {
+        if (code == ':') return "missing value for " + std::string(argv[optind - 1]);
+        if (code < 0 || code >= static_cast<int>(options.size()))
+            return "unknown option " + std::string(argv[optind - 1]);
+        *options[static_cast<std::size_t>(code)].Value = optarg;
+    }
+    operands.assign(argv.begin() + optind, argv.begin() + argc);
+    return std::nullopt;
+}
 
 struct TBackupArguments {
     std::string Source;
@@ -102,48 +123,20 @@ struct TBackupArguments {
     std::string KeepDays = "3";
 };
 
-// Fills `arguments` from the options after the command; a usage problem otherwise.
-std::optional<std::string> ParseBackupArguments(std::vector<std::string>& args, TBackupArguments& arguments) {
-    std::vector<char*> argv{const_cast<char*>("backup")};
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    optind = 0;  // a fresh scan, with GNU getopt's defaults
-    opterr = 0;
-    for (int code;
-         (code = getopt_long(static_cast<int>(argv.size() - 1), argv.data(), ":", kBackupOptions, nullptr)) != -1;) {
-        switch (code) {
-            case 's':
-                arguments.Source = optarg;
-                break;
-            case 'd':
-                arguments.Dest = optarg;
-                break;
-            case 'i':
-                arguments.Include = optarg;
-                break;
-            case 'e':
-                arguments.Exclude = optarg;
-                break;
-            case 'c':
-                arguments.Compress = optarg;
-                break;
-            case 'k':
-                arguments.KeepDays = optarg;
-                break;
-            case ':':
-                return "missing value for " + std::string(argv[optind - 1]);
-            default:
-                return "unknown option " + std::string(argv[optind - 1]);
-        }
-    }
-    if (optind < static_cast<int>(argv.size() - 1)) return "unexpected argument " + std::string(argv[optind]);
-    if (arguments.Source.empty() || arguments.Dest.empty()) return "backup needs --source and --dest";
-    return std::nullopt;
-}
-
-int BackupCommand(std::vector<std::string> args) {
+int BackupCommand(const std::vector<std::string>& args) {
     TBackupArguments arguments;
-    if (auto problem = ParseBackupArguments(args, arguments)) return Usage(*problem);
+    std::vector<std::string> operands;
+    auto problem = ParseOptions("backup", args,
+                                {{"source", &arguments.Source},
+                                 {"dest", &arguments.Dest},
+                                 {"include", &arguments.Include},
+                                 {"exclude", &arguments.Exclude},
+                                 {"compress", &arguments.Compress},
+                                 {"keep-days", &arguments.KeepDays}},
+                                operands);
+    if (problem) return Usage(*problem);
+    if (!operands.empty()) return Usage("unexpected argument " + operands[0]);
+    if (arguments.Source.empty() || arguments.Dest.empty()) return Usage("backup needs --source and --dest");
     auto compress = ParseInteger(arguments.Compress);
     auto keepDays = ParseInteger(arguments.KeepDays);
     if (!compress || !IsCompressType(*compress)) return Usage("--compress takes 0 to 4");
@@ -174,19 +167,30 @@ int BackupCommand(std::vector<std::string> args) {
     return kSuccess;
 }
 
-// Restore and verify share the reader; verify has no target.
-int ReadCommand(const std::string& archiveArg, const std::optional<std::string>& targetArg) {
-    auto archive = ToSjis(archiveArg);
-    auto target = targetArg ? ToSjis(*targetArg) : std::optional<std::string>("");
-    if (!archive || !target) return kFailure;
+int RestoreCommand(const std::vector<std::string>& args) {
+    std::string only;
+    std::vector<std::string> operands;
+    if (auto problem = ParseOptions("restore", args, {{"only", &only}}, operands)) return Usage(*problem);
+    if (operands.size() != 2) return Usage("restore takes an archive and a target directory");
+    if (operands[1].empty()) return Usage("restore needs a target directory");
+    auto archive = ToSjis(operands[0]);
+    auto target = ToSjis(operands[1]);
+    auto masks = ToSjis(only);
+    if (!archive || !target || !masks) return kFailure;
     TCliFeedback feedback;
     TBackupFile file(feedback);
-    if (targetArg) {
-        TStatistics statistics;
-        TRestoreRun run(file, feedback);
-        if (run.Run(*archive, *target, *target, statistics)) return kSuccess;
-        return feedback.PumpAndCheckCancel() ? Fail("cancelled") : kFailure;
-    }
+    file.RestoreMasks = TrimText(*masks);
+    TStatistics statistics;
+    TRestoreRun run(file, feedback);
+    if (run.Run(*archive, *target, "", statistics)) return kSuccess;
+    return feedback.PumpAndCheckCancel() ? Fail("cancelled") : kFailure;
+}
+
+int VerifyCommand(const std::string& archiveArg) {
+    auto archive = ToSjis(archiveArg);
+    if (!archive) return kFailure;
+    TCliFeedback feedback;
+    TBackupFile file(feedback);
     int files = 0;
     file.OnProcessFileChange = [&](TBackupFile& sender) {
         feedback.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("検証中...： ") + LeafName(sender.ProcessFile()));
@@ -242,12 +246,9 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     InstallCancelHandler();
     if (command == "backup") return BackupCommand(args);
-    if (command == "restore" && args.size() == 2) {
-        if (args[1].empty()) return Usage("restore needs a target directory");
-        return ReadCommand(args[0], args[1]);
-    }
+    if (command == "restore") return RestoreCommand(args);
     if (command == "list" && args.size() == 1) return ListCommand(args[0]);
-    if (command == "verify" && args.size() == 1) return ReadCommand(args[0], std::nullopt);
+    if (command == "verify" && args.size() == 1) return VerifyCommand(args[0]);
     if (command == "-h" || command == "--help" || command == "help") {
         std::cout << kUsageText;
         return kSuccess;

@@ -1,5 +1,5 @@
-// Creates restored files below a root directory. Directories on the way are
-// made when missing; a symbolic link below the root, as a directory or as the
+// Creates restored files below a root directory. The root and the directories
+// on the way are made when missing; a symbolic link below the root, as a directory or as the
 // file itself, is never followed, so an archive cannot write outside its
 // target through links planted there. The directories of the last file stay
 // open, so the files of one folder, and the folders beside it, cost no

@@ -27,8 +27,15 @@ int TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
     CloseFrom(kept + 1);
     openPath_.resize(openDescriptors_.empty() ? 0 : openDescriptors_.size() - 1);
     if (openDescriptors_.empty()) {
-        // The root is the caller's choice and may itself be a link; below it nothing is followed.
+        // The root is the caller's choice and may itself be a link; below it
+        // nothing is followed. A missing root is made with the first file, so
+        // an archive without files leaves no trace.
         int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0 && errno == ENOENT) {
+            std::error_code error;
+            std::filesystem::create_directories(root_, error);
+            root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
         if (root < 0) return -1;
         openDescriptors_.push_back(root);
     }

@@ -30,7 +30,7 @@ std::optional<std::string> TRestoreRun::CheckInput(TRestoreRequest& request) {
 bool TRestoreRun::Run(const std::string& archivePath, const std::string& restoreDirectory,
                       const std::string& preparedFolder, TStatistics& statistics) {
     counts_ = TRunCounts();
-    PrepareFolder(preparedFolder);
+    if (!preparedFolder.empty()) PrepareFolder(preparedFolder);
     file_.OnProcessFileChange = [this](TBackupFile& sender) {
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("リストア中...： ") + LeafName(sender.ProcessFile()));
         ++counts_.Files;

@@ -27,9 +27,10 @@ public:
     // error or when the user declines to go on without a source directory.
     std::optional<std::string> CheckInput(TRestoreRequest& request);
 
-    // Creates `preparedFolder` (the proposed restore directory, whichever was
-    // chosen), then restores the archive below `restoreDirectory`. True when
-    // every file was restored; a finished run counts in the statistics.
+    // Creates `preparedFolder` (the window's proposed restore directory,
+    // whichever was chosen; empty for none), then restores the archive below
+    // `restoreDirectory`, which is made with its first file. True when every
+    // file was restored; a finished run counts in the statistics.
     bool Run(const std::string& archivePath, const std::string& restoreDirectory, const std::string& preparedFolder,
              TStatistics& statistics);
 

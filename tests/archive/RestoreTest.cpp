@@ -79,6 +79,26 @@ TEST_F(Restore, ArchiveOfTheEndByteAloneRestoresNothing) {
     EXPECT_TRUE(feedback_.Failures.empty());
 }
 
+TEST_F(Restore, OnlyRecordsWhoseLeafMatchesTheMasksAreRestored) {
+    WriteArchive(StoredRecord("src\\main.cpp", "m") + StoredRecord("src\\notes.txt", "n") +
+                 StoredRecord("include\\x.h", "x") + '\0');
+    file_.RestoreMasks = "*.cpp;*.h";
+    std::vector<std::string> seen;
+    file_.OnProcessFileChange = [&](TBackupFile& sender) { seen.push_back(sender.ProcessFile()); };
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Tree(target_), (std::vector<std::string>{"include", "include/x.h", "src", "src/main.cpp"}));
+    EXPECT_EQ(seen.size(), 2u) << "passed-over records are not announced";
+}
+
+TEST_F(Restore, ArchiveOfTheEndByteAloneIntoAMissingDirectoryMakesNothing) {
+    WriteArchive(std::string(1, '\0'));
+    EXPECT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "missing")));
+    EXPECT_FALSE(fs::exists(Root() / "missing"));
+    WriteArchive(StoredRecord("f.txt", "f") + '\0');
+    EXPECT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "missing")));
+    EXPECT_EQ(ReadFile(Root() / "missing" / "f.txt"), "f");
+}
+
 TEST_F(Restore, MissingArchiveFails) {
     EXPECT_FALSE(Run());
     EXPECT_TRUE(Tree(target_).empty());

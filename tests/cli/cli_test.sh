@@ -48,6 +48,12 @@ for compress in 0 3; do
     check "restore -c$compress keeps the time" test "$(stat -c %Y "$work/restored/main.cpp")" = "$(stat -c %Y "$src/main.cpp")"
 done
 
+check "restore --only exits 0" test "$(status_of "$cli" restore --only '*.txt' "$archive" "$work/only/new")" = 0
+check "restore --only makes the missing target and restores just the matching files" \
+    test "$(cd "$work/only/new" && find . -type f | sort | tr '\n' ' ')" = "./sub/表/ソ.txt "
+check "restore --only with no match restores nothing" \
+    test "$(status_of "$cli" restore "$archive" "$work/none" --only '*.zzz')" = 0
+check "and makes no target" test ! -e "$work/none"
 
 # A cut archive: verify and restore name the damage and fail.
 head -c 40 "$archive" >"$work/cut.bck"

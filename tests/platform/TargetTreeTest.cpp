@@ -28,4 +28,14 @@ TEST(TargetTree, MakesDirectoriesButFollowsNoLinks) {
     EXPECT_TRUE(fs::is_empty(root / "outside"));
 }
 
+TEST(TargetTree, MissingRootIsMadeWithTheFirstFileOnly) {
+    TScratchDir dir;
+    const fs::path root = dir.Path() / "new" / "target";
+    { TTargetTree unused(root); }
+    EXPECT_FALSE(fs::exists(dir.Path() / "new")) << "no file, no folder";
+    TTargetTree tree(root);
+    EXPECT_TRUE(tree.CreateFile({"f.txt"}).IsOpen());
+    EXPECT_TRUE(fs::is_regular_file(root / "f.txt"));
+}
+
 }  // namespace
