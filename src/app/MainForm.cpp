@@ -6,6 +6,7 @@
 #include "app/MainFormFeedback.h"
 #include "archive/BackupFile.h"
 #include "config/VelConfig.h"
+#include "dialogs/RestoreDlg.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "ui/CGauge.h"
@@ -22,6 +23,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,6 +154,8 @@ void TMainForm::CreateClientPanel() {
     SourceComboBox = ComboBox(ClientPanel, {10, 67, 518, 21});
     BrowseButton2 = Button(ClientPanel, "参照(&2)", {534, 66, 73, 23});
     for (QLabel* label : {DestLabel, SourceLabel}) label->setCursor(Qt::PointingHandCursor);
+    connect(BrowseButton1, &QPushButton::clicked, this, [this] { BrowseButton1Click(); });
+    connect(BrowseButton2, &QPushButton::clicked, this, [this] { BrowseButton2Click(); });
     DestLabel->setBuddy(DestComboBox);
     SourceLabel->setBuddy(SourceComboBox);
 
@@ -238,6 +242,7 @@ void TMainForm::CreateBottomPanel() {
     RestoreBtn = Button(BottomPanel, "リストア(&R)", {452, 40, 76, 27});
     CloseBtn = Button(BottomPanel, "終了(&X)", {531, 40, 76, 27});
     connect(BackupBtn, &QPushButton::clicked, this, [this] { BackupBtnClick(); });
+    connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
     AutoBackupTimer = new QTimer(this);
@@ -263,6 +268,10 @@ void TMainForm::InstallKeyPreview() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == DestLabel) DestLabelClick();
+        if (watched == SourceLabel) SourceLabelClick();
+    }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
@@ -283,6 +292,7 @@ void TMainForm::FormCreate() {
     InitialClientWidth = width();
     InitialClientHeight = height();
     feedback_ = std::make_unique<TMainFormFeedback>(*this);
+    RestoreDlg = new TRestoreDlg(application_.Services(), this);
     BackupFile = std::make_unique<TBackupFile>(*feedback_);
     TrayIconShown = false;
     if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(ProgramDirectory().value_or("."));
@@ -346,6 +356,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (RunInProgress) {
         CancelRequested = true;
         closeAfterRun_ = true;
+        if (RestoreDlg->isVisible()) RestoreDlg->reject();
         event->ignore();
         return;
     }

@@ -33,6 +33,7 @@ class TBackupFile;
 class TCGauge;
 class TComboBox;
 class TMainFormFeedback;
+class TRestoreDlg;
 class TShadowLabel;
 class TSpeedButton;
 class TUpDown;
@@ -56,9 +57,17 @@ public:
     void CompressTypesSBClick(TSpeedButton* sender);
     void EditableComboBoxChange();
 
-    // The backup run.
+    // The backup and restore runs.
     void BackupBtnClick();
     void RunBackup();
+    void RestoreBtnClick();
+    void RunRestore();
+
+    // The directory boxes: the browse buttons and the labels that open the folder.
+    void BrowseButton1Click();
+    void BrowseButton2Click();
+    void DestLabelClick();
+    void SourceLabelClick();
     void GaugeCancelBtnClick();
     void PushRecent(TComboBox* box);
 
@@ -129,6 +138,8 @@ public:
     int InitialClientWidth = 0;
     int InitialClientHeight = 0;
     std::unique_ptr<TBackupFile> BackupFile;
+    // The restore chooser, kept from start to end; a child of the window.
+    TRestoreDlg* RestoreDlg = nullptr;
     std::unique_ptr<TVELConfigFile> ConfigFile;
     TVELConfigElement* HistoryRoot = nullptr;
     bool CancelRequested = false;
@@ -167,11 +178,23 @@ private:
     // The age limit as TimeEd and TimeUD show it.
     TAgeLimit ShownAgeLimit() const;
 
-    // Backup run helpers.
+    // Run helpers.
     class RunScope;
-    std::optional<TBackupRequest> ReadRunInput();
+    struct BoxTexts {
+        std::string Dest;
+        std::string Source;
+        std::string IncludeMasks;
+        std::string ExcludeMasks;
+        std::string Time;
+    };
+    void RunInFrame(const std::string& title, void (TMainForm::*run)());
+    std::optional<BoxTexts> ReadBoxTexts();
     std::string HistoryOfRun() const;
-    void PushUsedValues(const TBackupRequest& request);
+    void PushUsedValues(const std::string& excludeMasks);
+    // The text of a directory box as Shift-JIS, empty when it has none.
+    static std::string DirectoryText(const TComboBox* box);
+    void OpenFolderOf(const TComboBox* box);
+    void BrowseInto(TComboBox* box, const char* label);
 
     TApplication& application_;
     std::filesystem::path settingsFile_;

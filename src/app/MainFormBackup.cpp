@@ -1,6 +1,6 @@
-// The backup button of the main window: the frame of a run (busy guard,
-// controls off, title), the boxes read into a request, and what the window
-// does with a finished run (recent lists, beep). The run itself, with its
+// The runs of the main window: the frame of a run (busy guard, controls off,
+// title), the boxes read into a request, and what the window does with a
+// finished backup (recent lists, beep). The run itself, with its
 // checks, counts and statistics, is the run layer's (run/BackupRun.h).
 #include "app/MainForm.h"
 
@@ -37,12 +37,14 @@ private:
     std::string title_;
 };
 
-void TMainForm::BackupBtnClick() {
+void TMainForm::BackupBtnClick() { RunInFrame(SjisLiteral("バックアップ中..."), &TMainForm::RunBackup); }
+
+void TMainForm::RunInFrame(const std::string& title, void (TMainForm::*run)()) {
     // Clicks, timer ticks and menu choices arrive while a run pumps messages.
     if (RunInProgress) return;
     {
-        RunScope scope(*this, SjisLiteral("バックアップ中..."));
-        RunBackup();
+        RunScope scope(*this, title);
+        (this->*run)();
     }
     if (closeAfterRun_) {
         closeAfterRun_ = false;
@@ -52,7 +54,7 @@ void TMainForm::BackupBtnClick() {
 
 // The texts of the boxes as Shift-JIS; a box holding a character Shift-JIS
 // cannot hold is named in an input error instead.
-std::optional<TBackupRequest> TMainForm::ReadRunInput() {
+std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts() {
     struct Box {
         std::optional<std::string> text;
         const char* name;
@@ -71,39 +73,39 @@ std::optional<TBackupRequest> TMainForm::ReadRunInput() {
             return std::nullopt;
         }
     }
-    TBackupRequest request;
-    request.Dest = *boxes[0].text;
-    request.Source = *boxes[1].text;
-    request.IncludeMasks = *boxes[2].text;
-    request.ExcludeMasks = *boxes[3].text;
-    request.AgeLimit = {*boxes[4].text, TimeUD->Position()};
-    request.Compress = static_cast<TCompressType>(CompressTypeLbTag);
-    request.History = HistoryOfRun();
-    return request;
+    return BoxTexts{*boxes[0].text, *boxes[1].text, *boxes[2].text, *boxes[3].text, *boxes[4].text};
 }
 
 void TMainForm::RunBackup() {
-    std::optional<TBackupRequest> request = ReadRunInput();
-    if (!request) return;
+    const std::optional<BoxTexts> texts = ReadBoxTexts();
+    if (!texts) return;
+    TBackupRequest request;
+    request.Dest = texts->Dest;
+    request.Source = texts->Source;
+    request.IncludeMasks = texts->IncludeMasks;
+    request.ExcludeMasks = texts->ExcludeMasks;
+    request.AgeLimit = {texts->Time, TimeUD->Position()};
+    request.Compress = static_cast<TCompressType>(CompressTypeLbTag);
+    request.History = HistoryOfRun();
     CancelRequested = false;
     TBackupRun run(*BackupFile, *feedback_);
-    const bool written = run.Run(*request, Settings);
+    const bool written = run.Run(request, Settings);
     RunCounts = run.Counts();
     if (!run.Started()) return;
-    EMaskComboBox->SetText(request->ExcludeMasks);
-    IMaskComboBox->SetText(request->IncludeMasks);
+    EMaskComboBox->SetText(request.ExcludeMasks);
+    IMaskComboBox->SetText(request.IncludeMasks);
     if (!written) return;
-    PushUsedValues(*request);
+    PushUsedValues(request.ExcludeMasks);
     repaint();
     if (AutoBackupTimerTag == 0) application_.Beep();
 }
 
 // The used destination, source and exclude masks go to the top of their
 // lists; the include list is left as it is.
-void TMainForm::PushUsedValues(const TBackupRequest& request) {
+void TMainForm::PushUsedValues(const std::string& excludeMasks) {
     PushRecent(DestComboBox);
     PushRecent(SourceComboBox);
-    if (!request.ExcludeMasks.empty()) {
+    if (!excludeMasks.empty()) {
         PushRecent(EMaskComboBox);
         if (EMaskComboBox->count() > 0) EMaskComboBox->SetItemIndex(0);
     }

@@ -27,23 +27,27 @@ std::optional<std::string> TRestoreRun::CheckInput(TRestoreRequest& request) {
     return MakeSetFolder(request.Dest, request.Source);
 }
 
+bool TRestoreRun::Failed(const std::string& archivePath, const std::string& reason) {
+    std::string text = SjisLiteral("リストアに失敗しました。\n失敗ファイル＝'") + archivePath + "'";
+    if (!reason.empty()) text += "\n" + reason;
+    host_.ShowRunFailure(TRunKind::Restore, text);
+    host_.ShowStatus(SjisLiteral("リストア失敗"));
+    return false;
+}
+
 bool TRestoreRun::Run(const std::string& archivePath, const std::string& restoreDirectory,
                       const std::string& preparedFolder, TStatistics& statistics) {
     counts_ = TRunCounts();
     if (!preparedFolder.empty()) PrepareFolder(preparedFolder);
+    if (restoreDirectory.empty())
+        return Failed(archivePath, SjisLiteral("リストア先のディレクトリが指定されていません。"));
     file_.OnProcessFileChange = [this](TBackupFile& sender) {
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("リストア中...： ") + LeafName(sender.ProcessFile()));
         ++counts_.Files;
     };
     const bool restored = file_.Restore(archivePath, restoreDirectory);
     file_.OnProcessFileChange = nullptr;
-    if (!restored) {
-        std::string text = SjisLiteral("リストアに失敗しました。\n失敗ファイル＝'") + archivePath + "'";
-        if (!file_.FailureReason().empty()) text += "\n" + file_.FailureReason();
-        host_.ShowRunFailure(TRunKind::Restore, text);
-        host_.ShowStatus(SjisLiteral("リストア失敗"));
-        return false;
-    }
+    if (!restored) return Failed(archivePath, file_.FailureReason());
     host_.ShowStatus(std::to_string(counts_.Files) + SjisLiteral("個のファイルをリストアしました。"));
     statistics.AddRestore();
     return true;

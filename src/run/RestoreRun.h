@@ -29,14 +29,18 @@ public:
 
     // Creates `preparedFolder` (the window's proposed restore directory,
     // whichever was chosen; empty for none), then restores the archive below
-    // `restoreDirectory`, which is made with its first file. True when every
-    // file was restored; a finished run counts in the statistics.
+    // `restoreDirectory`, which is made with its first file (an empty one is
+    // refused). True when every file was restored; a finished run counts in
+    // the statistics.
     bool Run(const std::string& archivePath, const std::string& restoreDirectory, const std::string& preparedFolder,
              TStatistics& statistics);
 
     const TRunCounts& Counts() const { return counts_; }
 
 private:
+    // The box and the status line of a failed or cancelled run; false.
+    bool Failed(const std::string& archivePath, const std::string& reason);
+
     TBackupFile& file_;
     TRunHost& host_;
     TRunCounts counts_;

@@ -68,9 +68,13 @@ std::string MakeArchiveName(const std::tm& now) {
     return name;
 }
 
-std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName) {
+std::string JoinSetFolder(const std::string& setFolder, const std::string& fileName) {
     bool separated = !setFolder.empty() && setFolder.back() == kSeparator;
-    return setFolder + (separated ? "" : std::string(1, kSeparator)) + archiveName + std::string(kArchiveExtension);
+    return setFolder + (separated ? "" : std::string(1, kSeparator)) + fileName;
+}
+
+std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName) {
+    return JoinSetFolder(setFolder, archiveName + std::string(kArchiveExtension));
 }
 
 void PrepareFolder(const std::string& folder) {

@@ -17,6 +17,9 @@ std::string MakeArchiveName(const std::tm& now);
 
 inline constexpr std::string_view kArchiveExtension = ".bck";
 
+// A file of the set folder: the folder, a separator unless it ends with one, the name.
+std::string JoinSetFolder(const std::string& setFolder, const std::string& fileName);
+
 // Set folder, separator, archive name, ".bck".
 std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName);
 

@@ -22,6 +22,8 @@ public:
         return services_.MessageBox(owner, text, caption, style);
     }
     void Beep() { services_.Beep(); }
+    // The prompts, the opener and the modal showing of dialogs.
+    TAppServices& Services() { return services_; }
 
     // The standard exception display: the message in an error box under the
     // application title.

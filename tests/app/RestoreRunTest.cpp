@@ -1,0 +1,198 @@
+// The restore run from the window: the checks, the chooser (scripted through
+// the services), the restore itself and what the window does afterwards;
+// and the two directory boxes' browse buttons and labels.
+#include "AppTestSupport.h"
+#include "FileTimesSupport.h"
+
+#include "dialogs/BrowseFolderDlg.h"
+#include "dialogs/RestoreDlg.h"
+#include "ui/Colors.h"
+#include "ui/ComboBox.h"
+#include "ui/ShadowLabel.h"
+#include "ui/SpeedButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A source tree "Sample" backed up once into "dest/Sample", the boxes
+// pointing at both.
+class RestoreRunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(Source() / "main.cpp", "int main()\n{\n}\n");
+        WriteFile(Source() / "sub" / "util.h", "#pragma once\n");
+        ASSERT_TRUE(SetFileTimes(Source() / "main.cpp", {0, 130000000000000000ULL, 130000000000000000ULL}));
+        fs::create_directories(harness.Scratch.Path() / "dest");
+        Form().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+        Form().SourceComboBox->SetText(harness.Scratch.Sjis("Sample"));
+        Form().IMaskComboBox->SetText("*.*");
+        Form().EMaskComboBox->SetText(" *.obj ");
+        Form().TimeEd->setText("-1");
+        Form().BackupBtn->click();
+        ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
+        harness.Services.Beeps = 0;
+    }
+
+    fs::path Source() const { return harness.Scratch.Path() / "Sample"; }
+    fs::path Target() const { return harness.Scratch.Path() / "back"; }
+    TMainForm& Form() { return *harness.Form; }
+
+    // The chooser's part: pick the last archive, name the target, press the button.
+    void ChooseInto(const std::string& directory) {
+        harness.Services.DialogScripts.push_back([directory, this](QDialog& dialog) {
+            auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
+            chosenFrom = chooser.BackupFolder;
+            entries = chooser.DateListBox->count();
+            chooser.RestoreDirEd->setText(QString::fromStdString(Utf8(directory)));
+            chooser.ExecBtn->click();
+            return QDialog::Accepted;
+        });
+    }
+
+    TFormHarness harness;
+    std::string chosenFrom;
+    int entries = -1;
+};
+
+TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
+    ChooseInto(harness.Scratch.Sjis("back"));
+    Form().RestoreBtn->click();
+
+    ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
+    EXPECT_EQ(harness.Services.DialogTitles, std::vector<QString>{QString::fromUtf8("リストア - ")});
+    EXPECT_EQ(chosenFrom, harness.Scratch.Sjis("dest/Sample"));
+    EXPECT_EQ(entries, 1);
+    EXPECT_EQ(ReadFile(Target() / "main.cpp"), "int main()\n{\n}\n");
+    EXPECT_EQ(ReadFile(Target() / "sub" / "util.h"), "#pragma once\n");
+    TFileTimes times;
+    ASSERT_TRUE(GetFileTimes(Target() / "main.cpp", times));
+    EXPECT_EQ(times.LastWrite, 130000000000000000ULL);
+    EXPECT_EQ(Form().ProgLabel->Caption(), "2" + Sjis("個のファイルをリストアしました。"));
+    EXPECT_EQ(Form().RunCounts.Files, 2);
+    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 1);
+    EXPECT_EQ(Form().EMaskComboBox->Item(0), "*.obj") << "the trimmed exclude masks go to the top";
+    EXPECT_EQ(harness.Services.Beeps, 1);
+    EXPECT_EQ(harness.Application.Title(), "");
+    EXPECT_TRUE(Form().RestoreBtn->isEnabled());
+}
+
+TEST_F(RestoreRunTest, ChecksTheDestinationFirstAndCreatesAMissingSourceWhenTheUserGoesOn) {
+    Form().DestComboBox->SetText(harness.Scratch.Sjis("nowhere"));
+    Form().SourceComboBox->SetText(harness.Scratch.Sjis("gone"));
+    Form().RestoreBtn->click();
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("バックアップ先(リストア元)格納親ディレクトリが存在しません！！"));
+    EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
+
+    harness.Services.Boxes.clear();
+    Form().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+    harness.Services.Answers.push_back(IDNO);
+    Form().RestoreBtn->click();
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes[0].Style, MB_YESNO | MB_ICONWARNING);
+    EXPECT_TRUE(harness.Services.DialogTitles.empty()) << "No ends the run before the chooser";
+
+    // Yes: the chooser looks in the set folder of the source text "gone",
+    // which holds no archive; the source directory is made all the same
+    // only once an archive is restored, so copy one there first.
+    fs::create_directories(harness.Scratch.Path() / "dest" / "gone");
+    for (const auto& entry : fs::directory_iterator(harness.Scratch.Path() / "dest" / "Sample"))
+        fs::copy_file(entry.path(), harness.Scratch.Path() / "dest" / "gone" / entry.path().filename());
+    harness.Services.Boxes.clear();
+    ChooseInto(harness.Scratch.Sjis("back"));
+    Form().RestoreBtn->click();
+    EXPECT_TRUE(fs::is_directory(harness.Scratch.Path() / "gone")) << "made although another directory was chosen";
+    EXPECT_TRUE(fs::is_regular_file(Target() / "main.cpp"));
+    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 1);
+}
+
+TEST_F(RestoreRunTest, ClosedChooserDoesNothingAndAnEmptyTargetIsRefused) {
+    Form().RestoreBtn->click();  // no script: the chooser is closed as by Esc
+    EXPECT_TRUE(harness.Services.Boxes.empty());
+    EXPECT_EQ(harness.Services.Beeps, 0);
+
+    ChooseInto("");
+    Form().RestoreBtn->click();
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    const TShownBox& box = harness.Services.Boxes[0];
+    EXPECT_EQ(box.Style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(box.Text.rfind(Sjis("リストアに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample/"), 0),
+              0u);
+    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("リストア失敗"));
+    EXPECT_EQ(Form().RunCounts.Files, 0) << "Restore is not called";
+    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
+}
+
+TEST_F(RestoreRunTest, DamagedArchiveOrCancelFailsAndLeavesTheArchiveAndTheCount) {
+    const fs::path setFolder = harness.Scratch.Path() / "dest" / "Sample";
+    const fs::path archive = fs::directory_iterator(setFolder)->path();
+    const std::string whole = ReadFile(archive);
+    WriteFile(archive, whole.substr(0, whole.size() - 5));
+    ChooseInto(harness.Scratch.Sjis("back"));
+    Form().RestoreBtn->click();
+    ASSERT_GE(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes.back().Style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("リストア失敗"));
+
+    WriteFile(archive, whole);
+    harness.Services.Boxes.clear();
+    ChooseInto(harness.Scratch.Sjis("back2"));
+    QTimer::singleShot(0, Form().GaugeCancelBtn, [this] { Form().GaugeCancelBtn->click(); });
+    Form().RestoreBtn->click();
+    ASSERT_EQ(harness.Services.Boxes.size(), 2u);
+    EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("処理中断"));
+    EXPECT_EQ(harness.Services.Boxes[1].Style, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(ReadFile(archive), whole);
+    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
+    EXPECT_EQ(harness.Services.Beeps, 0);
+}
+
+TEST_F(RestoreRunTest, WhileTheChooserIsOpenNoBackupStartsAndTheLabelsStillOpenFolders) {
+    const int backups = Form().Settings.Statistics.TotalBackupCount;
+    harness.Services.DialogScripts.push_back([this](QDialog&) {
+        Form().BackupBtn->click();
+        QTest::mouseClick(Form().DestLabel, Qt::LeftButton);
+        return QDialog::Rejected;
+    });
+    Form().RestoreBtn->click();
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, backups);
+    EXPECT_EQ(harness.Services.Opened, std::vector<std::string>{harness.Scratch.Sjis("dest")});
+
+    Form().SourceComboBox->SetText(harness.Scratch.Sjis("missing"));
+    QTest::mouseClick(Form().SourceLabel, Qt::LeftButton);
+    EXPECT_EQ(harness.Services.Opened.size(), 1u) << "a folder that does not exist is not opened";
+    Form().SourceComboBox->SetText(harness.Scratch.Sjis("Sample") + "/");
+    QTest::mouseClick(Form().SourceLabel, Qt::LeftButton);
+    EXPECT_EQ(harness.Services.Opened.back(), harness.Scratch.Sjis("Sample") + "/");
+}
+
+TEST_F(RestoreRunTest, BrowseButtonsPutTheChosenFolderIntoTheirBox) {
+    Form().HistoryComboBox->SetFontColor(ClWindowText());
+    const std::string chosen = harness.Scratch.Sjis("Sample/sub");
+    harness.Services.DialogScripts.push_back([chosen](QDialog& dialog) {
+        auto& browser = dynamic_cast<TBrowseFolderDlg&>(dialog);
+        EXPECT_EQ(browser.CaptionLb->text(), QString::fromUtf8("バックアップ元ディレクトリ"));
+        browser.SetFolder(chosen);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return browser.OkBtn->isEnabled(); }, 5000));
+        browser.OkBtn->click();
+        return QDialog::Accepted;
+    });
+    Form().BrowseButton2->click();
+    EXPECT_EQ(Form().SourceComboBox->Text(), chosen);
+    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClGrayText()) << "the values changed";
+
+    const auto before = Form().DestComboBox->Text();
+    Form().BrowseButton1->click();  // no script: cancelled
+    EXPECT_EQ(Form().DestComboBox->Text(), before);
+}
+
+}  // namespace
