@@ -74,6 +74,9 @@ TBrowseFolderDlg::TBrowseFolderDlg(TAppServices& services, QWidget* owner)
 
     connect(SHTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SHTreeViewChange(); });
     connect(SHTreeView, &QTreeView::clicked, this, [this] { SHTreeViewClick(); });
+    connect(folders_, &QFileSystemModel::layoutChanged, this, [this] { RevealFolder(); });
+    connect(SHTreeView, &QTreeView::expanded, this, [this] { revealing_ = false; });
+    connect(SHTreeView, &QTreeView::collapsed, this, [this] { revealing_ = false; });
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     UpdateOkBtn();
@@ -86,7 +89,9 @@ void TBrowseFolderDlg::SetFolder(const std::string& path) {
     const bool found = folder && shown == *folder;
     SHTreeView->setCurrentIndex(found ? index : QModelIndex());
     if (!found) SHTreeView->expand(index);
-    SHTreeView->scrollTo(index);
+    SHTreeView->scrollTo(index);  // opens its parents
+    shown_ = index;
+    revealing_ = true;
     UpdateOkBtn();
 }
 
@@ -106,6 +111,12 @@ std::string TBrowseFolderDlg::GetFolder() const {
 void TBrowseFolderDlg::SHTreeViewChange() { UpdateOkBtn(); }
 
 void TBrowseFolderDlg::SHTreeViewClick() { UpdateOkBtn(); }
+
+void TBrowseFolderDlg::RevealFolder() {
+    if (!revealing_) return;
+    const QModelIndex current = SHTreeView->currentIndex();
+    SHTreeView->scrollTo(current.isValid() ? current : QModelIndex(shown_), QAbstractItemView::PositionAtCenter);
+}
 
 void TBrowseFolderDlg::UpdateOkBtn() { OkBtn->setEnabled(IsExistingDirectory(GetFolder())); }
 

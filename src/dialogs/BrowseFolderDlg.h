@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 
 #include <string>
 
@@ -44,9 +45,15 @@ public:
 
 private:
     void UpdateOkBtn();
+    // Keeps the selected folder, or the one SetFolder opened, in view while
+    // the rows of its parents arrive and are sorted, which happens after the
+    // dialog is shown; until the user opens or closes a folder.
+    void RevealFolder();
 
     TAppServices& services_;
     QFileSystemModel* folders_;
+    QPersistentModelIndex shown_;
+    bool revealing_ = false;
 };
 
 // Shows the browser at `initial`; the chosen folder on OK, `initial`

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -101,6 +102,32 @@ TEST_F(BrowseFolderDlgTest, SelectingInTheTreeSwitchesOk) {
         Select(dialog, step.selected);
         EXPECT_EQ(dialog.OkBtn->isEnabled(), step.ok) << step.selected;
     }
+}
+
+// The rows of the parents arrive only after the dialog is shown, and the
+// model sorts each batch later still: the folder is kept in view through it.
+TEST_F(BrowseFolderDlgTest, TheSelectedFolderIsInViewOnceItsParentsHaveLoaded) {
+    TBrowseFolderDlg dialog(services_, nullptr);
+    QFileSystemModel& folders = Folders(dialog);
+    QStringList loaded;
+    int inserted = 0;
+    int insertedWhenSorted = 0;
+    QObject::connect(&folders, &QFileSystemModel::directoryLoaded, [&](const QString& path) { loaded.append(path); });
+    QObject::connect(&folders, &QFileSystemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&folders, &QFileSystemModel::layoutChanged, [&] { insertedWhenSorted = inserted; });
+    QStringList parents;
+    for (fs::path parent = Native("sub"); parent.has_relative_path(); parent = parent.parent_path())
+        parents.append(QString::fromStdString(parent.parent_path().string()));
+
+    dialog.SetFolder(Sjis("sub/deeper"));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const bool parentsLoaded =
+            std::all_of(parents.begin(), parents.end(), [&](const QString& parent) { return loaded.contains(parent); });
+        return parentsLoaded && insertedWhenSorted == inserted;
+    })) << loaded.join(' ').toStdString();
+    const QRect folder = dialog.SHTreeView->visualRect(dialog.SHTreeView->currentIndex());
+    EXPECT_TRUE(dialog.SHTreeView->viewport()->rect().contains(folder)) << folder.y();
 }
 
 TEST_F(BrowseFolderDlgTest, TheTreeShowsFoldersOnlyAndNoHiddenOnes) {
