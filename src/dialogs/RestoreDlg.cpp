@@ -92,10 +92,7 @@ void TRestoreDlg::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) FormShow();
 }
 
-void TRestoreDlg::FormShow() {
-    CancelBtn->setFocus();
-    if (QListWidgetItem* selected = DateListBox->currentItem()) DateListBox->scrollToItem(selected);
-}
+void TRestoreDlg::FormShow() { CancelBtn->setFocus(); }
 
 void TRestoreDlg::BrowseBtnClick() {
     // A typed text without Shift-JIS form cannot open the browser at its

@@ -107,6 +107,22 @@ TEST_F(RestoreDlgTest, ListsTheVisibleArchivesAndSelectsTheLast) {
     EXPECT_EQ(dialog_.ArchiveFileName, "earlier") << "kept when nothing was chosen";
 }
 
+// The dialog is reused: where the list stood at the last showing does not count.
+TEST_F(RestoreDlgTest, ALongListShowsTheSelectedEntryAtEveryShowing) {
+    TStrings names;
+    for (int day = 1; day <= 40; ++day) names.push_back("0401" + std::to_string(10 + day) + " 120000");
+    AddArchives(names);
+    const auto lastInView = [&] {
+        const QRect last = dialog_.DateListBox->visualItemRect(dialog_.DateListBox->item(39));
+        return dialog_.DateListBox->viewport()->rect().contains(last);
+    };
+    Execute([&] {
+        EXPECT_TRUE(lastInView());
+        dialog_.DateListBox->scrollToTop();
+    });
+    Execute([&] { EXPECT_TRUE(lastInView()); });
+}
+
 TEST_F(RestoreDlgTest, TrueOnlyWhenClosedWithExecBtnWhileAnEntryIsSelected) {
     struct Case {
         const char* name;
