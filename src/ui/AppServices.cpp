@@ -6,8 +6,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -76,13 +74,12 @@ std::string UnheldCharacters(const QString& text) {
     return named;
 }
 
-// Shows `dialog` until it is cancelled or `convert` finds a Shift-JIS form for its entry.
+// Shows `dialog` until it is cancelled or its entry has a Shift-JIS form.
 std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dialog,
-                                            const std::function<QString()>& entry,
-                                            std::optional<std::string> (*convert)(const QString&)) {
+                                            const std::function<QString()>& entry) {
     while (services.ShowModal(dialog) == QDialog::Accepted) {
         const QString typed = entry();
-        if (auto sjis = convert(typed)) return sjis;
+        if (auto sjis = FromQString(typed)) return sjis;
         services.MessageBox(
             &dialog,
             SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) + SjisLiteral("）。"),
@@ -90,8 +87,6 @@ std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dia
     }
     return std::nullopt;
 }
-
-std::optional<std::string> SjisPathOf(const QString& path) { return SjisPath(QFileInfo(path).filesystemFilePath()); }
 
 bool IsWebAddress(const std::string& target) {
     for (const std::string_view scheme : {"http://", "https://"}) {
@@ -127,20 +122,7 @@ std::optional<std::string> TQtAppServices::InputBox(QWidget* owner, const std::s
     dialog.setWindowTitle(ToQString(caption));
     dialog.setLabelText(ToQString(prompt));
     dialog.setTextValue(ToQString(text));
-    return AskUntilShiftJis(
-        *this, dialog, [&] { return dialog.textValue(); }, FromQString);
-}
-
-// Qt's own chooser rather than the desktop's: it speaks the program's language
-// through Qt's translation and runs the same everywhere.
-std::optional<std::string> TQtAppServices::SelectDirectory(QWidget* owner, const std::string& caption,
-                                                           const std::string& directory) {
-    QFileDialog dialog(owner, ToQString(caption));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (const auto start = NativePath(directory)) dialog.setDirectory(QDir(*start));
-    const auto chosen = [&] { return QDir::toNativeSeparators(dialog.selectedFiles().value(0)); };
-    return AskUntilShiftJis(*this, dialog, chosen, SjisPathOf);
+    return AskUntilShiftJis(*this, dialog, [&] { return dialog.textValue(); });
 }
 
 bool TQtAppServices::ShellOpen(const std::string& target) {

@@ -1,9 +1,9 @@
 // Everything of the desktop program that waits for the user outside its own
 // windows passes through one service: message boxes, the beep, the one-line
-// prompt, the directory chooser, the desktop's opener and the modal showing of
-// dialogs. Tests answer all of them from a script, without modal loops. Styles
-// and answers of the boxes keep the values of the Windows message box the
-// window design names.
+// prompt, the desktop's opener and the modal showing of dialogs (folders are
+// picked in a dialog of our own, shown through the last). Tests answer all of
+// them from a script, without modal loops. Styles and answers of the boxes
+// keep the values of the Windows message box the window design names.
 #pragma once
 
 #include <optional>
@@ -41,11 +41,6 @@ public:
     virtual std::optional<std::string> InputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
                                                 const std::string& text) = 0;
 
-    // A directory chooser opened at `directory`. Returns the chosen directory
-    // as a Shift-JIS path, or nothing when cancelled.
-    virtual std::optional<std::string> SelectDirectory(QWidget* owner, const std::string& caption,
-                                                       const std::string& directory) = 0;
-
     // Hands a Shift-JIS path or an http(s) address to the desktop's opener,
     // which shows a folder in the file manager and an address in the browser.
     // True when the opener was started; an empty text and a path without a
@@ -63,20 +58,17 @@ public:
 // installed. The opener is QDesktopServices, which on Linux desktops runs
 // xdg-open.
 //
-// The prompt and the directory chooser never return half-right text: when what
-// the user typed or chose holds a character Shift-JIS cannot hold, an input
-// error box names the characters by code point and the same dialog comes back
-// with the entry still in it, until the user fixes it or cancels. They show
-// their dialogs and boxes through ShowModal and MessageBox, so these rules can
-// be checked by overriding those two.
+// The prompt never returns half-right text: when what the user typed holds a
+// character Shift-JIS cannot hold, an input error box names the characters by
+// code point and the prompt comes back with the entry still in it, until the
+// user fixes it or cancels. It shows its dialog and boxes through ShowModal and
+// MessageBox, so this rule can be checked by overriding those two.
 class TQtAppServices : public TAppServices {
 public:
     int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) override;
     void Beep() override;
     std::optional<std::string> InputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
                                         const std::string& text) override;
-    std::optional<std::string> SelectDirectory(QWidget* owner, const std::string& caption,
-                                               const std::string& directory) override;
     bool ShellOpen(const std::string& target) override;
     int ShowModal(QDialog& dialog) override;
 };

@@ -27,12 +27,6 @@ std::optional<std::string> TFakeServices::InputBox(QWidget*, const std::string& 
     return TakeFront(PromptAnswers, std::optional<std::string>(text));
 }
 
-std::optional<std::string> TFakeServices::SelectDirectory(QWidget*, const std::string& caption,
-                                                          const std::string& directory) {
-    Choosers.push_back({caption, directory});
-    return TakeFront(DirectoryAnswers, std::optional<std::string>(directory));
-}
-
 bool TFakeServices::ShellOpen(const std::string& target) {
     Opened.push_back(target);
     return TakeFront(OpenResults, true);

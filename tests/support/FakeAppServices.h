@@ -1,9 +1,8 @@
 // The services of the desktop program as tests see them: every call is
 // recorded and answered from a script, so no test enters a modal loop. An
 // empty script answers as a user who confirms at once: OK (or Yes), the
-// preset text, the start directory, an opener that starts. A dialog without a
-// script is closed as by Esc, since its OK button has rules only a script can
-// meet.
+// preset text, an opener that starts. A dialog without a script is closed as
+// by Esc, since its OK button has rules only a script can meet.
 #pragma once
 
 #include <QString>
@@ -30,11 +29,6 @@ struct TShownPrompt {
     std::string Text;
 };
 
-struct TShownChooser {
-    std::string Caption;
-    std::string Directory;
-};
-
 class TFakeServices : public TAppServices {
 public:
     // What a test does in place of the user while a dialog is shown: it may
@@ -45,8 +39,6 @@ public:
     void Beep() override { ++Beeps; }
     std::optional<std::string> InputBox(QWidget* owner, const std::string& caption, const std::string& prompt,
                                         const std::string& text) override;
-    std::optional<std::string> SelectDirectory(QWidget* owner, const std::string& caption,
-                                               const std::string& directory) override;
     bool ShellOpen(const std::string& target) override;
     // Shows the dialog without a modal loop and runs the next script on it;
     // a dialog the script left open is closed with done() and the script's
@@ -60,9 +52,6 @@ public:
 
     std::vector<TShownPrompt> Prompts;
     std::deque<std::optional<std::string>> PromptAnswers;  // the preset text when empty
-
-    std::vector<TShownChooser> Choosers;
-    std::deque<std::optional<std::string>> DirectoryAnswers;  // the start directory when empty
 
     std::vector<std::string> Opened;  // ShellOpen targets
     std::deque<bool> OpenResults;     // true when empty

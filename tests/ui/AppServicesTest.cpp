@@ -1,6 +1,6 @@
 // The real services as far as they run without a modal loop: the desktop's
-// opener is caught by a URL handler, and the prompt and the chooser run with
-// their modal showings and boxes scripted by the fake.
+// opener is caught by a URL handler, and the prompt runs with its modal
+// showings and boxes scripted by the fake.
 #include "ui/AppServices.h"
 
 #include "FakeAppServices.h"
@@ -11,13 +11,11 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,7 +44,7 @@ private:
     QTextBrowser receiver_;
 };
 
-// The real prompt and chooser; what happens while they are shown is scripted.
+// The real prompt; what happens while it is shown is scripted.
 class TQtServicesWithFakeModals : public TQtAppServices {
 public:
     int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) override {
@@ -136,34 +134,6 @@ TEST(QtAppServicesTest, InputBoxAsksAgainWhileTheTextHasNoShiftJisForm) {
     EXPECT_EQ(box.Style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(Utf8(box.Text), "Shift-JIS で表せない文字が含まれています（U+00A5 U+D55C U+1F600 U+1F60）。")
         << "each character once, named by code point";
-}
-
-TEST(QtAppServicesTest, SelectDirectoryStartsAtTheDirectoryAndRefusesANameWithoutShiftJisForm) {
-    TScratchDir scratch;
-    std::filesystem::create_directory(scratch.Path() / "日本語");
-    std::filesystem::create_directory(scratch.Path() / "한국");
-    const auto dir = [&](const char* name) { return QString::fromStdString((scratch.Path() / name).string()); };
-    TQtServicesWithFakeModals services;
-    services.Fake.DialogScripts = {
-        [&](QDialog& dialog) {
-            auto& chooser = dynamic_cast<QFileDialog&>(dialog);
-            EXPECT_EQ(chooser.directory().absolutePath(), dir("日本語"));
-            chooser.setDirectory(dir("한국"));
-            return int(QDialog::Accepted);
-        },
-        [&](QDialog& dialog) {
-            dynamic_cast<QFileDialog&>(dialog).setDirectory(dir("日本語"));
-            return int(QDialog::Accepted);
-        },
-        [](QDialog&) { return int(QDialog::Rejected); },
-    };
-    const std::string start = scratch.Sjis("日本語");
-    EXPECT_EQ(services.SelectDirectory(nullptr, Sjis("バックアップ元ディレクトリ"), start), start);
-    ASSERT_EQ(services.Fake.Boxes.size(), 1u);
-    EXPECT_NE(Utf8(services.Fake.Boxes[0].Text).find("U+D55C U+AD6D"), std::string::npos);
-    EXPECT_EQ(services.Fake.DialogTitles.at(0), Q("バックアップ元ディレクトリ"));
-
-    EXPECT_EQ(services.SelectDirectory(nullptr, "caption", start), std::nullopt) << "cancelled";
 }
 
 }  // namespace

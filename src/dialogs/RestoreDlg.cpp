@@ -1,0 +1,174 @@
+#include "dialogs/RestoreDlg.h"
+
+#include "dialogs/BrowseFolderDlg.h"
+#include "dialogs/DialogControls.h"
+#include "run/ArchiveList.h"
+#include "run/SetFolder.h"
+#include "ui/AppServices.h"
+#include "ui/CenterForm.h"
+#include "ui/SpeedButton.h"
+#include "ui/WidgetText.h"
+#include "util/Encoding.h"
+#include "util/FileNames.h"
+#include "util/Sjis.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kClientWidth = 273;
+constexpr int kClientHeight = 451;
+
+// An entry shows its name and keeps its exact Shift-JIS bytes, so reading it
+// back never depends on a second conversion.
+void SetEntryText(QListWidgetItem& item, const std::string& name) {
+    item.setText(ToQString(name));
+    item.setData(Qt::UserRole, QByteArray::fromStdString(name));
+}
+
+}  // namespace
+
+TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+    SetUpDialogForm(*this, kClientWidth, kClientHeight);
+
+    Label1 = MakeLabel(this, "リストアするバックアップセットを選択してください。", {8, 8, 257, 16});
+    DateListBox = new QListWidget(this);
+    DateListBox->setGeometry(8, 26, 257, 265);
+    DateListBox->setSelectionMode(QAbstractItemView::SingleSelection);
+    RenameBtn = MakeSpeedButton(this, "名前変更(&R)", {8, 295, 126, 24});
+    RemoveBtn = MakeSpeedButton(this, "削除(&D)", {139, 295, 126, 24});
+    Label2 = MakeLabel(this, "リストア先のディレクトリを選択してください。", {8, 329, 257, 16});
+    RestoreDirEd = new QLineEdit(this);
+    RestoreDirEd->setGeometry(8, 347, 205, 21);
+    BrowseBtn = MakeSpeedButton(this, "参照...", {215, 346, 50, 23});
+    BrowseBtn->setAutoRaise(true);
+    ExecBtn = MakeButton(this, "リストア実行(&G)", {8, 376, 257, 30});
+    Bevel1 = new QFrame(this);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+    Bevel1->setGeometry(8, 413, 257, 2);
+    CancelBtn = MakeButton(this, "閉じる(&X)", {165, 421, 100, 24});
+    // Enter closes without restoring unless ExecBtn has the focus.
+    CancelBtn->setDefault(true);
+
+    setTabOrder(ExecBtn, CancelBtn);
+    setTabOrder(CancelBtn, DateListBox);
+    setTabOrder(DateListBox, RestoreDirEd);
+
+    RenameBtn->OnClick = [this](TSpeedButton*) { RenameBtnClick(); };
+    RemoveBtn->OnClick = [this](TSpeedButton*) { RemoveBtnClick(); };
+    BrowseBtn->OnClick = [this](TSpeedButton*) { BrowseBtnClick(); };
+    connect(ExecBtn, &QPushButton::clicked, this, [this] { ExecBtnClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText) {
+    setWindowTitle(ToQString(SjisLiteral("リストア - ") + historyText));
+    BackupFolder = folder;
+    FillDateListBox();
+    RestoreDirEd->setText(ToQString(restoreDir));
+    RestoreDirEd->selectAll();
+    CenterForm(*this, parentWidget(), true, true);
+
+    const bool closedForRestore = services_.ShowModal(*this) == QDialog::Accepted;
+    const int selected = SelectedIndex();
+    const std::optional<std::string> directory = RestoreDirText();
+    if (!closedForRestore || selected < 0 || !directory) return false;
+    ArchiveFileName = Entry(selected) + std::string(kArchiveExtension);
+    RestoreDirectory = *directory;
+    return true;
+}
+
+// Qt sends a show event also when a minimised window comes back; only a
+// showing of the dialog counts.
+void TRestoreDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) FormShow();
+}
+
+void TRestoreDlg::FormShow() { CancelBtn->setFocus(); }
+
+void TRestoreDlg::BrowseBtnClick() {
+    // A typed text without Shift-JIS form cannot open the browser at its
+    // place; it stays unless a folder is chosen.
+    const std::optional<std::string> typed = RestoreDirText();
+    const std::string chosen = BrowseFolder(services_, this, SjisLiteral("リストア先の選択"), typed.value_or(""));
+    if (typed || !chosen.empty()) RestoreDirEd->setText(ToQString(chosen));
+    RestoreDirEd->selectAll();
+    RestoreDirEd->setFocus();
+}
+
+void TRestoreDlg::RenameBtnClick() {
+    const int selected = SelectedIndex();
+    if (selected < 0) return;
+    const std::string old = Entry(selected);
+    const std::string answer =
+        services_.InputBox(this, SjisLiteral("名前変更"), SjisLiteral("新しい名前を入力してください↓"), old)
+            .value_or(old);
+    const std::string renamed = MakeValidFileName(answer);
+    if (renamed.empty() || renamed == old) return;
+    // The selected entry takes part, so a change of letter case alone is refused too.
+    if (IsListedIgnoringCase(renamed)) {
+        services_.MessageBox(this, SjisLiteral("名前変更失敗"), SjisLiteral("名前が重複しています"),
+                             MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (RenameArchive(BackupFolder, old, renamed)) SetEntryText(*DateListBox->item(selected), renamed);
+}
+
+void TRestoreDlg::RemoveBtnClick() {
+    const int selected = SelectedIndex();
+    if (selected < 0) return;
+    const QString caption = RemoveBtn->text();
+    RemoveBtn->setText(Jp("削除中...."));
+    repaint();
+    if (DeleteArchive(BackupFolder, Entry(selected))) {
+        delete DateListBox->takeItem(selected);
+        DateListBox->setCurrentRow(std::min(selected, DateListBox->count() - 1));
+    }
+    RemoveBtn->setText(caption);
+}
+
+void TRestoreDlg::ExecBtnClick() {
+    if (RestoreDirText()) {
+        accept();
+        return;
+    }
+    services_.MessageBox(this,
+                         SjisLiteral("「リストア先のディレクトリ」に、Shift-JIS で表せない文字が含まれています。"),
+                         SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+    RestoreDirEd->setFocus();
+}
+
+void TRestoreDlg::FillDateListBox() {
+    DateListBox->clear();
+    for (const std::string& name : ListArchiveNames(BackupFolder)) {
+        auto* item = new QListWidgetItem(DateListBox);
+        SetEntryText(*item, name);
+    }
+    DateListBox->setCurrentRow(DateListBox->count() - 1);
+}
+
+int TRestoreDlg::SelectedIndex() const {
+    const QList<QListWidgetItem*> selected = DateListBox->selectedItems();
+    return selected.isEmpty() ? -1 : DateListBox->row(selected.front());
+}
+
+std::string TRestoreDlg::Entry(int index) const {
+    return DateListBox->item(index)->data(Qt::UserRole).toByteArray().toStdString();
+}
+
+bool TRestoreDlg::IsListedIgnoringCase(const std::string& name) const {
+    for (int index = 0; index < DateListBox->count(); ++index) {
+        if (SameTextIgnoringAsciiCase(Entry(index), name)) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> TRestoreDlg::RestoreDirText() const { return FromQString(RestoreDirEd->text()); }

@@ -1,0 +1,69 @@
+// The restore chooser: the archives of one set folder by base name, which the
+// user may rename and delete in place, and the directory to restore into.
+// One instance lives as long as the main window and is reused; every Execute
+// rebuilds the list, the caption and the edit box. The list is sorted when it
+// is filled and never sorts itself, so a renamed entry keeps its place until
+// the next Execute. Renames and deletes act on the disk at once.
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TAppServices;
+class TSpeedButton;
+
+class TRestoreDlg : public QDialog {
+public:
+    // The dialog is centred over `owner` whenever it is shown.
+    TRestoreDlg(TAppServices& services, QWidget* owner);
+
+    // Lists the archives of the set folder `folder`, proposes `restoreDir`
+    // and shows the dialog modally under "リストア - " and `historyText`.
+    // True when it was closed with ExecBtn while an entry was selected:
+    // ArchiveFileName and RestoreDirectory then hold the choice; otherwise
+    // they keep what they held. Every text is Shift-JIS.
+    bool Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText);
+
+    void FormShow();
+    void BrowseBtnClick();
+    void RenameBtnClick();
+    void RemoveBtnClick();
+    // Closes for the restore, unless the directory holds a character
+    // Shift-JIS cannot hold: that is said, and the dialog stays.
+    void ExecBtnClick();
+
+    std::string BackupFolder;
+    std::string ArchiveFileName;  // the chosen entry and ".bck", no directory
+    std::string RestoreDirectory;
+
+    QLabel* Label1;
+    QListWidget* DateListBox;
+    TSpeedButton* RenameBtn;
+    TSpeedButton* RemoveBtn;
+    QLabel* Label2;
+    TSpeedButton* BrowseBtn;
+    QLineEdit* RestoreDirEd;
+    QPushButton* ExecBtn;
+    QFrame* Bevel1;
+    QPushButton* CancelBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FillDateListBox();
+    // The selected entry's index, -1 when none is.
+    int SelectedIndex() const;
+    std::string Entry(int index) const;
+    bool IsListedIgnoringCase(const std::string& name) const;
+    std::optional<std::string> RestoreDirText() const;
+
+    TAppServices& services_;
+};
