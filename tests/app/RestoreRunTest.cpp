@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -125,8 +126,9 @@ TEST_F(RestoreRunTest, ClosedChooserDoesNothingAndAnEmptyTargetIsRefused) {
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     const TShownBox& box = harness.Services.Boxes[0];
     EXPECT_EQ(box.Style, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(box.Text.rfind(Sjis("リストアに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample/"), 0),
-              0u);
+    EXPECT_EQ(
+        box.Text.rfind(Sjis("リストアに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample/"), 0),
+        0u);
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("リストア失敗"));
     EXPECT_EQ(Form().RunCounts.Files, 0) << "Restore is not called";
     EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
@@ -159,7 +161,7 @@ TEST_F(RestoreRunTest, DamagedArchiveOrCancelFailsAndLeavesTheArchiveAndTheCount
 TEST_F(RestoreRunTest, WhileTheChooserIsOpenNoBackupStartsAndTheLabelsStillOpenFolders) {
     const int backups = Form().Settings.Statistics.TotalBackupCount;
     harness.Services.DialogScripts.push_back([this](QDialog&) {
-        Form().BackupBtn->click();
+        Form().BackupBtnClick();  // as a timer tick would; the button itself is disabled
         QTest::mouseClick(Form().DestLabel, Qt::LeftButton);
         return QDialog::Rejected;
     });
