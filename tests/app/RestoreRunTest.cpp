@@ -177,6 +177,21 @@ TEST_F(RestoreRunTest, WhileTheChooserIsOpenNoBackupStartsAndTheLabelsStillOpenF
     EXPECT_EQ(harness.Services.Opened.back(), harness.Scratch.Sjis("Sample") + "/");
 }
 
+TEST_F(RestoreRunTest, ClosingTheWindowWhileTheChooserIsOpenRestoresNothingAndCloses) {
+    Form().show();
+    harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
+        auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
+        chooser.RestoreDirEd->setText(QString::fromStdString(Target().string()));
+        Form().close();
+        if (chooser.isVisible()) chooser.ExecBtn->click();
+        return chooser.result();
+    });
+    Form().RestoreBtn->click();
+    EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
+}
+
 TEST_F(RestoreRunTest, BrowseButtonsPutTheChosenFolderIntoTheirBox) {
     Form().HistoryComboBox->SetFontColor(ClWindowText());
     const std::string chosen = harness.Scratch.Sjis("Sample/sub");
