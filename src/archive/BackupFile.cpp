@@ -121,7 +121,11 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     feedback_.ShowGaugePanel(true);
     walkChain_.clear();
     if (auto id = DirectoryIdOf(rootNative_)) walkChain_.push_back(*id);
+    excludedFolders_ = 0;
     bool ok = WalkDirectory("", rootNative_);
+    if (excludedFolders_ > 0)
+        feedback_.AppendReport(SjisLiteral("\r\n  除外したフォルダ： ") + std::to_string(excludedFolders_) +
+                               SjisLiteral("個"));
     writer.PutEnd();
     feedback_.ShowGaugePanel(false);
     writer_ = nullptr;
@@ -152,8 +156,16 @@ bool TBackupFile::WalkDirectory(const std::string& prefix, const fs::path& direc
         if (!MatchMaskList(maskName, includeMasks_) || MatchMaskList(maskName, excludeMasks_)) continue;
         if (!BackupEntry(JoinNative(prefix, entry.Name), directory / entry.Name, entry.Kind)) return false;
     }
-    for (const TDirectoryEntry* entry : subdirectories)
-        if (!WalkSubdirectory(JoinNative(prefix, entry->Name), directory / entry->Name)) return false;
+    for (const TDirectoryEntry* entry : subdirectories) {
+        const std::string relative = JoinNative(prefix, entry->Name);
+        // An excluded folder is never entered: nothing below it is listed or reported.
+        if (MatchFolderMaskList(MaskName(entry->Name), excludeMasks_)) {
+            ReportSkipped(relative, SjisLiteral("[除外するフォルダのため、たどりません]"));
+            ++excludedFolders_;
+            continue;
+        }
+        if (!WalkSubdirectory(relative, directory / entry->Name)) return false;
+    }
     return true;
 }
 

@@ -43,7 +43,9 @@ public:
     TBackupFile(const TBackupFile&) = delete;
     TBackupFile& operator=(const TBackupFile&) = delete;
 
-    // All paths and masks are Shift-JIS texts. compressType 0 stores every
+    // All paths and masks are Shift-JIS texts. An exclude mask ending with a
+    // separator ("node_modules\\", ".git/") leaves out matching folders with
+    // everything below them; the report names each. compressType 0 stores every
     // file; 1 to 4 compress with the search depths 64, 128, 256 and
     // unlimited, storing a file whose packed stream would not be smaller.
     // True when every selected file was stored and the run was not cancelled;
@@ -140,6 +142,7 @@ private:
     std::string excludeMasks_;
     int compressType_ = 0;
     int fileCount_ = 0;
+    int excludedFolders_ = 0;
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;

@@ -68,15 +68,30 @@ bool MatchMask(std::string_view name, std::string_view mask) {
     return MatchPart(n.base, m.base) && MatchPart(n.extension, m.extension);
 }
 
-bool MatchMaskList(std::string_view name, std::string_view list) {
+// Calls `visit` with every mask of a list separated by ';' or ','; stops at true.
+template <typename Visit>
+bool AnyMask(std::string_view list, Visit visit) {
     if (list.empty()) return false;
     std::string closed(list);
     if (closed.back() != ';') closed += ';';
     std::string_view masks(closed);
     for (std::size_t start = 0; start < masks.size();) {
         std::size_t end = masks.find_first_of(";,", start);
-        if (MatchMask(name, masks.substr(start, end - start))) return true;
+        if (visit(masks.substr(start, end - start))) return true;
         start = end + 1;
     }
     return false;
+}
+
+bool MatchMaskList(std::string_view name, std::string_view list) {
+    return AnyMask(list, [&](std::string_view mask) { return !IsFolderMask(mask) && MatchMask(name, mask); });
+}
+
+bool IsFolderMask(std::string_view mask) { return !mask.empty() && FindLastSjisOf(mask, "\\/") == mask.size() - 1; }
+
+bool MatchFolderMaskList(std::string_view folderName, std::string_view list) {
+    return AnyMask(list, [&](std::string_view mask) {
+        // A separator alone names no folder.
+        return IsFolderMask(mask) && mask.size() > 1 && MatchMask(folderName, mask.substr(0, mask.size() - 1));
+    });
 }

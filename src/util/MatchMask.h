@@ -8,6 +8,13 @@
 #include <string_view>
 
 bool MatchMaskList(std::string_view name, std::string_view list);
+
+// A mask that ends with a path separator ("\", or "/" as typed on this
+// platform) at a character boundary names folders, not files: MatchMaskList
+// passes it over, MatchFolderMaskList matches the part before the separator
+// against a folder's own name with the file rules.
+bool IsFolderMask(std::string_view mask);
+bool MatchFolderMaskList(std::string_view folderName, std::string_view list);
 bool MatchMask(std::string_view name, std::string_view mask);
 
 // 1-based position of the last occurrence of part in text that does not begin

@@ -106,6 +106,22 @@ TEST_F(Backup, MasksSelectByIncludeThenExclude) {
     EXPECT_EQ(RecordNames(archive_), (std::vector<std::string>{"main.cpp", "sub;dir\\x.cpp"}));
 }
 
+TEST_F(Backup, ExcludedFoldersAreNeverEnteredAndTheReportNamesThem) {
+    for (const char* name :
+         {"main.cpp", "node_modules/x/index.js", ".git/HEAD", "src/build/out.o", "src/main.c", "Build/y.txt", "build"})
+        WriteFile(source_ / name, "x");
+    std::vector<std::string> announced;
+    file_.OnProcessFileChange = [&](TBackupFile& sender) { announced.push_back(sender.ProcessFile()); };
+    ASSERT_TRUE(Run("*.*;lib\\", "node_modules\\;.git/;build\\"));
+    EXPECT_EQ(RecordNames(archive_), (std::vector<std::string>{"build", "main.cpp", "src\\main.c"}))
+        << "folders at any depth and in any letter case; a file named build stays";
+    EXPECT_EQ(announced.size(), 3u);
+    for (const char* line : {"\r\n.git [", "\r\nBuild [", "\r\nnode_modules [", "\r\nsrc\\build ["})
+        EXPECT_NE(feedback_.Report.find(line), std::string::npos) << line;
+    EXPECT_EQ(feedback_.Report.find("HEAD"), std::string::npos) << "nothing inside is listed";
+    EXPECT_NE(feedback_.Report.find(SjisLiteral("除外したフォルダ： 4個")), std::string::npos);
+}
+
 TEST_F(Backup, ReportTextByteForByte) {
     WriteFile(source_ / "a.txt", "abc");
     WriteFile(source_ / "big.dat", std::string(1234567, 'x'));

@@ -69,6 +69,31 @@ TEST(MatchMaskList, HasNoLengthLimit) {
     EXPECT_TRUE(MatchMaskList("file.last", list));
 }
 
+TEST(FolderMasks, NameFoldersWhenTheyEndWithASeparator) {
+    struct Case {
+        const char* folder;
+        std::string list;
+        bool folderMatches;
+    };
+    const Case cases[] = {
+        {"node_modules", "*.obj;node_modules\\", true},
+        {"NODE_MODULES", "node_modules/", true},  // typed on Linux; case folds as for files
+        {".git", ".git\\", true},
+        {"build", "bui*\\", true},
+        {"build2", "build\\", false},
+        {"src", "*.obj;build\\", false},
+        {"src", "\\", false},  // a separator alone names nothing
+        {"x", "x", false},     // a file mask never names a folder
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchFolderMaskList(c.folder, c.list), c.folderMatches) << c.folder << " " << c.list;
+    EXPECT_TRUE(MatchFolderMaskList(SjisLiteral("表"), SjisLiteral("表\\")));
+    EXPECT_FALSE(IsFolderMask(SjisLiteral("表"))) << "the trail byte 0x5C of 表 is no separator";
+    EXPECT_FALSE(MatchMaskList("build", "build\\")) << "a file named like a folder mask is not matched by it";
+    EXPECT_FALSE(MatchMaskList(".x", "\\")) << "the old reading of a mask ending in a separator is gone";
+    EXPECT_TRUE(MatchMaskList("a.obj", "build\\;*.obj"));
+}
+
 TEST(LastPos, SkipsSecondBytesOfDoubleByteCharacters) {
     EXPECT_EQ(LastPos(".", "a.b.c"), 4u);
     EXPECT_EQ(LastPos(".", "abc"), 0u);
