@@ -6,7 +6,9 @@
 #include "app/MainFormFeedback.h"
 #include "archive/BackupFile.h"
 #include "config/VelConfig.h"
+#include "dialogs/NameDlg.h"
 #include "dialogs/RestoreDlg.h"
+#include "run/HistorySets.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "ui/CGauge.h"
@@ -136,6 +138,10 @@ void TMainForm::CreateTopPanel() {
     NewSaveBtn = Button(TopPanel, "新規", {380, 5, 52, 23});
     OverwriteBtn = Button(TopPanel, "上書", {434, 5, 52, 23});
     DeleteBtn = Button(TopPanel, "削除", {488, 5, 52, 23});
+    HistoryComboBox->OnChange = [this] { HistoryComboBoxChange(); };
+    connect(NewSaveBtn, &QPushButton::clicked, this, [this] { NewSaveBtnClick(); });
+    connect(OverwriteBtn, &QPushButton::clicked, this, [this] { OverwriteBtnClick(); });
+    connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
     HideBtn = new TSpeedButton(TopPanel);
     HideBtn->setText(Jp("↑"));
     HideBtn->setGeometry(584, 5, 24, 23);
@@ -243,6 +249,7 @@ void TMainForm::CreateBottomPanel() {
     CloseBtn = Button(BottomPanel, "終了(&X)", {531, 40, 76, 27});
     connect(BackupBtn, &QPushButton::clicked, this, [this] { BackupBtnClick(); });
     connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    connect(AllBackupBtn, &QPushButton::clicked, this, [this] { AllBackupBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
     AutoBackupTimer = new QTimer(this);
@@ -293,6 +300,7 @@ void TMainForm::FormCreate() {
     InitialClientHeight = height();
     feedback_ = std::make_unique<TMainFormFeedback>(*this);
     RestoreDlg = new TRestoreDlg(application_.Services(), this);
+    NameDlg = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*HistoryRoot); });
     BackupFile = std::make_unique<TBackupFile>(*feedback_);
     TrayIconShown = false;
     if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(ProgramDirectory().value_or("."));
@@ -360,5 +368,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    closeRequested_ = true;
     QWidget::closeEvent(event);
 }

@@ -33,6 +33,7 @@ class TBackupFile;
 class TCGauge;
 class TComboBox;
 class TMainFormFeedback;
+class TNameDlg;
 class TRestoreDlg;
 class TShadowLabel;
 class TSpeedButton;
@@ -62,6 +63,15 @@ public:
     void RunBackup();
     void RestoreBtnClick();
     void RunRestore();
+
+    // The history sets.
+    void FormShow();
+    void SelectMatchingHistory();
+    void HistoryComboBoxChange();
+    void NewSaveBtnClick();
+    void OverwriteBtnClick();
+    void DeleteBtnClick();
+    void AllBackupBtnClick();
 
     // The directory boxes: the browse buttons and the labels that open the folder.
     void BrowseButton1Click();
@@ -140,6 +150,8 @@ public:
     std::unique_ptr<TBackupFile> BackupFile;
     // The restore chooser, kept from start to end; a child of the window.
     TRestoreDlg* RestoreDlg = nullptr;
+    // The history name dialog, kept likewise.
+    TNameDlg* NameDlg = nullptr;
     std::unique_ptr<TVELConfigFile> ConfigFile;
     TVELConfigElement* HistoryRoot = nullptr;
     bool CancelRequested = false;
@@ -162,6 +174,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateTopPanel();
@@ -188,9 +201,14 @@ private:
         std::string Time;
     };
     void RunInFrame(const std::string& title, void (TMainForm::*run)());
-    std::optional<BoxTexts> ReadBoxTexts();
+    std::optional<BoxTexts> ReadBoxTexts(bool explain = true);
     std::string HistoryOfRun() const;
     void PushUsedValues(const std::string& excludeMasks);
+    // What the boxes show as a history set; none when a box holds a character
+    // Shift-JIS cannot hold (named in an input error when `explain`).
+    std::optional<THistorySet> ShownHistorySet(bool explain);
+    // Selects the set of that name, or none, and shows the normal font.
+    void SelectHistoryEntry(const std::optional<std::string>& name);
     // The text of a directory box as Shift-JIS, empty when it has none.
     static std::string DirectoryText(const TComboBox* box);
     void OpenFolderOf(const TComboBox* box);
@@ -200,4 +218,6 @@ private:
     std::filesystem::path settingsFile_;
     std::unique_ptr<TMainFormFeedback> feedback_;
     bool closeAfterRun_ = false;
+    bool closeRequested_ = false;
+    bool allBackupInProgress_ = false;
 };

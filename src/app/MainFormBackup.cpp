@@ -53,8 +53,8 @@ void TMainForm::RunInFrame(const std::string& title, void (TMainForm::*run)()) {
 }
 
 // The texts of the boxes as Shift-JIS; a box holding a character Shift-JIS
-// cannot hold is named in an input error instead.
-std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts() {
+// cannot hold has none, and is named in an input error when `explain`.
+std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
     struct Box {
         std::optional<std::string> text;
         const char* name;
@@ -68,7 +68,8 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts() {
     };
     for (const Box& box : boxes) {
         if (!box.text) {
-            feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(box.name) +
+            if (explain)
+                feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(box.name) +
                                       SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
             return std::nullopt;
         }
