@@ -26,6 +26,8 @@ void InstallCancelHandler() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+bool CancelRequested() { return cancelRequested != 0; }
+
 std::string ForTerminal(const std::string& sjis) { return SjisToUtf8(sjis).value_or(sjis); }
 
 TCliFeedback::TCliFeedback() : terminal_(isatty(STDERR_FILENO) != 0) {}
@@ -52,7 +54,7 @@ void TCliFeedback::ClearProgressLine() {
     lineDrawn_ = false;
 }
 
-bool TCliFeedback::PumpAndCheckCancel() { return cancelRequested != 0; }
+bool TCliFeedback::PumpAndCheckCancel() { return CancelRequested(); }
 
 std::string TCliFeedback::ApplicationTitle() const { return "SORVANE 5.0"; }
 

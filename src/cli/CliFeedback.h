@@ -12,6 +12,8 @@
 
 // Installs the SIGINT/SIGTERM handler that cancels a run.
 void InstallCancelHandler();
+// True once an interrupt has arrived; it is never taken back.
+bool CancelRequested();
 
 // Shift-JIS to UTF-8 for the terminal; bytes that do not convert pass as they are.
 std::string ForTerminal(const std::string& sjis);
