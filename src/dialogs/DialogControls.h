@@ -1,6 +1,8 @@
 // What the dialogs share of the window designs: captions written once as UTF-8
 // literals, fixed-size forms in the program's font, and controls placed at the
-// positions of their design, every button with the hand cursor.
+// positions of their design, every button with the hand cursor; and the two
+// rules of their texts: a list row keeps its bytes, a typed text converts
+// exactly or is refused with a message.
 #pragma once
 
 #include <QRect>

@@ -13,7 +13,6 @@
 #include "util/Encoding.h"
 #include "util/NumberFormat.h"
 
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -21,6 +20,7 @@
 #include <QShowEvent>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace {
@@ -95,7 +95,9 @@ TVersionDlg::TVersionDlg(TSettings& settings, TAppServices& services, QWidget* o
     CreateLastBackupBand();
     CreateTotalsBand();
     CreateLineCountBand();
+    // The keyboard's order starts at Button1, so it has the focus at showing.
     setTabOrder(Button1, LineCountMaskEd);
+    Button1->setFocus();
 }
 
 void TVersionDlg::CreateHeaderBand() {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -109,6 +110,19 @@ TEST_F(VersionDlgTest, FillsEveryValueWhenShown) {
         EXPECT_EQ(Shown(dialog_.TotalBackupByteCountLb), "1.00MB (1,048,577 ﾊﾞｲﾄ)");
         EXPECT_EQ(Shown(dialog_.TotalBackupLineCountLb), "56,789 行");
         EXPECT_EQ(dialog_.LineCountMaskEd->text(), "*.cpp;*.h");
+    });
+}
+
+TEST_F(VersionDlgTest, TheKeyboardGoesFromTheCloseButtonToTheMaskBoxOnly) {
+    settings_.DoLineCount = true;
+    Execute([&] {
+        dialog_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));
+        EXPECT_EQ(QApplication::focusWidget(), dialog_.Button1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog_.LineCountMaskEd);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), dialog_.Button1);
     });
 }
 
