@@ -1,11 +1,14 @@
 #include "dialogs/DialogControls.h"
 
+#include "ui/AppServices.h"
 #include "ui/SpeedButton.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
+#include <QListWidgetItem>
 #include <QPushButton>
 
 QString Jp(const char* utf8) { return ToQString(SjisLiteral(utf8)); }
@@ -33,10 +36,33 @@ QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry) {
     return button;
 }
 
-TSpeedButton* MakeSpeedButton(QWidget* parent, const char* caption, QRect geometry) {
-    auto* button = new TSpeedButton(parent);
+TSpeedButton* MakeSpeedButton(QWidget* parent, const char* caption, QRect geometry, int groupIndex) {
+    auto* button = new TSpeedButton(parent, groupIndex);
     button->setText(Jp(caption));
     button->setGeometry(geometry);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+QFrame* MakeBevel(QWidget* parent, QRect geometry) {
+    auto* bevel = new QFrame(parent);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setGeometry(geometry);
+    return bevel;
+}
+
+void SetItemText(QListWidgetItem& item, const std::string& sjis) {
+    item.setText(ToQString(sjis));
+    item.setData(Qt::UserRole, QByteArray::fromStdString(sjis));
+}
+
+std::string ItemText(const QListWidgetItem& item) { return item.data(Qt::UserRole).toByteArray().toStdString(); }
+
+std::optional<std::string> TypedText(TAppServices& services, QWidget* owner, const QString& typed, const char* field) {
+    if (auto sjis = FromQString(typed)) return sjis;
+    services.MessageBox(
+        owner, SjisLiteral("「") + SjisLiteral(field) + SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"),
+        SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+    return std::nullopt;
 }

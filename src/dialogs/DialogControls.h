@@ -1,15 +1,23 @@
 // What the dialogs share of the window designs: captions written once as UTF-8
 // literals, fixed-size forms in the program's font, and controls placed at the
-// positions of their design, every button with the hand cursor.
+// positions of their design, every button with the hand cursor; and the two
+// rules of their texts: a list row keeps its bytes, a typed text converts
+// exactly or is refused with a message.
 #pragma once
 
 #include <QRect>
 #include <QString>
 
+#include <optional>
+#include <string>
+
 class QDialog;
+class QFrame;
 class QLabel;
+class QListWidgetItem;
 class QPushButton;
 class QWidget;
+class TAppServices;
 class TSpeedButton;
 
 // A caption checked to have a Shift-JIS form, as every text of the program has.
@@ -20,4 +28,17 @@ void SetUpDialogForm(QDialog& form, int clientWidth, int clientHeight);
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, QRect geometry);
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry);
-TSpeedButton* MakeSpeedButton(QWidget* parent, const char* caption, QRect geometry);
+// Buttons of one group index above 0 stay down one at a time.
+TSpeedButton* MakeSpeedButton(QWidget* parent, const char* caption, QRect geometry, int groupIndex = 0);
+// A horizontal sunken line between bands of a form.
+QFrame* MakeBevel(QWidget* parent, QRect geometry);
+
+// A list row shows its Shift-JIS text and keeps its exact bytes, so reading
+// it back never depends on a second conversion.
+void SetItemText(QListWidgetItem& item, const std::string& sjis);
+std::string ItemText(const QListWidgetItem& item);
+
+// The Shift-JIS form of what the user typed into the field named `field`.
+// When it has none, an input error box owned by `owner` says so and nothing
+// is given.
+std::optional<std::string> TypedText(TAppServices& services, QWidget* owner, const QString& typed, const char* field);

@@ -1,0 +1,62 @@
+// The mask list editor: a line of masks shown one mask per row, which the
+// user may add to, replace and remove from, and the edited line handed back.
+// It knows nothing of what masks mean; it splits at every ';' byte (a byte
+// no Shift-JIS character holds as its second byte) and joins with ';'.
+//
+// Each row keeps its Shift-JIS bytes and is never rebuilt from what the list
+// shows, so bytes that form no character (shown as U+FFFD) come back as they
+// went in. Only a typed mask is converted, and one that Shift-JIS cannot hold
+// is refused with a message.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class TAppServices;
+class TSpeedButton;
+
+class TEMaskEditDlg : public QDialog {
+public:
+    TEMaskEditDlg(TAppServices& services, QWidget* owner);
+
+    // Shows `masks` as rows, modally, centred on the screen. On OK gives the
+    // rows, each trimmed, joined by ';' (a final ';' of `masks` is so lost, a
+    // first one kept); otherwise `masks` byte for byte.
+    std::string Execute(const std::string& masks);
+
+    // The rows in list order, as they stand.
+    std::vector<std::string> Rows() const;
+
+    void FormShow();
+    void MaskListBoxClick();
+    void AddBtnClick();
+    void ReplaceBtnClick();
+    void RemoveBtnClick();
+
+    QListWidget* MaskListBox;
+    QLineEdit* MaskEdit;
+    TSpeedButton* AddBtn;
+    TSpeedButton* ReplaceBtn;
+    TSpeedButton* RemoveBtn;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The selected row's index, -1 when none is.
+    int SelectedIndex() const;
+    // Selects as the program does, which is no click of the user's.
+    void SelectRow(int row);
+    // The trimmed mask typed into MaskEdit; empty when there is none or it
+    // was refused.
+    std::string TypedMask();
+
+    TAppServices& services_;
+};
