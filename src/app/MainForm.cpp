@@ -8,9 +8,9 @@
 #include "config/VelConfig.h"
 #include "dialogs/NameDlg.h"
 #include "dialogs/RestoreDlg.h"
-#include "run/HistorySets.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
+#include "run/HistorySets.h"
 #include "ui/CGauge.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
@@ -25,10 +25,10 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -174,6 +174,8 @@ void TMainForm::CreateClientPanel() {
     EMaskComboBox = ComboBox(ExcludeGroupBox, {8, 20, 500, 21});
     EMaskComboBox->setFont(UiFont({"MS Gothic", "IPAGothic"}));
     EMaskEditBtn = Button(ExcludeGroupBox, "編集(&4)", {512, 19, 67, 23});
+    connect(IMaskEditBtn, &QPushButton::clicked, this, [this] { IMaskEditBtnClick(); });
+    connect(EMaskEditBtn, &QPushButton::clicked, this, [this] { EMaskEditBtnClick(); });
 
     Label4 = Label(ClientPanel, "新しくバックアップした時の古いバックアップファイルの削除：", {10, 199, 400, 16});
     TimeEd = new QLineEdit(QStringLiteral("0"), ClientPanel);
@@ -278,6 +280,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == DestLabel) DestLabelClick();
         if (watched == SourceLabel) SourceLabelClick();
+    }
+    // Any button pressed on the picture opens the statistics, while it is enabled.
+    if (event->type() == QEvent::MouseButtonPress && watched == SorvaneImage && SorvaneImage->isEnabled()) {
+        SorvaneImageMouseDown();
+        return true;
     }
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);

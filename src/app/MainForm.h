@@ -64,6 +64,11 @@ public:
     void RestoreBtnClick();
     void RunRestore();
 
+    // The mask editor and the statistics dialog.
+    void IMaskEditBtnClick();
+    void EMaskEditBtnClick();
+    void SorvaneImageMouseDown();
+
     // The history sets.
     void FormShow();
     void SelectMatchingHistory();
@@ -212,6 +217,7 @@ private:
     // The text of a directory box as Shift-JIS, empty when it has none.
     static std::string DirectoryText(const TComboBox* box);
     void OpenFolderOf(const TComboBox* box);
+    void EditMasksOf(TComboBox* box, const char* name);
     void BrowseInto(TComboBox* box, const char* label);
 
     TApplication& application_;

@@ -70,7 +70,7 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
         if (!box.text) {
             if (explain)
                 feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(box.name) +
-                                      SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
+                                          SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
             return std::nullopt;
         }
     }

@@ -32,12 +32,9 @@ void TMainForm::FormShow() { SelectMatchingHistory(); }
 std::optional<THistorySet> TMainForm::ShownHistorySet(bool explain) {
     const std::optional<BoxTexts> texts = ReadBoxTexts(explain);
     if (!texts) return std::nullopt;
-    return THistorySet{texts->Dest,
-                       texts->Source,
-                       texts->IncludeMasks,
-                       texts->ExcludeMasks,
-                       {texts->Time, TimeUD->Position()},
-                       CompressTypeLbTag};
+    return THistorySet{
+        texts->Dest,      texts->Source, texts->IncludeMasks, texts->ExcludeMasks, {texts->Time, TimeUD->Position()},
+        CompressTypeLbTag};
 }
 
 void TMainForm::SelectHistoryEntry(const std::optional<std::string>& name) {
@@ -89,8 +86,8 @@ void TMainForm::OverwriteBtnClick() {
     const int index = HistoryComboBox->ItemIndex();
     if (index < 0) return;
     const std::string name = HistoryComboBox->Item(index);
-    if (application_.MessageBox(this, name + SjisLiteral("\nを上書きしてよろしいですか？"),
-                                SjisLiteral("履歴の上書き"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+    if (application_.MessageBox(this, name + SjisLiteral("\nを上書きしてよろしいですか？"), SjisLiteral("履歴の上書き"),
+                                MB_YESNO | MB_ICONQUESTION) == IDYES) {
         if (const std::optional<THistorySet> shown = ShownHistorySet(true)) {
             HistoryComboBox->SetFontColor(ClWindowText());
             OverwriteHistorySet(*HistoryRoot, name, *shown);
@@ -103,8 +100,8 @@ void TMainForm::DeleteBtnClick() {
     const int index = HistoryComboBox->ItemIndex();
     if (index >= 0) {
         const std::string name = HistoryComboBox->Item(index);
-        if (application_.MessageBox(this, name + SjisLiteral("\nを削除してよろしいですか？"),
-                                    SjisLiteral("履歴の削除"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        if (application_.MessageBox(this, name + SjisLiteral("\nを削除してよろしいですか？"), SjisLiteral("履歴の削除"),
+                                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
             RemoveHistorySet(*HistoryRoot, name);
             HistoryComboBox->DeleteItem(index);
             // Removing an entry moves the selection to a neighbour by itself.

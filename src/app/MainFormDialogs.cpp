@@ -1,0 +1,30 @@
+// The dialogs the main window opens for a moment: the mask editor on the
+// include or exclude box, and the statistics dialog from the program picture.
+#include "app/MainForm.h"
+
+#include "app/MainFormFeedback.h"
+#include "dialogs/EMaskEditDlg.h"
+#include "dialogs/VersionDlg.h"
+#include "ui/ComboBox.h"
+#include "util/Encoding.h"
+
+void TMainForm::EditMasksOf(TComboBox* box, const char* name) {
+    // A text Shift-JIS cannot hold is never handed on half-right.
+    const std::optional<std::string> masks = box->Text();
+    if (!masks) {
+        feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(name) +
+                                  SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
+        return;
+    }
+    TEMaskEditDlg editor(application_.Services(), this);
+    box->SetText(editor.Execute(*masks));
+}
+
+void TMainForm::IMaskEditBtnClick() { EditMasksOf(IMaskComboBox, "バックアップに含めるファイル"); }
+
+void TMainForm::EMaskEditBtnClick() { EditMasksOf(EMaskComboBox, "別途除外するファイル"); }
+
+void TMainForm::SorvaneImageMouseDown() {
+    TVersionDlg dialog(Settings, application_.Services(), this);
+    dialog.Execute();
+}

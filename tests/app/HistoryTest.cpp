@@ -1,0 +1,180 @@
+// The history sets in the window: matching at show, loading a set, new,
+// overwrite and delete with their questions, back up all; and the same sets
+// backed up by the command line from the settings file the window saved.
+#include "AppTestSupport.h"
+
+#include "config/VelConfig.h"
+#include "dialogs/NameDlg.h"
+#include "run/HistorySets.h"
+#include "ui/Colors.h"
+#include "ui/ComboBox.h"
+#include "ui/ShadowLabel.h"
+#include "ui/SpeedButton.h"
+#include "ui/UpDown.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class HistoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"alpha", "beta", "gamma"}) WriteFile(harness.Scratch.Path() / name / "a.txt", name);
+        fs::create_directories(harness.Scratch.Path() / "dest");
+    }
+
+    TMainForm& Form() { return *harness.Form; }
+    TVELConfigElement& Root() { return *Form().HistoryRoot; }
+
+    THistorySet SetOf(const char* source, int32_t compress = 0) {
+        return {harness.Scratch.Sjis("dest"), harness.Scratch.Sjis(source), "*.*", "", {"-1", -1}, compress};
+    }
+
+    void Show(const THistorySet& values) {
+        Form().DestComboBox->SetText(values.Dest);
+        Form().SourceComboBox->SetText(values.Source);
+        Form().IMaskComboBox->SetText(values.IMask);
+        Form().EMaskComboBox->SetText(values.EMask);
+        Form().TimeEd->setText(QString::fromStdString(values.Time.Text));
+    }
+
+    std::string Selected() {
+        const int index = Form().HistoryComboBox->ItemIndex();
+        return index < 0 ? "" : Form().HistoryComboBox->Item(index);
+    }
+
+    // The name dialog's part: type the name and press the button.
+    void NameTheSet(const std::string& name) {
+        harness.Services.DialogScripts.push_back([name](QDialog& dialog) {
+            auto& names = dynamic_cast<TNameDlg&>(dialog);
+            names.NameEd->setText(QString::fromStdString(name));
+            names.Button1->click();
+            return names.result();
+        });
+    }
+
+    TFormHarness harness;
+};
+
+TEST_F(HistoryTest, ShowSelectsTheLastMatchingSetOrNone) {
+    AddHistorySet(Root(), "b-second", SetOf("beta"));
+    AddHistorySet(Root(), "a-first", SetOf("beta"));
+    AddHistorySet(Root(), "other", SetOf("alpha"));
+    Show(SetOf("beta"));
+    Form().show();
+    EXPECT_EQ(Form().HistoryComboBox->Items(), (std::vector<std::string>{"a-first", "b-second", "other"}));
+    EXPECT_EQ(Selected(), "a-first") << "the last match in stored order";
+    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClWindowText());
+
+    Form().hide();
+    Show(SetOf("gamma"));
+    Form().show();
+    EXPECT_EQ(Selected(), "") << "no match selects nothing, not the first entry";
+}
+
+TEST_F(HistoryTest, ChoosingASetLoadsItsValuesAndDefaultsForUnreadableNumbers) {
+    AddHistorySet(Root(), "work", SetOf("alpha", 3));
+    TVELConfigElement& broken = *Root().AddElement("broken");
+    broken.WriteString("Source", "x");
+    broken.WriteString("Time", "soon");
+    broken.WriteString("Compress", "7");
+    Form().SelectMatchingHistory();
+
+    Form().HistoryComboBox->SetItemIndex(1);  // "work", sorted after "broken"
+    Form().HistoryComboBoxChange();
+    EXPECT_EQ(Form().SourceComboBox->Text(), harness.Scratch.Sjis("alpha"));
+    EXPECT_EQ(Form().TimeEd->text(), "-1");
+    EXPECT_EQ(Form().CompressTypeLbTag, 3);
+    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClWindowText());
+
+    Form().HistoryComboBox->SetItemIndex(0);
+    Form().HistoryComboBoxChange();
+    EXPECT_EQ(Form().SourceComboBox->Text(), "x");
+    EXPECT_EQ(Form().IMaskComboBox->Text(), "*.*");
+    EXPECT_EQ(Form().TimeUD->Position(), 3);
+    EXPECT_EQ(Form().CompressTypeLbTag, 3) << "a number that names no type the window offers leaves the choice";
+}
+
+TEST_F(HistoryTest, NewOverwriteAndDeleteAskAndActOnTheTree) {
+    Show(SetOf("alpha"));
+    NameTheSet("  work ");
+    Form().NewSaveBtn->click();
+    ASSERT_EQ(HistorySetNames(Root()), std::vector<std::string>{"work"});
+    EXPECT_EQ(Selected(), "work");
+    const TVELConfigElement& set = *Root().FindElement("work");
+    ASSERT_EQ(set.ValueCount(), 6);
+    EXPECT_EQ(set.Values(0)->Name(), "Dest");
+    EXPECT_EQ(set.Values(5)->Name(), "Compress");
+
+    Show(SetOf("beta"));
+    harness.Services.Answers = {IDNO};
+    Form().OverwriteBtn->click();
+    EXPECT_EQ(FindHistorySet(Root(), "work")->Source, harness.Scratch.Sjis("alpha"));
+    EXPECT_EQ(harness.Services.Boxes.back().Text, "work" + Sjis("\nを上書きしてよろしいですか？"));
+    harness.Services.Answers = {IDYES};
+    Form().OverwriteBtn->click();
+    EXPECT_EQ(FindHistorySet(Root(), "work")->Source, harness.Scratch.Sjis("beta"));
+
+    harness.Services.Answers = {IDNO};
+    Form().DeleteBtn->click();
+    EXPECT_EQ(HistorySetNames(Root()).size(), 1u);
+    harness.Services.Answers = {IDYES};
+    Form().DeleteBtn->click();
+    EXPECT_TRUE(HistorySetNames(Root()).empty());
+    EXPECT_EQ(Form().HistoryComboBox->ItemIndex(), -1);
+    EXPECT_EQ(Form().SourceComboBox->Text(), harness.Scratch.Sjis("beta")) << "the window keeps its values";
+    EXPECT_EQ(harness.Services.Boxes.back().Caption, Sjis("履歴の削除"));
+}
+
+TEST_F(HistoryTest, BackUpAllRunsEverySetAndGoesOnAfterAFailure) {
+    AddHistorySet(Root(), "1 alpha", SetOf("alpha"));
+    AddHistorySet(Root(), "2 missing", SetOf("missing"));
+    AddHistorySet(Root(), "3 gamma", SetOf("gamma"));
+    Form().SelectMatchingHistory();
+    harness.Application.SetTitle("SORVANE 5.0");
+    Form().AllBackupBtn->click();
+
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("バックアップ元ディレクトリが存在しません！！"));
+    EXPECT_TRUE(fs::exists(harness.Scratch.Path() / "dest" / "alpha"));
+    EXPECT_TRUE(fs::exists(harness.Scratch.Path() / "dest" / "gamma"));
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 2);
+    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, "3 gamma");
+    EXPECT_EQ(harness.Services.Beeps, 2);
+    EXPECT_EQ(harness.Application.Title(), "SORVANE 5.0");
+}
+
+TEST_F(HistoryTest, CommandLineBacksUpTheSetsTheWindowSaved) {
+    // Both runs record last-access times; one read beforehand sets them, and
+    // the usual relatime mount leaves them alone within the day after.
+    for (const char* name : {"alpha", "beta"}) ReadFile(harness.Scratch.Path() / name / "a.txt");
+    AddHistorySet(Root(), "alpha", SetOf("alpha", 3));
+    AddHistorySet(Root(), "beta", SetOf("beta"));
+    Form().SelectMatchingHistory();
+    Form().AllBackupBtn->click();
+    ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
+    harness.Form.reset();  // saves the settings file
+
+    const fs::path dest = harness.Scratch.Path() / "dest";
+    std::vector<std::string> windowArchives;
+    for (const char* set : {"alpha", "beta"})
+        for (const auto& entry : fs::directory_iterator(dest / set)) windowArchives.push_back(ReadFile(entry.path()));
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    const std::string command =
+        std::string("'") + SORVANE_CLI + "' backup-all --config '" + harness.SettingsFile.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::vector<std::string> cliArchives;
+    for (const char* set : {"alpha", "beta"})
+        for (const auto& entry : fs::directory_iterator(dest / set)) cliArchives.push_back(ReadFile(entry.path()));
+    EXPECT_EQ(cliArchives, windowArchives);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The dialogs the window opens for a moment: the mask editor puts its result
+// into its box without marking the values as changed; the program picture
+// opens the statistics, which act on the window's own statistics.
+#include "AppTestSupport.h"
+
+#include "dialogs/EMaskEditDlg.h"
+#include "dialogs/VersionDlg.h"
+#include "ui/Colors.h"
+#include "ui/ComboBox.h"
+#include "ui/SpeedButton.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+TEST(WindowDialogs, MaskEditorResultGoesIntoItsBoxAndCancelKeepsTheBytes) {
+    TFormHarness harness;
+    TMainForm& form = *harness.Form;
+    form.EMaskComboBox->SetText("*.obj;*.exe");
+    form.HistoryComboBox->SetFontColor(ClWindowText());
+    harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+        auto& editor = dynamic_cast<TEMaskEditDlg&>(dialog);
+        EXPECT_EQ(editor.MaskListBox->count(), 2);
+        editor.MaskEdit->setText("node_modules\\");
+        editor.AddBtn->click();
+        editor.OKBtn->click();
+        return editor.result();
+    });
+    form.EMaskEditBtn->click();
+    EXPECT_EQ(form.EMaskComboBox->Text(), "*.obj;*.exe;node_modules\\");
+    EXPECT_EQ(form.HistoryComboBox->FontColor(), ClWindowText()) << "an edit through the dialog is no typing";
+
+    const std::string japanese = Sjis("*.c;表ソ*.txt;;*.h");  // trail bytes 0x5C
+    form.IMaskComboBox->SetText(japanese);
+    form.IMaskEditBtn->click();  // no script: cancelled
+    EXPECT_EQ(form.IMaskComboBox->Text(), japanese);
+
+    form.IMaskComboBox->setEditText(QString::fromUtf8("*.c;\u00A5"));
+    form.IMaskEditBtn->click();
+    EXPECT_EQ(harness.Services.DialogTitles.size(), 2u) << "a text without a Shift-JIS form opens no editor";
+    EXPECT_EQ(harness.Services.Boxes.back().Caption, Sjis("項目入力エラー"));
+}
+
+TEST(WindowDialogs, ProgramPictureOpensTheStatisticsOfTheWindow) {
+    TFormHarness harness;
+    TMainForm& form = *harness.Form;
+    form.Settings.Statistics.TotalBackupCount = 7;
+    harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+        EXPECT_NE(dynamic_cast<TVersionDlg*>(&dialog), nullptr);
+        return QDialog::Accepted;
+    });
+    QTest::mousePress(form.SorvaneImage, Qt::RightButton);
+    EXPECT_EQ(harness.Services.DialogTitles, std::vector<QString>{QString::fromUtf8("バージョン情報")});
+
+    form.SetControlsEnabled(false);
+    QTest::mousePress(form.SorvaneImage, Qt::LeftButton);
+    EXPECT_EQ(harness.Services.DialogTitles.size(), 1u) << "not during a run";
+}
+
+}  // namespace
