@@ -63,4 +63,30 @@ TEST(WindowDialogs, ProgramPictureOpensTheStatisticsOfTheWindow) {
     EXPECT_EQ(harness.Services.DialogTitles.size(), 1u) << "not during a run";
 }
 
+TEST(WindowDialogs, LineCountingSwitchedOnInTheStatisticsCountsTheNextBackup) {
+    TFormHarness harness;
+    TMainForm& form = *harness.Form;
+    WriteFile(harness.Scratch.Path() / "Sample" / "a.py", "1\n2\n3\n");
+    WriteFile(harness.Scratch.Path() / "Sample" / "b.cpp", "1\n");
+    std::filesystem::create_directories(harness.Scratch.Path() / "dest");
+    harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+        auto& statistics = dynamic_cast<TVersionDlg&>(dialog);
+        statistics.LineCountEnabledBtn->click();
+        statistics.LineCountMaskEd->selectAll();
+        QTest::keyClicks(statistics.LineCountMaskEd, "*.py");
+        statistics.Button1->click();
+        return QDialog::Accepted;
+    });
+    QTest::mousePress(form.SorvaneImage, Qt::LeftButton);
+    EXPECT_TRUE(form.Settings.DoLineCount);
+    EXPECT_EQ(form.Settings.LineCountMask, "*.py");
+
+    form.DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+    form.SourceComboBox->SetText(harness.Scratch.Sjis("Sample"));
+    form.IMaskComboBox->SetText("*.*");
+    form.TimeEd->setText("-1");
+    form.BackupBtn->click();
+    EXPECT_EQ(form.Settings.Statistics.LastBackupLineCount, 3) << "only the .py file is counted";
+}
+
 }  // namespace
