@@ -25,13 +25,6 @@ namespace {
 constexpr int kClientWidth = 273;
 constexpr int kClientHeight = 451;
 
-// An entry shows its name and keeps its exact Shift-JIS bytes, so reading it
-// back never depends on a second conversion.
-void SetEntryText(QListWidgetItem& item, const std::string& name) {
-    item.setText(ToQString(name));
-    item.setData(Qt::UserRole, QByteArray::fromStdString(name));
-}
-
 }  // namespace
 
 TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
@@ -119,7 +112,7 @@ void TRestoreDlg::RenameBtnClick() {
                              MB_OK | MB_ICONERROR);
         return;
     }
-    if (RenameArchive(BackupFolder, old, renamed)) SetEntryText(*DateListBox->item(selected), renamed);
+    if (RenameArchive(BackupFolder, old, renamed)) SetItemText(*DateListBox->item(selected), renamed);
 }
 
 void TRestoreDlg::RemoveBtnClick() {
@@ -150,7 +143,7 @@ void TRestoreDlg::FillDateListBox() {
     DateListBox->clear();
     for (const std::string& name : ListArchiveNames(BackupFolder)) {
         auto* item = new QListWidgetItem(DateListBox);
-        SetEntryText(*item, name);
+        SetItemText(*item, name);
     }
     DateListBox->setCurrentRow(DateListBox->count() - 1);
 }
@@ -160,9 +153,7 @@ int TRestoreDlg::SelectedIndex() const {
     return selected.isEmpty() ? -1 : DateListBox->row(selected.front());
 }
 
-std::string TRestoreDlg::Entry(int index) const {
-    return DateListBox->item(index)->data(Qt::UserRole).toByteArray().toStdString();
-}
+std::string TRestoreDlg::Entry(int index) const { return ItemText(*DateListBox->item(index)); }
 
 bool TRestoreDlg::IsListedIgnoringCase(const std::string& name) const {
     for (int index = 0; index < DateListBox->count(); ++index) {

@@ -7,7 +7,10 @@ QString ToQString(std::string_view sjis) {
     if (auto utf8 = SjisToUtf8(sjis)) return QString::fromStdString(*utf8);
     QString shown;
     for (std::size_t pos = 0; pos < sjis.size();) {
+        // A lead byte takes the next byte only when that can follow it, so a
+        // stray lead byte never swallows the ';' or letter after it.
         std::size_t length = SjisCharLength(sjis, pos);
+        if (length == 2 && !IsSjisTrailByte(static_cast<unsigned char>(sjis[pos + 1]))) length = 1;
         auto one = SjisToUtf8(sjis.substr(pos, length));
         shown += one ? QString::fromStdString(*one) : QString(QChar::ReplacementCharacter);
         pos += length;

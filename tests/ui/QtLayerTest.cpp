@@ -2,6 +2,8 @@
 #include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
+#include "ui/WidgetText.h"
+#include "util/Encoding.h"
 
 #include "ScratchDir.h"
 
@@ -78,6 +80,16 @@ TEST(SpeedButtonTest, GroupKeepsOneButtonDownAndClickedButtonStaysDown) {
     QTest::mouseClick(&three, Qt::LeftButton);
     EXPECT_TRUE(three.Down());
     EXPECT_EQ(clicked, (std::vector<int>{3, 3}));
+}
+
+TEST(WidgetTextTest, BytesWithoutACharacterShowAsReplacementsAndSwallowNothing) {
+    EXPECT_EQ(ToQString(SjisLiteral("表;ソ")), QString::fromUtf8("表;ソ"));
+    EXPECT_EQ(ToQString(std::string("*.c;\x81;*.h")), QString::fromUtf8("*.c;\uFFFD;*.h"))
+        << "a lead byte before ';' is a stray byte, the ';' stays";
+    EXPECT_EQ(ToQString(std::string("a\x87\x90"
+                                    "b")),
+              QString::fromUtf8("a\uFFFDb"))
+        << "a pair with no character";
 }
 
 TEST(ComboBoxTest, EntriesKeepTheirExactBytes) {
