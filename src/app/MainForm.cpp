@@ -6,6 +6,7 @@
 #include "app/MainFormFeedback.h"
 #include "archive/BackupFile.h"
 #include "config/VelConfig.h"
+#include "dialogs/DialogControls.h"
 #include "dialogs/NameDlg.h"
 #include "dialogs/RestoreDlg.h"
 #include "platform/ProgramDirectory.h"
@@ -42,10 +43,6 @@ constexpr int kTopPanelHeight = 33;
 constexpr int kBottomPanelHeight = 75;
 constexpr int kEscape = 27;
 
-// Captions are Shift-JIS texts like every other; this checks a literal has a
-// Shift-JIS form and hands it to a widget.
-QString Jp(const char* utf8) { return ToQString(SjisLiteral(utf8)); }
-
 QFont UiFont(const QStringList& families) {
     QFont font;
     font.setFamilies(families);
@@ -59,12 +56,6 @@ QFrame* Panel(QWidget* parent, QFrame::Shadow shadow = QFrame::Plain) {
     panel->setFrameShape(shadow == QFrame::Plain ? QFrame::NoFrame : QFrame::Panel);
     panel->setFrameShadow(shadow);
     return panel;
-}
-
-QLabel* Label(QWidget* parent, const char* caption, QRect geometry) {
-    auto* label = new QLabel(Jp(caption), parent);
-    label->setGeometry(geometry);
-    return label;
 }
 
 QPushButton* Button(QWidget* parent, const char* caption, QRect geometry) {
@@ -133,7 +124,7 @@ TMainForm::~TMainForm() {
 void TMainForm::CreateTopPanel() {
     TopPanel = Panel(this, QFrame::Raised);
     TopPanel->setFixedHeight(kTopPanelHeight);
-    Label6 = Label(TopPanel, "履歴：", {10, 9, 40, 16});
+    Label6 = MakeLabel(TopPanel, "履歴：", {10, 9, 40, 16});
     HistoryComboBox = ComboBox(TopPanel, {50, 6, 320, 21}, false, true);
     NewSaveBtn = Button(TopPanel, "新規", {380, 5, 52, 23});
     OverwriteBtn = Button(TopPanel, "上書", {434, 5, 52, 23});
@@ -153,10 +144,10 @@ void TMainForm::CreateClientPanel() {
     ClientPanel = Panel(this);
     ClientPanel->setFixedHeight(kClientHeight - kTopPanelHeight - kBottomPanelHeight);
 
-    DestLabel = Label(ClientPanel, "バックアップ先格納親ディレクトリ(&D)：", {10, 6, 300, 16});
+    DestLabel = MakeLabel(ClientPanel, "バックアップ先格納親ディレクトリ(&D)：", {10, 6, 300, 16});
     DestComboBox = ComboBox(ClientPanel, {10, 23, 518, 21});
     BrowseButton1 = Button(ClientPanel, "参照(&1)", {534, 22, 73, 23});
-    SourceLabel = Label(ClientPanel, "バックアップ元ディレクトリ(&S)：", {10, 50, 300, 16});
+    SourceLabel = MakeLabel(ClientPanel, "バックアップ元ディレクトリ(&S)：", {10, 50, 300, 16});
     SourceComboBox = ComboBox(ClientPanel, {10, 67, 518, 21});
     BrowseButton2 = Button(ClientPanel, "参照(&2)", {534, 66, 73, 23});
     for (QLabel* label : {DestLabel, SourceLabel}) label->setCursor(Qt::PointingHandCursor);
@@ -177,14 +168,15 @@ void TMainForm::CreateClientPanel() {
     connect(IMaskEditBtn, &QPushButton::clicked, this, [this] { IMaskEditBtnClick(); });
     connect(EMaskEditBtn, &QPushButton::clicked, this, [this] { EMaskEditBtnClick(); });
 
-    Label4 = Label(ClientPanel, "新しくバックアップした時の古いバックアップファイルの削除：", {10, 199, 400, 16});
+    Label4 = MakeLabel(ClientPanel, "新しくバックアップした時の古いバックアップファイルの削除：", {10, 199, 400, 16});
     TimeEd = new QLineEdit(QStringLiteral("0"), ClientPanel);
     TimeEd->setGeometry(22, 216, 40, 21);
     TimeUD = new TUpDown(ClientPanel, TimeEd, -1, 365, 0);
     TimeUD->setGeometry(62, 216, 16, 21);
-    TimeLabel = Label(ClientPanel, "日以上経過したものは、自動的に削除する。（-1＝削除しない）", {84, 219, 340, 16});
+    TimeLabel =
+        MakeLabel(ClientPanel, "日以上経過したものは、自動的に削除する。（-1＝削除しない）", {84, 219, 340, 16});
 
-    CompressTypeLb = Label(ClientPanel, "圧縮：", {448, 219, 40, 16});
+    CompressTypeLb = MakeLabel(ClientPanel, "圧縮：", {448, 219, 40, 16});
     CompressType0SB = new TSpeedButton(ClientPanel, 1, 0);
     CompressType0SB->setText(Jp("しない"));
     CompressType0SB->setGeometry(488, 214, 58, 25);
@@ -242,7 +234,7 @@ void TMainForm::CreateBottomPanel() {
     TimerEd->setGeometry(172, 43, 40, 21);
     TimerUD = new TUpDown(BottomPanel, TimerEd, 1, 1440, 30);
     TimerUD->setGeometry(212, 43, 16, 21);
-    TimerLb = Label(BottomPanel, "分毎", {232, 46, 30, 16});
+    TimerLb = MakeLabel(BottomPanel, "分毎", {232, 46, 30, 16});
 
     BackupBtn = Button(BottomPanel, "ﾊﾞｯｸｱｯﾌﾟ(&B)", {270, 40, 88, 27});
     BackupBtn->setDefault(true);

@@ -11,8 +11,6 @@
 #include <QListWidgetItem>
 #include <QPushButton>
 
-QString Jp(const char* utf8) { return ToQString(SjisLiteral(utf8)); }
-
 void SetUpDialogForm(QDialog& form, int clientWidth, int clientHeight) {
     form.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

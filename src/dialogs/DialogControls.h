@@ -5,6 +5,8 @@
 // exactly or is refused with a message.
 #pragma once
 
+#include "ui/WidgetText.h"
+
 #include <QRect>
 #include <QString>
 
@@ -19,9 +21,6 @@ class QPushButton;
 class QWidget;
 class TAppServices;
 class TSpeedButton;
-
-// A caption checked to have a Shift-JIS form, as every text of the program has.
-QString Jp(const char* utf8);
 
 // A dialog with a fixed client area and border, in the program's font.
 void SetUpDialogForm(QDialog& form, int clientWidth, int clientHeight);

@@ -19,3 +19,5 @@ QString ToQString(std::string_view sjis) {
 }
 
 std::optional<std::string> FromQString(const QString& text) { return Utf8ToSjis(text.toStdString()); }
+
+QString Jp(const char* utf8) { return ToQString(SjisLiteral(utf8)); }

@@ -13,3 +13,7 @@ QString ToQString(std::string_view sjis);
 
 // Empty when the text holds a character Shift-JIS cannot hold.
 std::optional<std::string> FromQString(const QString& text);
+
+// A caption written as a UTF-8 literal, checked to have a Shift-JIS form as
+// every text of the program has, for a widget.
+QString Jp(const char* utf8);
