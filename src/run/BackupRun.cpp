@@ -1,5 +1,6 @@
 #include "run/BackupRun.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -62,7 +63,7 @@ bool TBackupRun::CheckInput(const TBackupRequest& request) {
 void TBackupRun::CountFileData(const char* data, std::size_t size) {
     counts_.Bytes += static_cast<int64_t>(size);
     if (!countLines_) return;
-    for (std::size_t i = 0; i < size; ++i) counts_.Lines += data[i] == '\n';
+    counts_.Lines += std::count(data, data + size, '\n');
 }
 
 bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
