@@ -58,10 +58,9 @@ QFrame* Panel(QWidget* parent, QFrame::Shadow shadow = QFrame::Plain) {
     return panel;
 }
 
+// The window's buttons take no focus from the keyboard: Enter belongs to the default button.
 QPushButton* Button(QWidget* parent, const char* caption, QRect geometry) {
-    auto* button = new QPushButton(Jp(caption), parent);
-    button->setGeometry(geometry);
-    button->setCursor(Qt::PointingHandCursor);
+    auto* button = MakeButton(parent, caption, geometry);
     button->setFocusPolicy(Qt::ClickFocus);
     button->setAutoDefault(false);
     return button;
