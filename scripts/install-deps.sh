@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n libgl-dev
-  fonts-ipafont-gothic xdg-utils xvfb xauth imagemagick trayer
+  fonts-ipafont-gothic xdg-utils xvfb xauth imagemagick trayer xdotool x11-utils dbus-daemon
   tar gzip zip unzip
 )
 missing=()

@@ -15,6 +15,7 @@
 #include "ui/CGauge.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
+#include "ui/Desktop.h"
 #include "ui/Pictures.h"
 #include "ui/ShadowLabel.h"
 #include "ui/SpeedButton.h"
@@ -24,15 +25,14 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -81,11 +81,13 @@ void SetEditColor(QLineEdit* edit, const QColor& color) {
 }  // namespace
 
 TMainForm::TMainForm(TApplication& application, const std::vector<std::string>& arguments,
-                     std::filesystem::path settingsFile)
+                     std::filesystem::path settingsFile, TDesktop* desktop)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       application_(application),
-      settingsFile_(std::move(settingsFile)) {
+      settingsFile_(std::move(settingsFile)),
+      ownDesktop_(desktop ? nullptr : std::make_unique<TQtDesktop>()),
+      desktop_(desktop ? *desktop : *ownDesktop_) {
     setWindowTitle(Jp("ソルヴァネ - SORVANE V5.0"));
     setWindowIcon(ProgramIcon());
     setFont(UiFont({"MS PGothic", "IPAPGothic", "IPAGothic"}));
@@ -106,9 +108,11 @@ TMainForm::TMainForm(TApplication& application, const std::vector<std::string>& 
         move(screen->availableGeometry().center() - rect().center());
     }
 
-    for (const auto& argument : arguments) {
-        if (argument == "/Auto") AutoMode = true;
-    }
+    // The process ends when this window closes (closeEvent), not when the
+    // last visible window does: a box closed while this window sits hidden in
+    // the notification area must not end the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    AutoMode = HasAutoSwitch(arguments);
     FormCreate();
 }
 
@@ -245,13 +249,7 @@ void TMainForm::CreateBottomPanel() {
     connect(AllBackupBtn, &QPushButton::clicked, this, [this] { AllBackupBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
-    AutoBackupTimer = new QTimer(this);
-    AutoBackupTimer->setInterval(1000);
-    TaskBarPopupMenu = new QMenu(this);
-    N1 = TaskBarPopupMenu->addAction(Jp("取り出す"));
-    N2 = TaskBarPopupMenu->addAction(Jp("中止"));
-    N3 = TaskBarPopupMenu->addAction(Jp("ｷｬﾝｾﾙ"));
-    for (QAction* item : {N1, N2, N3}) item->setCheckable(true);
+    CreateAutoBackup();
 }
 
 void TMainForm::SetTabOrder() {
@@ -357,7 +355,8 @@ void TMainForm::EditableComboBoxChange() { HistoryComboBox->SetFontColor(ClGrayT
 std::string TMainForm::Caption() const { return FromQString(windowTitle()).value_or(""); }
 
 // A close asked for while a run pumps messages would free the archive object
-// under the run: cancel the run and close once it has unwound.
+// under the run: cancel the run and close once it has unwound. Closing the
+// window ends the process, whatever other windows are open or hidden.
 void TMainForm::closeEvent(QCloseEvent* event) {
     if (RunInProgress) {
         CancelRequested = true;
@@ -367,5 +366,8 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         return;
     }
     closeRequested_ = true;
+    AutoBackupTimer->SetEnabled(false);
+    TrayIcon->Hide();
     QWidget::closeEvent(event);
+    QCoreApplication::quit();
 }

@@ -4,7 +4,9 @@
 // themselves (run/BackupRun.h) and the settings (run/Settings.h) know no
 // widget. Split over files by topic: MainForm.cpp (start-up, controls and the
 // small handlers), MainFormBackup.cpp (the backup button), MainFormFeedback.cpp
-// (what a run shows), MainFormSettings.cpp (loading and saving the settings).
+// (what a run shows), MainFormSettings.cpp (loading and saving the settings),
+// MainFormAuto.cpp (the automatic backup, the notification-area icon and the
+// one-shot start).
 #pragma once
 
 #include "run/BackupRun.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -28,8 +31,8 @@ class QLineEdit;
 class QMenu;
 class QAction;
 class QPushButton;
-class QTimer;
 class TBackupFile;
+class TDesktop;
 class TCGauge;
 class TComboBox;
 class TMainFormFeedback;
@@ -37,17 +40,36 @@ class TNameDlg;
 class TRestoreDlg;
 class TShadowLabel;
 class TSpeedButton;
+class TTrayIcon;
 class TUpDown;
+class TWindowTimer;
 class TVELConfigElement;
 class TVELConfigFile;
+
+// Whether the command line asks for the one-shot automatic backup: an
+// argument that is exactly "/Auto".
+bool HasAutoSwitch(const std::vector<std::string>& arguments);
+
+// The tip of the notification-area icon: "自動ﾊﾞｯｸｱｯﾌﾟ:<set>(<minutes>分毎)",
+// within 127 bytes; a longer set name is cut at a character boundary and
+// ends in "...".
+std::string AutoBackupTip(std::string_view setName, int64_t minutes);
+
+// A history set the back-up-all did not write, with the text of the box that
+// said why (empty when none was shown).
+struct TSetFailure {
+    std::string Name;
+    std::string Reason;
+};
 
 class TMainForm : public QWidget {
 public:
     // `arguments` are the command-line arguments after the program name
     // (Shift-JIS). An empty `settingsFile` means the usual place beside the
-    // program or in the user's configuration directory.
+    // program or in the user's configuration directory. Without `desktop`
+    // the window uses the real timer, tray icon and notifications.
     TMainForm(TApplication& application, const std::vector<std::string>& arguments,
-              std::filesystem::path settingsFile = {});
+              std::filesystem::path settingsFile = {}, TDesktop* desktop = nullptr);
     ~TMainForm() override;
 
     // Handlers and operations of the window.
@@ -77,6 +99,23 @@ public:
     void OverwriteBtnClick();
     void DeleteBtnClick();
     void AllBackupBtnClick();
+
+    // The automatic backup and the notification-area icon.
+    void AutoBackupCheckBoxClick();
+    void TimerEdChange();
+    void AutoBackupTimerTimer();
+    void MoveToTray();
+    // The icon's left click: the menu at the cursor.
+    void TrayIconMessage();
+    void N1Click();
+    void N2Click();
+    // A later start of the program on the same settings asked for this window.
+    void BringForward();
+    // Called with the text of each failure box a backup run shows.
+    void NoteRunProblem(const std::string& text);
+    // The process's exit status: with "/Auto", 0 only when the one-shot
+    // backed up every set; otherwise 0.
+    int ExitCode() const;
 
     // The directory boxes: the browse buttons and the labels that open the folder.
     void BrowseButton1Click();
@@ -140,8 +179,8 @@ public:
     QPushButton* AllBackupBtn;
     QPushButton* RestoreBtn;
     QPushButton* CloseBtn;
-    QTimer* AutoBackupTimer;
-    int AutoBackupTimerTag = 0;
+    TWindowTimer* AutoBackupTimer;
+    TTrayIcon* TrayIcon;
     QMenu* TaskBarPopupMenu;
     QAction* N1;
     QAction* N2;
@@ -150,6 +189,12 @@ public:
     // State beyond the controls.
     bool AutoMode = false;
     bool TrayIconShown = false;
+    // The length of a minute of the interval box, in milliseconds.
+    int MinuteLength = 60000;
+    // The sets the last back-up-all did not write.
+    std::vector<TSetFailure> AllBackupFailures;
+    // Whether the last backup run wrote its archive.
+    bool LastBackupWritten = false;
     int InitialClientWidth = 0;
     int InitialClientHeight = 0;
     std::unique_ptr<TBackupFile> BackupFile;
@@ -220,8 +265,25 @@ private:
     void EditMasksOf(TComboBox* box, const char* name);
     void BrowseInto(TComboBox* box, const char* label);
 
+    // Automatic backup.
+    void CreateAutoBackup();
+    void RunOneShot();
+    void ShowTrayPicture();
+    // The minutes TimerEd shows, or `fallback` when it shows no number.
+    int64_t ShownTimerMinutes(int64_t fallback) const;
+    void SetTimerMinutes(int64_t minutes);
+    void MinimizeForLackOfTray();
+
     TApplication& application_;
     std::filesystem::path settingsFile_;
+    std::unique_ptr<TDesktop> ownDesktop_;
+    TDesktop& desktop_;
+    std::unique_ptr<TWindowTimer> autoBackupTimer_;
+    std::unique_ptr<TTrayIcon> trayIcon_;
+    std::string runProblem_;
+    bool problemNotified_ = false;
+    bool noTrayNoticeShown_ = false;
+    bool oneShotRan_ = false;
     std::unique_ptr<TMainFormFeedback> feedback_;
     bool closeAfterRun_ = false;
     bool closeRequested_ = false;

@@ -11,6 +11,7 @@
 #include "ui/ComboBox.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
+#include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
 #include <QLineEdit>
@@ -78,6 +79,9 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
 }
 
 void TMainForm::RunBackup() {
+    LastBackupWritten = false;
+    runProblem_.clear();
+    problemNotified_ = false;
     const std::optional<BoxTexts> texts = ReadBoxTexts();
     if (!texts) return;
     TBackupRequest request;
@@ -92,13 +96,14 @@ void TMainForm::RunBackup() {
     TBackupRun run(*BackupFile, *feedback_);
     const bool written = run.Run(request, Settings);
     RunCounts = run.Counts();
+    LastBackupWritten = written;
     if (!run.Started()) return;
     EMaskComboBox->SetText(request.ExcludeMasks);
     IMaskComboBox->SetText(request.IncludeMasks);
     if (!written) return;
     PushUsedValues(request.ExcludeMasks);
     repaint();
-    if (AutoBackupTimerTag == 0) application_.Beep();
+    if (AutoBackupTimer->Tag() == 0) application_.Beep();
 }
 
 // The used destination, source and exclude masks go to the top of their

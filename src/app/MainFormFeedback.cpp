@@ -47,10 +47,12 @@ bool TMainFormFeedback::AskYesNo(const std::string& caption, const std::string& 
 }
 
 void TMainFormFeedback::ShowFailure(const std::string& caption, const std::string& text) {
+    form_.NoteRunProblem(text);
     form_.Application().MessageBox(&form_, text, caption, MB_OKCANCEL);
 }
 
 void TMainFormFeedback::ShowInputError(const std::string& text) {
+    form_.NoteRunProblem(text);
     form_.Application().MessageBox(&form_, text, SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
 }
 
@@ -67,6 +69,7 @@ void TMainFormFeedback::ShowStatus(const std::string& text) {
 }
 
 void TMainFormFeedback::ShowRunFailure(TRunKind kind, const std::string& text) {
+    form_.NoteRunProblem(text);
     const unsigned style = kind == TRunKind::Backup ? MB_OKCANCEL : MB_OK | MB_ICONERROR;
     form_.Application().MessageBox(&form_, text, form_.Caption(), style);
 }

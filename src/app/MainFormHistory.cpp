@@ -118,10 +118,12 @@ void TMainForm::AllBackupBtnClick() {
     application_.SetTitle(SjisLiteral("全てバックアップ中..."));
     // The count is read anew for every set; a close asked for during a run
     // ends the sequence after that run.
+    AllBackupFailures.clear();
     for (int i = 0; i < HistoryComboBox->count() && !closeRequested_; ++i) {
         HistoryComboBox->SetItemIndex(i);
         HistoryComboBoxChange();
         BackupBtnClick();
+        if (!LastBackupWritten) AllBackupFailures.push_back({HistoryComboBox->Item(i), runProblem_});
     }
     application_.SetTitle(title);
     allBackupInProgress_ = false;

@@ -10,10 +10,10 @@
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
+#include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
 #include <QLineEdit>
-#include <QTimer>
 
 #include <cstdlib>
 #include <exception>
@@ -59,7 +59,7 @@ void TMainForm::LoadSettings() {
         box->SetText("");
         if (box->count() > 0) box->SetItemIndex(0);
     }
-    if (AutoMode) AutoBackupTimer->start();
+    if (AutoMode) AutoBackupTimer->SetEnabled(true);
 }
 
 void TMainForm::SaveSettings() {

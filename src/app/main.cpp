@@ -1,8 +1,13 @@
-// The desktop program: application object, Qt's Japanese translation, the main
-// window, the event loop. An exception thrown by a handler is shown by the
-// standard exception display and the loop goes on.
+// The desktop program: application object, Qt's Japanese translation, one
+// program at a time per settings file, the main window, the event loop. An
+// exception thrown by a handler is shown by the standard exception display
+// and the loop goes on. The process ends when the main window closes; with
+// "/Auto" its exit status says whether every history set was backed up.
 #include "app/MainForm.h"
+#include "platform/ProgramDirectory.h"
+#include "platform/SettingsPlace.h"
 #include "ui/Application.h"
+#include "ui/SingleInstance.h"
 #include "util/Encoding.h"
 
 #include <QApplication>
@@ -12,6 +17,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -41,6 +48,46 @@ bool HasDisplay() {
     return false;
 }
 
+std::filesystem::path SettingsFile() {
+    const char* named = std::getenv("SORVANE_CONFIG");
+    if (named && *named) return named;
+    return SettingsFilePath(ProgramDirectory().value_or("."));
+}
+
+// A Shift-JIS text on one terminal line.
+std::string ForTerminal(const std::string& sjis) {
+    std::string text = SjisToUtf8(sjis).value_or(sjis);
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+// Another process holds the settings file: a window is brought forward, a
+// one-shot backs up nothing. The status of this process.
+int LeaveToTheRunningProgram(TSingleInstance& instance, bool autoMode, const std::filesystem::path& settingsFile) {
+    const std::string file = settingsFile.string();
+    if (autoMode) {
+        std::fprintf(stderr, "sorvane: /Auto: a sorvane window runs on %s; nothing was backed up.\n", file.c_str());
+        return 1;
+    }
+    if (instance.ActivateRunning()) {
+        std::fprintf(stderr, "sorvane: already running on %s; its window was brought forward.\n", file.c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "sorvane: another sorvane holds %s but does not answer.\n", file.c_str());
+    return 1;
+}
+
+void ReportOneShot(const TMainForm& form) {
+    for (const TSetFailure& failure : form.AllBackupFailures) {
+        std::fprintf(stderr, "sorvane: /Auto: history set \"%s\" failed: %s\n", ForTerminal(failure.Name).c_str(),
+                     failure.Reason.empty() ? "not backed up" : ForTerminal(failure.Reason).c_str());
+    }
+    if (form.ExitCode() != 0 && form.AllBackupFailures.empty())
+        std::fputs("sorvane: /Auto: the window was closed before the backup of every set.\n", stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,13 +113,33 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (auto argument = Utf8ToSjis(argv[i])) arguments.push_back(*argument);
     }
-    const char* settingsFile = std::getenv("SORVANE_CONFIG");
+    const std::filesystem::path settingsFile = SettingsFile();
+    const bool autoMode = HasAutoSwitch(arguments);
+    TSingleInstance instance(settingsFile);
+    switch (instance.Acquire()) {
+        case TSingleInstance::TAcquired::HeldByAnother:
+            return LeaveToTheRunningProgram(instance, autoMode, settingsFile);
+        case TSingleInstance::TAcquired::Unguarded:
+            std::fprintf(stderr, "sorvane: %s; running without the one-program guard.\n", instance.Problem().c_str());
+            break;
+        case TSingleInstance::TAcquired::Sole:
+            break;
+    }
+
+    int status = 0;
     try {
-        TMainForm form(application, arguments, settingsFile ? settingsFile : "");
+        TMainForm form(application, arguments, settingsFile);
+        instance.OnActivate = [&form] { form.BringForward(); };
         form.show();
         QApplication::exec();
+        instance.OnActivate = nullptr;
+        status = form.ExitCode();
+        if (autoMode) ReportOneShot(form);
+        // Saved here rather than in the destructor, so a failed save counts.
+        form.FormDestroy();
     } catch (const std::exception& error) {
         application.ShowException(error);
+        status = 1;
     }
-    return 0;
+    return status;
 }

@@ -1,8 +1,9 @@
 // A main window on a settings file inside a scratch directory, with the
-// scripted services.
+// scripted services and the fake desktop (timer, tray icon, notifications).
 #pragma once
 
 #include "FakeAppServices.h"
+#include "FakeDesktop.h"
 #include "ScratchDir.h"
 #include "app/MainForm.h"
 #include "ui/Application.h"
@@ -21,6 +22,7 @@ struct TFormHarness {
     TScratchDir Scratch;
     TFakeServices Services;
     TApplication Application{Services};
+    TFakeDesktop Desktop;
     std::filesystem::path SettingsFile;
     std::unique_ptr<TMainForm> Form;
 };
