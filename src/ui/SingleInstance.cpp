@@ -64,12 +64,15 @@ void TSingleInstance::Listen() {
     QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
         while (QLocalSocket* client = server_->nextPendingConnection()) {
             QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            QObject::connect(client, &QLocalSocket::readyRead, client, [this, client] {
+            const auto readRequest = [this, client] {
                 if (!client->canReadLine()) return;
                 const bool activate = client->readLine() == kActivate;
                 client->disconnectFromServer();
                 if (activate && OnActivate) OnActivate();
-            });
+            };
+            QObject::connect(client, &QLocalSocket::readyRead, client, readRequest);
+            // The line may have arrived with the connection.
+            readRequest();
         }
     });
     if (!server_->listen(socket)) problem_ = server_->errorString().toStdString();

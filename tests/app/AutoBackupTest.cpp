@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -93,7 +94,9 @@ TEST_P(AutoBackupStates, EachTransitionLeavesTheTimerWindowAndIconAsTheTableSays
     EXPECT_EQ(Form().isVisible(), expected.windowVisible);
     EXPECT_EQ(Tray().Shown, expected.iconShown);
     EXPECT_EQ(Form().TrayIconShown, expected.iconShown);
-    if (expected.iconShown) EXPECT_EQ(Tray().Picture, expected.picture);
+    if (expected.iconShown) {
+        EXPECT_EQ(Tray().Picture, expected.picture);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -47,6 +47,8 @@ exec 3>&-
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
+# A sanitizer build reports libdbus's process-long allocation at exit.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" SORVANE_CONFIG="$work/sorvane.cfg"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"

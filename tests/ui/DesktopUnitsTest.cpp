@@ -5,7 +5,6 @@
 #include "ui/WindowTimer.h"
 
 #include "ScratchDir.h"
-#include "util/Encoding.h"
 
 #include <gtest/gtest.h>
 
