@@ -114,12 +114,12 @@ if [[ -n $icon ]]; then
     xdotool mousemove --window "$icon" 8 8 click 3
     sleep 1
     check "a right click opens nothing" test -z "$(menu_window)"
-    xdotool mousemove --window "$icon" 8 8 click 1
+    xdotool mousemove --window "$icon" 12 21 click 1
     check "a left click shows the menu" wait_for 10 found menu_window
     menu=$(menu_window)
     if [[ -n $screenshot && -n $menu ]]; then
         sleep 0.5
-        import -window root -crop 420x140+380+0 "$screenshot"
+        import -window root -crop 240x100+560+0 "$screenshot"
     fi
     # The first item, "取り出す".
     [[ -n $menu ]] && xdotool mousemove --window "$menu" 20 12 click 1
