@@ -7,6 +7,7 @@
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "ui/Application.h"
+#include "ui/ComboBox.h"
 #include "ui/SingleInstance.h"
 #include "util/Encoding.h"
 
@@ -84,6 +85,8 @@ void ReportOneShot(const TMainForm& form) {
         std::fprintf(stderr, "sorvane: /Auto: history set \"%s\" failed: %s\n", ForTerminal(failure.Name).c_str(),
                      failure.Reason.empty() ? "not backed up" : ForTerminal(failure.Reason).c_str());
     }
+    if (form.HistoryComboBox->count() == 0)
+        std::fputs("sorvane: /Auto: there are no history sets to back up.\n", stderr);
     if (form.ExitCode() != 0 && form.AllBackupFailures.empty())
         std::fputs("sorvane: /Auto: the window was closed before the backup of every set.\n", stderr);
 }

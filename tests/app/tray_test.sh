@@ -5,8 +5,9 @@
 #   - checking "自動バックアップ" and answering Yes unmaps the window and docks
 #     the icon; a right click opens nothing, a left click opens the menu;
 #     "取り出す" maps the window again; Escape closes it and ends the process;
-#   - "/Auto" while the window runs on the same settings exits 1, backing up
-#     nothing; alone, it backs up three sets and exits 0.
+#   - a second start on the same settings brings the window forward and ends;
+#     "/Auto" while the window runs exits 1, backing up nothing; alone, it
+#     backs up three sets and exits 0.
 #   tray_test.sh PATH-TO-sorvane [SCREENSHOT.png]
 # Exits 77 (skipped) when Xvfb, trayer or xdotool is missing.
 set -uo pipefail
@@ -131,6 +132,11 @@ fi
 check "/Auto beside a running window exits 1" test $? = 1
 check "... says why on stderr" grep -q 'window runs on' "$work/second.err"
 check "... and backs up nothing" test -z "$(ls -A "$work/dest")"
+
+"$sorvane" >"$work/third.out" 2>"$work/third.err"
+check "a second sorvane on the same settings exits 0" test $? = 0
+check "... after bringing the running window forward" grep -q 'brought forward' "$work/third.err"
+check "... which is still the only one" test "$(xdotool search --onlyvisible --name 'SORVANE V5.0' | wc -l)" = 1
 
 xdotool windowfocus --sync "$main" key Escape 2>/dev/null
 ended() { ! kill -0 "$window_pid" 2>/dev/null; }

@@ -17,7 +17,10 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -70,8 +73,29 @@ TEST(WindowTimerTest, NewIntervalOnARunningTimerStartsTheCountdownAnew) {
     EXPECT_EQ(timer.Tag(), 1);
 }
 
-TEST(SingleInstanceTest, OneHolderPerSettingsFileAndLaterStartsReachIt) {
+// Lock and socket go to the runtime directory: one of the test's own.
+class SingleInstanceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime) saved_ = runtime;
+        setenv("XDG_RUNTIME_DIR", runtimeDir_.Path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_)
+            setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+
     TScratchDir scratch;
+
+private:
+    TScratchDir runtimeDir_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(SingleInstanceTest, OneHolderPerSettingsFileAndLaterStartsReachIt) {
     const auto file = scratch.Path() / "sorvane.cfg";
     auto first = std::make_unique<TSingleInstance>(file);
     int activations = 0;
@@ -91,8 +115,7 @@ TEST(SingleInstanceTest, OneHolderPerSettingsFileAndLaterStartsReachIt) {
     EXPECT_EQ(third.Acquire(), TSingleInstance::TAcquired::Sole) << "free again once the holder is gone";
 }
 
-TEST(SingleInstanceTest, TheGuardOfAProcessThatDiedIsTakenOver) {
-    TScratchDir scratch;
+TEST_F(SingleInstanceTest, TheGuardOfAProcessThatDiedIsTakenOver) {
     const auto file = scratch.Path() / "sorvane.cfg";
     QProcess gone;
     gone.start("sleep", {"30"});
