@@ -150,7 +150,20 @@ check "/Auto exits 0" test "$status" = 0
 for name in alpha beta gamma; do
     check "/Auto wrote the archive of $name" test "$(ls "$work/dest/$name" 2>/dev/null | grep -c '\.bck$')" = 1
 done
-[[ $failed -gt 0 ]] && cat "$work/window.out" "$work/auto.err" >&2
+# A set whose source is gone: its box waits for an answer, then the process
+# ends with status 1 and names the set.
+rm -rf "$work/beta" "$work/dest"/*
+timeout 60 "$sorvane" /Auto >"$work/failing.out" 2>"$work/failing.err" &
+failing_pid=$!
+error_box=""
+find_error_box() { error_box=$(xdotool search --onlyvisible --name '項目入力エラー' 2>/dev/null | head -n 1); [[ -n $error_box ]]; }
+check "a failing set under /Auto shows its box" wait_for 30 find_error_box
+[[ -n $error_box ]] && xdotool windowfocus --sync "$error_box" key --clearmodifiers Return
+wait "$failing_pid"
+check "/Auto with a failing set exits 1" test $? = 1
+check "... names the set on stderr" grep -q 'history set "beta" failed' "$work/failing.err"
+check "... and backs up the others" test "$(ls "$work/dest/alpha" "$work/dest/gamma" 2>/dev/null | grep -c '\.bck$')" = 2
+[[ $failed -gt 0 ]] && cat "$work/window.out" "$work/auto.err" "$work/failing.err" >&2
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
