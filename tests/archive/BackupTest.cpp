@@ -51,7 +51,9 @@ protected:
         file_.RetryAttempts = 3;
     }
 
+    // Each run writes a fresh archive: the backup never replaces an existing file.
     bool Run(const std::string& include = "*.*", const std::string& exclude = "") {
+        fs::remove(archive_);
         return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, 0);
     }
 
