@@ -57,8 +57,10 @@ public:
     // everything below them; the report names each. compressType 0 stores every
     // file; 1 to 4 compress with the search depths 64, 128, 256 and
     // unlimited, storing a file whose packed stream would not be smaller.
-    // True when every selected file was stored and the run was not cancelled;
-    // on false no file is left at archivePath by this run.
+    // True when every selected file was stored or, where that is allowed,
+    // reported and passed over (PassedOver), and the run was not cancelled;
+    // on false no file is left at archivePath by this run. The archive never
+    // replaces an existing file (OnArchivePathTaken).
     bool Backup(const std::string& archivePath, const std::string& sourceDirectory, const std::string& includeMasks,
                 const std::string& excludeMasks, int compressType);
     // True when the end byte was reached, every file was written and the run
