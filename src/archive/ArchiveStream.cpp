@@ -11,8 +11,6 @@ namespace {
 // Large enough to amortise system calls; writes of 1 MiB and more were measured
 // to be several times slower than 256 KiB ones on Linux page caches.
 constexpr std::size_t kBufferSize = 256 << 10;
-// No file system takes a longer relative name; anything longer is damage.
-constexpr std::size_t kLongestName = 32767;
 
 }  // namespace
 

@@ -26,6 +26,9 @@ constexpr uint8_t kHighestMethod = 4;
 constexpr int64_t kRecordOverhead = 1 + 1 + 4 + 3 * 8 + 1 + 4;
 // Sizes, data lengths and the reader's positions are signed 32-bit fields.
 constexpr int64_t kFormatLimit = INT32_MAX;
+// The longest record name the reader takes; anything longer is damage there,
+// so the writer never records one.
+constexpr std::size_t kLongestName = 32767;
 
 // One file record up to its data.
 struct TArchiveRecord {

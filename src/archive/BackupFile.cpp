@@ -8,6 +8,7 @@
 #include "archive/FileStream.h"
 #include "codec/LZSHCompressor.h"
 #include "platform/PendingFile.h"
+#include "platform/Rename.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
@@ -93,6 +94,7 @@ void TBackupFile::SetProcessFile(std::string path) {
 bool TBackupFile::Backup(const std::string& archivePath, const std::string& sourceDirectory,
                          const std::string& includeMasks, const std::string& excludeMasks, int compressType) {
     failureReason_.clear();
+    passedOver_ = 0;
     if (compressType < 0 || compressType > kHighestMethod)
         return NoteFailure(SjisLiteral("圧縮の種類 ") + std::to_string(compressType) +
                            SjisLiteral(" は指定できません。"));
@@ -103,7 +105,7 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     std::error_code error;
     archivePath_ = fs::absolute(*archiveNative, error);
     TPendingFile archive;
-    if (error || !archive.Create(archivePath_))
+    if (error || !archive.Create(archivePath_, PendingTarget::Keep))
         return NoteFailure(Quoted(archivePath) + SjisLiteral(" アーカイブを作成できませんでした。"));
     archiveText_ = SjisPath(archivePath_).value_or(archivePath);
     rootDirectory_ = sourceDirectory;
@@ -111,6 +113,8 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     includeMasks_ = includeMasks;
     excludeMasks_ = excludeMasks;
     compressType_ = compressType;
+    archiveFolder_ = TDirectoryHandle::Open(archivePath_.parent_path()).Id();
+    temporaryName_ = archive.TemporaryPath().filename().native();
 
     std::unique_ptr<TByteSink> sink = MakeArchiveSink(archive.Handle());
     TArchiveWriter writer(*sink);
@@ -120,18 +124,20 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     fileCount_ = 0;
     feedback_.ShowGaugePanel(true);
     walkChain_.clear();
-    if (auto id = DirectoryIdOf(rootNative_)) walkChain_.push_back(*id);
     excludedFolders_ = 0;
-    bool ok = WalkDirectory("", rootNative_);
+    bool ok = WalkSubdirectory("", TDirectoryHandle::Open(rootNative_));
     if (excludedFolders_ > 0)
         feedback_.AppendReport(SjisLiteral("\r\n  除外したフォルダ： ") + std::to_string(excludedFolders_) +
+                               SjisLiteral("個"));
+    if (passedOver_ > 0)
+        feedback_.AppendReport(SjisLiteral("\r\n  読み取れずに飛ばしたもの： ") + std::to_string(passedOver_) +
                                SjisLiteral("個"));
     writer.PutEnd();
     feedback_.ShowGaugePanel(false);
     writer_ = nullptr;
     if (PollCancel()) return Cancelled();
-    if (ok && !(writer.Flush() && archive.Commit()))
-        ok = FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
+    if (ok && !writer.Flush()) ok = FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
+    if (ok) ok = PublishArchive(archive);
     feedback_.AppendReport(SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： ") +
                            std::to_string(fileCount_) +
                            SjisLiteral("個のファイルをバックアップしました。\r\n  実行結果：： ") +
@@ -139,39 +145,74 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     return ok;
 }
 
-bool TBackupFile::WalkDirectory(const std::string& prefix, const fs::path& directory) {
-    auto entries = ListDirectory(directory);
-    if (!entries) {
-        // Nothing below it can be stored; the run goes on, the report says so.
-        if (!prefix.empty()) ReportSkipped(prefix, SjisLiteral("[読み取れないため、たどりません]"));
-        return true;
+bool TBackupFile::PublishArchive(TPendingFile& archive) {
+    fs::path target = archivePath_;
+    std::string targetText = archiveText_;
+    for (;;) {
+        switch (archive.CommitAs(target)) {
+            case RenameResult::Renamed:
+                if (target != archivePath_)
+                    feedback_.AppendReport(SjisLiteral("\r\n\r\n  同じ名前のファイルが既にあるため、") +
+                                           Quoted(targetText) + SjisLiteral(" として保存しました。"));
+                return true;
+            case RenameResult::Failed:
+                return FailFile(targetText, SjisLiteral("アーカイブを書き込めませんでした。"));
+            case RenameResult::TargetExists:
+                break;
+        }
+        const std::string next = OnArchivePathTaken ? OnArchivePathTaken(targetText) : std::string();
+        auto native = next.empty() ? std::nullopt : NativePath(next);
+        std::error_code error;
+        if (native) target = fs::absolute(*native, error);
+        if (!native || error)
+            return FailFile(targetText,
+                            SjisLiteral("同じ名前のファイルが既にあるため、アーカイブを保存できませんでした。"));
+        targetText = next;
     }
+}
+
+bool TBackupFile::WalkDirectory(const std::string& relative, const TDirectoryHandle& directory) {
+    auto entries = directory.List();
+    if (!entries) return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
+    // Only the source folder itself can hold the archive: a folder below that does is never entered.
+    const bool holdsArchive = archiveFolder_ == walkChain_.back();
     std::vector<const TDirectoryEntry*> subdirectories;
     for (const TDirectoryEntry& entry : *entries) {
         if (entry.Kind == EntryKind::Directory) {
             subdirectories.push_back(&entry);
             continue;
         }
+        if (holdsArchive && entry.Name == temporaryName_) continue;
+        const std::string path = JoinNative(relative, entry.Name);
+        // It may be a folder as well as a file: whatever the masks say, something may be missing.
+        if (entry.Kind == EntryKind::Unexamined) {
+            PassOver(ReportName(path), SjisLiteral("[調べられないため、保存しません]"));
+            continue;
+        }
         std::string maskName = MaskName(entry.Name);
         if (!MatchMaskList(maskName, includeMasks_) || MatchMaskList(maskName, excludeMasks_)) continue;
-        if (!BackupEntry(JoinNative(prefix, entry.Name), directory / entry.Name, entry.Kind)) return false;
+        if (!BackupEntry(path, directory, entry)) return false;
     }
     for (const TDirectoryEntry* entry : subdirectories) {
-        const std::string relative = JoinNative(prefix, entry->Name);
+        const std::string path = JoinNative(relative, entry->Name);
         // An excluded folder is never entered: nothing below it is listed or reported.
         if (MatchFolderMaskList(MaskName(entry->Name), excludeMasks_)) {
-            ReportSkipped(relative, SjisLiteral("[除外するフォルダのため、たどりません]"));
+            ReportSkipped(path, SjisLiteral("[除外するフォルダのため、たどりません]"));
             ++excludedFolders_;
             continue;
         }
-        if (!WalkSubdirectory(relative, directory / entry->Name)) return false;
+        if (!WalkSubdirectory(path, directory.OpenDirectory(entry->Name))) return false;
     }
     return true;
 }
 
-bool TBackupFile::WalkSubdirectory(const std::string& relative, const fs::path& directory) {
-    auto id = DirectoryIdOf(directory);
-    if (!id) return true;
+bool TBackupFile::WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory) {
+    auto id = directory.Id();
+    if (!id) return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
+    if (!relative.empty() && id == archiveFolder_) {
+        ReportSkipped(relative, SjisLiteral("[アーカイブの格納先のため、たどりません]"));
+        return true;
+    }
     if (std::find(walkChain_.begin(), walkChain_.end(), *id) != walkChain_.end()) {
         ReportSkipped(relative, SjisLiteral("[上位のディレクトリへのリンクのため、たどりません]"));
         return true;
@@ -182,32 +223,40 @@ bool TBackupFile::WalkSubdirectory(const std::string& relative, const fs::path& 
     return ok;
 }
 
-bool TBackupFile::BackupEntry(const std::string& relative, const fs::path& path, EntryKind kind) {
-    if (kind != EntryKind::File) {
+bool TBackupFile::BackupEntry(const std::string& relative, const TDirectoryHandle& folder,
+                              const TDirectoryEntry& entry) {
+    if (entry.Kind != EntryKind::File) {
         ReportSkipped(relative, SjisLiteral("[通常のファイルではないため、保存しません]"));
         return true;
     }
     std::string archiveName;
     switch (ToArchiveName(relative, archiveName)) {
         case NameProblem::Backslash:
-            return FailFile(DisplayName(path.native()),
-                            SjisLiteral("名前に \\ を含むファイルはアーカイブに記録できません。"));
+            return RefuseName(relative, SjisLiteral("名前に \\ を含むファイルはアーカイブに記録できません。"));
         case NameProblem::NotShiftJis:
-            return FailFile(DisplayName(path.native()),
-                            SjisLiteral("Shift-JIS で表せない文字を含む名前はアーカイブに記録できません。"));
+            return RefuseName(relative,
+                              SjisLiteral("Shift-JIS で表せない文字を含む名前はアーカイブに記録できません。"));
         case NameProblem::None:
             break;
     }
-    SetProcessFile(DisplayName(path.native()));
-    return StoreFile(archiveName, path);
+    if (archiveName.size() > kLongestName)
+        return RefuseName(relative, SjisLiteral("名前が長すぎるため、アーカイブに記録できません。"));
+    SetProcessFile(DisplayName((rootNative_ / relative).native()));
+    return StoreFile(archiveName, folder, entry.Name);
 }
 
-bool TBackupFile::StoreFile(const std::string& archiveName, const fs::path& path) {
+bool TBackupFile::RefuseName(const std::string& relative, const std::string& reason) {
+    if (SkipUnreadable) return PassOver(ReportName(relative), "[" + reason + "]");
+    return FailFile(DisplayName((rootNative_ / relative).native()), reason);
+}
+
+bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return false;
     TFileTimes times;
-    TFileHandle source = OpenWithRetries(path, times);
-    if (!source.IsOpen()) return false;
+    TFileHandle source;
+    if (!OpenWithRetries(folder, name, archiveName, source, times)) return false;
+    if (!source.IsOpen()) return true;
     auto size = source.Size();
     if (!size) return FailFile(processFile_, SjisLiteral("ファイルの長さを読めませんでした。"));
     if (*size > kFormatLimit)
@@ -229,24 +278,25 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const fs::path& path
     return true;
 }
 
-TFileHandle TBackupFile::OpenWithRetries(const fs::path& path, TFileTimes& times) {
+bool TBackupFile::OpenWithRetries(const TDirectoryHandle& folder, const std::string& name,
+                                  const std::string& archiveName, TFileHandle& file, TFileTimes& times) {
     for (;;) {
-        for (int attempt = 0; attempt < RetryAttempts; ++attempt) {
-            TFileHandle file = OpenForReading(path);
+        for (int attempt = 0; attempt < std::max(RetryAttempts, 1); ++attempt) {
+            file = folder.OpenFile(name);
             auto read = file.IsOpen() ? file.Times() : std::nullopt;
             if (read) {
                 times = *read;
-                return file;
+                return true;
             }
+            file.Close();
             std::this_thread::sleep_for(RetryPause);
-            if (PollCancel()) return TFileHandle();
+            if (PollCancel()) return false;
         }
+        if (SkipUnreadable) return PassOver(archiveName, SjisLiteral("[開けないため、保存しません]"));
         static const std::string notOpened = SjisLiteral(" を開けませんでした。");
         std::string question = Quoted(processFile_) + notOpened + SjisLiteral("\n再試行しますか？");
-        if (!feedback_.AskYesNo(feedback_.ApplicationTitle(), question)) {
-            NoteFailure(Quoted(processFile_) + notOpened);
-            return TFileHandle();
-        }
+        if (!feedback_.AskYesNo(feedback_.ApplicationTitle(), question))
+            return NoteFailure(Quoted(processFile_) + notOpened);
     }
 }
 
@@ -321,6 +371,16 @@ bool TBackupFile::Cancelled() {
 
 void TBackupFile::ReportSkipped(const std::string& relative, const std::string& reason) {
     feedback_.AppendReport("\r\n" + ReportName(relative) + " " + reason);
+}
+
+std::string TBackupFile::ReportedName(const std::string& relative) const {
+    return relative.empty() ? rootDirectory_ : ReportName(relative);
+}
+
+bool TBackupFile::PassOver(const std::string& shownName, const std::string& reason) {
+    feedback_.AppendReport("\r\n" + shownName + " " + reason);
+    ++passedOver_;
+    return true;
 }
 
 bool TBackupFile::Restore(const std::string& archivePath, const std::string& targetDirectory) {

@@ -4,11 +4,18 @@
 // because every poll pumps its messages, throttled by ProgressDue.
 //
 // Safety beyond the format: the archive is written under a hidden name and
-// renamed into place only once it is complete and on disk; a file the format
-// cannot record ends the run at once with a message naming it; a file that
-// changes size while it is stored still yields a well-formed record; a
-// restore never writes outside its target and never follows a link found
-// there; a damaged archive stops the reader with a message naming the record.
+// renamed into place only once it is complete and on disk, never over an
+// existing file; a file the format cannot record ends the run at once with a
+// message naming it; a file that changes size while it is stored still yields
+// a well-formed record; a restore never writes outside its target and never
+// follows a link found there; a damaged archive stops the reader with a
+// message naming the record.
+//
+// The walk goes from open folder to open folder (DirectoryListing.h), so no
+// path length limits it; whatever it cannot look at or read is named in the
+// report and counted (PassedOver), never dropped in silence. It never enters
+// the folder that holds the archive and never stores its own hidden file, so
+// a destination inside the source does not feed archives into archives.
 //
 // The archive's bytes go through a byte sink and come from a byte source
 // (ByteStream.h): callers with a path get the file opened here, the fuzzer
@@ -22,6 +29,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +43,7 @@
 
 class TFileContentReader;
 class TLZSHCompressor;
+class TPendingFile;
 
 class TBackupFile {
 public:
@@ -48,8 +57,10 @@ public:
     // everything below them; the report names each. compressType 0 stores every
     // file; 1 to 4 compress with the search depths 64, 128, 256 and
     // unlimited, storing a file whose packed stream would not be smaller.
-    // True when every selected file was stored and the run was not cancelled;
-    // on false no file is left at archivePath by this run.
+    // True when every selected file was stored or, where that is allowed,
+    // reported and passed over (PassedOver), and the run was not cancelled;
+    // on false no file is left at archivePath by this run. The archive never
+    // replaces an existing file (OnArchivePathTaken).
     bool Backup(const std::string& archivePath, const std::string& sourceDirectory, const std::string& includeMasks,
                 const std::string& excludeMasks, int compressType);
     // True when the end byte was reached, every file was written and the run
@@ -85,10 +96,19 @@ public:
     // be restored or verified; the others are passed over. Empty: every record.
     std::string RestoreMasks;
 
-    // A file that cannot be opened is tried RetryAttempts times, RetryPause
-    // apart, before the caller is asked whether to try again.
+    // A file that cannot be opened is tried RetryAttempts times (at least
+    // once), RetryPause apart, before the caller is asked whether to try again.
     int RetryAttempts = 60;
     std::chrono::milliseconds RetryPause{1000};
+    // A file that cannot be opened, or whose name cannot be recorded, is
+    // reported and passed over instead of ending the run (no question asked).
+    bool SkipUnreadable = false;
+    // Entries of the last Backup that could not be examined or read and were passed over.
+    int PassedOver() const { return passedOver_; }
+    // Called when the complete archive's path is taken by another file: the
+    // next path to try (Shift-JIS, same folder), or an empty text to give up.
+    // The archive takes the last path offered. Unset: a taken path fails the run.
+    std::function<std::string(const std::string& takenPath)> OnArchivePathTaken;
 
 protected:
     // Where Backup writes the archive file's bytes; tests wrap it.
@@ -100,11 +120,19 @@ private:
     enum class ContentResult { Ok, Cancelled, Damaged, WriteFailed, CorruptStream };
     enum class CompressOutcome { Written, Stopped, StoreInstead };
 
-    bool WalkDirectory(const std::string& prefix, const std::filesystem::path& directory);
-    bool WalkSubdirectory(const std::string& relative, const std::filesystem::path& directory);
-    bool BackupEntry(const std::string& relative, const std::filesystem::path& path, EntryKind kind);
-    bool StoreFile(const std::string& archiveName, const std::filesystem::path& path);
-    TFileHandle OpenWithRetries(const std::filesystem::path& path, TFileTimes& times);
+    // relative: native, '/' between parts; empty for the source folder itself.
+    bool WalkDirectory(const std::string& relative, const TDirectoryHandle& directory);
+    bool WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory);
+    bool BackupEntry(const std::string& relative, const TDirectoryHandle& folder, const TDirectoryEntry& entry);
+    // Stores the entry `name` of `folder`, opened there with OpenWithRetries.
+    bool StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name);
+    // False when the run is to stop; true with `file` closed when it was passed over.
+    bool OpenWithRetries(const TDirectoryHandle& folder, const std::string& name, const std::string& archiveName,
+                         TFileHandle& file, TFileTimes& times);
+    // A name the archive cannot hold: the run ends, or with SkipUnreadable the file is passed over.
+    bool RefuseName(const std::string& relative, const std::string& reason);
+    // Gives the complete archive its name, the next one offered where it is taken.
+    bool PublishArchive(TPendingFile& archive);
     bool WriteContent(int type, TFileContentReader& content, int32_t size);
     bool WriteStoredContent(TFileContentReader& content, int32_t size);
     CompressOutcome WriteCompressedContent(int type, TFileContentReader& content, int32_t size);
@@ -121,6 +149,10 @@ private:
     // Ends a cancelled run, which has no failure reason; false.
     bool Cancelled();
     void ReportSkipped(const std::string& relative, const std::string& reason);
+    // The report's name of a walked folder: the source as given for the source itself.
+    std::string ReportedName(const std::string& relative) const;
+    // Reports and counts an entry that could not be looked at or read; true, the run goes on.
+    bool PassOver(const std::string& shownName, const std::string& reason);
 
     // The archive file for Restore and Verify; none, with the reason noted, when it cannot be opened.
     std::unique_ptr<TByteSource> OpenArchive(const std::string& archivePath);
@@ -143,6 +175,10 @@ private:
     int compressType_ = 0;
     int fileCount_ = 0;
     int excludedFolders_ = 0;
+    int passedOver_ = 0;
+    // The folder that holds the archive, and the archive's hidden name while it is written.
+    std::optional<TDirectoryId> archiveFolder_;
+    std::string temporaryName_;
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;

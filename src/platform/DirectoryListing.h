@@ -1,7 +1,9 @@
 // Directory listings in the order Windows file systems give them, so that
-// archives of the same tree are the same on every platform, and the identity
-// of a directory, for walks that must notice a link leading back into them.
-// Names are native bytes.
+// archives of the same tree are the same on every platform, and open
+// directories to walk a tree by: every name is looked up relative to its own
+// directory's handle, so neither the depth of a tree nor the length of its
+// paths limits a walk, and a directory's identity lets a walk notice a link
+// leading back into it. Names are native bytes.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileHandle.h"
+
 enum class EntryKind {
-    File,       // a regular file, or a link to one
-    Directory,  // a directory, or a link to one
-    Other,      // FIFO, socket, device, dangling link: never opened
+    File,        // a regular file, or a link to one
+    Directory,   // a directory, or a link to one
+    Other,       // FIFO, socket, device, dangling link: never opened
+    Unexamined,  // the system would not tell what it is (no search right, a name too long, an I/O error)
 };
 
 struct TDirectoryEntry {
@@ -22,9 +27,6 @@ struct TDirectoryEntry {
     bool IsLink = false;
 };
 
-// The entries of a directory except "." and "..", in list order; none when
-// the directory cannot be read.
-std::optional<std::vector<TDirectoryEntry>> ListDirectory(const std::filesystem::path& directory);
 // List order: ASCII letters compared without case, then the shorter name
 // first, then bytes.
 bool ListOrderLess(const std::string& a, const std::string& b);
@@ -35,5 +37,35 @@ struct TDirectoryId {
     bool operator==(const TDirectoryId&) const = default;
 };
 
-// None when the path is not a directory (a link to one counts).
-std::optional<TDirectoryId> DirectoryIdOf(const std::filesystem::path& directory);
+// An open directory; every call on a closed one fails.
+class TDirectoryHandle {
+public:
+    TDirectoryHandle() = default;
+    TDirectoryHandle(TDirectoryHandle&& other) noexcept;
+    TDirectoryHandle& operator=(TDirectoryHandle&& other) noexcept;
+    TDirectoryHandle(const TDirectoryHandle&) = delete;
+    TDirectoryHandle& operator=(const TDirectoryHandle&) = delete;
+    ~TDirectoryHandle();
+
+    // A link to a directory is followed, here and in OpenDirectory.
+    static TDirectoryHandle Open(const std::filesystem::path& directory);
+    TDirectoryHandle OpenDirectory(const std::string& name) const;
+    // As OpenForReading, for an entry of this directory.
+    TFileHandle OpenFile(const std::string& name) const;
+
+    bool IsOpen() const { return native_ >= 0; }
+    // The entries except "." and "..", in list order; none when the directory cannot be read.
+    std::optional<std::vector<TDirectoryEntry>> List() const;
+    std::optional<TDirectoryId> Id() const;
+    // Locks the directory itself; no file is made in it.
+    LockResult TryLock();
+    // A regular file of this directory, and only when no other handle holds its lock.
+    bool RemoveUnlockedFile(const std::string& name) const;
+
+private:
+    explicit TDirectoryHandle(int native) : native_(native) {}
+    int native_ = -1;
+};
+
+// The entries of a directory, as TDirectoryHandle::List gives them.
+std::optional<std::vector<TDirectoryEntry>> ListDirectory(const std::filesystem::path& directory);

@@ -12,6 +12,15 @@
 
 #include "platform/FileTimes.h"
 
+// An exclusive advisory lock that another process can see (flock): a run
+// holds one on what it is writing, so that another run can tell a live file
+// or folder from one abandoned by a killed process.
+enum class LockResult {
+    Locked,       // held until the handle is closed
+    Busy,         // another open handle holds it
+    Unsupported,  // the file system keeps no such locks; nothing is held
+};
+
 // Every call on a closed handle fails.
 class TFileHandle {
 public:
@@ -34,6 +43,8 @@ public:
     // Sets last-access and last-write; the platform cannot set creation.
     bool SetTimes(const TFileTimes& times);
     bool Sync();
+    // Never waits; the lock goes with the handle.
+    LockResult TryLock();
     // False when the system reports an error on closing (a late write failure).
     bool Close();
 

@@ -1,6 +1,7 @@
 #include "platform/FileHandle.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,18 @@ bool TFileHandle::SetTimes(const TFileTimes& times) {
 }
 
 bool TFileHandle::Sync() { return fsync(static_cast<int>(native_)) == 0; }
+
+LockResult TryLockDescriptor(int descriptor) {
+    for (;;) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return LockResult::Locked;
+        if (errno == EWOULDBLOCK) return LockResult::Busy;
+        if (errno != EINTR) return LockResult::Unsupported;
+    }
+}
+
+LockResult TFileHandle::TryLock() {
+    return IsOpen() ? TryLockDescriptor(static_cast<int>(native_)) : LockResult::Unsupported;
+}
 
 bool TFileHandle::Close() {
     if (!IsOpen()) return true;

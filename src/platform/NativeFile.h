@@ -4,6 +4,9 @@
 
 #include "platform/FileHandle.h"
 
+// The lock of TFileHandle::TryLock on any descriptor the platform holds.
+LockResult TryLockDescriptor(int descriptor);
+
 struct TNativeFile {
     static TFileHandle Adopt(int descriptor) { return TFileHandle(descriptor); }
 };

@@ -3,11 +3,18 @@
 // disk, renames it into place and makes the rename durable; anything else (a
 // failure, a cancel, destruction) removes it. Whoever reads the final path
 // sees the old file or the new one, never a part.
+//
+// The hidden file is locked while it exists (FileHandle.h), so the temporary
+// of a killed process can be told from one still being written and removed.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string_view>
 
+#include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
+#include "platform/Rename.h"
 
 // What a pending file does with a file its final path already names.
 enum class PendingTarget {
@@ -17,6 +24,9 @@ enum class PendingTarget {
     // stays, the permissions stay, and a target that is not a writable regular
     // file is refused.
     Update,
+    // Keeps it: the new file takes a final name only while that name is free
+    // (CommitAs). The new file is readable by its owner only (0600).
+    Keep,
 };
 
 class TPendingFile {
@@ -29,12 +39,27 @@ public:
     // False when the target is refused or the new file cannot be made.
     bool Create(const std::filesystem::path& finalPath, PendingTarget target = PendingTarget::Replace);
     TFileHandle& Handle() { return handle_; }
-    // False when flushing, closing or the rename fails; the new file is gone then.
+    // The hidden name while the file is pending; empty otherwise.
+    const std::filesystem::path& TemporaryPath() const { return temporaryPath_; }
+    // False when flushing, closing or the rename fails (or, for Keep, the
+    // final name is taken); the new file is gone then.
     bool Commit();
+    // For Keep: flushes the file and gives it the name `finalPath`, in the
+    // same folder, unless anything bears that name. On TargetExists the file
+    // stays pending, so another name can be tried; on Failed it is gone.
+    RenameResult CommitAs(const std::filesystem::path& finalPath);
     void Discard();
 
 private:
     std::filesystem::path finalPath_;
     std::filesystem::path temporaryPath_;
+    PendingTarget target_ = PendingTarget::Replace;
     TFileHandle handle_;
 };
+
+// Removes from a folder the hidden files that pending files leave behind
+// when their process dies: names as Create makes them whose final name
+// `isFinalName` accepts, regular files that no live pending file holds.
+// Returns how many went.
+int RemoveAbandonedPendingFiles(const TDirectoryHandle& folder,
+                                const std::function<bool(std::string_view finalName)>& isFinalName);

@@ -30,8 +30,11 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
+constexpr std::string_view kUniqueTail = ".XXXXXX";
+
 // The permissions the new file gets; none when the target may not be replaced.
 std::optional<mode_t> ModeOfNewFile(const fs::path& target, PendingTarget kind) {
+    if (kind == PendingTarget::Keep) return S_IRUSR | S_IWUSR;
     struct stat existing {};
     if (kind == PendingTarget::Update && stat(target.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0) return std::nullopt;
@@ -49,6 +52,17 @@ void SyncDirectory(const fs::path& directory) {
     close(descriptor);
 }
 
+// The final name of a hidden name as Create makes it; empty for any other name.
+std::string_view FinalNameOf(std::string_view name) {
+    if (name.size() < 2 + kUniqueTail.size() || name.front() != '.') return {};
+    std::string_view tail = name.substr(name.size() - kUniqueTail.size());
+    if (tail.front() != '.') return {};
+    // mkostemp fills the X with ASCII letters and digits.
+    for (char c : tail.substr(1))
+        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) return {};
+    return name.substr(1, name.size() - 1 - kUniqueTail.size());
+}
+
 }  // namespace
 
 TPendingFile::~TPendingFile() { Discard(); }
@@ -57,22 +71,30 @@ bool TPendingFile::Create(const fs::path& finalPath, PendingTarget target) {
     Discard();
     if (!finalPath.has_filename()) return false;
     finalPath_ = target == PendingTarget::Update ? FollowLink(finalPath) : finalPath;
+    target_ = target;
     std::optional<mode_t> mode = ModeOfNewFile(finalPath_, target);
     if (!mode) return false;
 
     std::string name = ".";
     name += finalPath_.filename().native();
-    name += ".XXXXXX";
+    name += kUniqueTail;
     std::string pattern = (finalPath_.parent_path() / name).native();
     int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) return false;
     fchmod(descriptor, *mode);
     temporaryPath_ = pattern;
     handle_ = TNativeFile::Adopt(descriptor);
+    // Where the file system keeps no locks, nothing ever counts as abandoned.
+    handle_.TryLock();
     return true;
 }
 
 bool TPendingFile::Commit() {
+    if (target_ == PendingTarget::Keep) {
+        if (CommitAs(finalPath_) == RenameResult::Renamed) return true;
+        Discard();
+        return false;
+    }
     if (temporaryPath_.empty()) return false;
     bool ok = handle_.Sync();
     ok = handle_.Close() && ok;
@@ -85,8 +107,39 @@ bool TPendingFile::Commit() {
     return false;
 }
 
+RenameResult TPendingFile::CommitAs(const fs::path& finalPath) {
+    if (temporaryPath_.empty() || target_ != PendingTarget::Keep) return RenameResult::Failed;
+    // Renamed while still open, so the lock holds until the file has its name.
+    RenameResult result = handle_.Sync() ? RenameNoReplace(temporaryPath_, finalPath) : RenameResult::Failed;
+    if (result == RenameResult::TargetExists) return result;
+    if (result == RenameResult::Renamed) {
+        temporaryPath_.clear();
+        if (handle_.Close()) {
+            SyncDirectory(finalPath.parent_path());
+            return result;
+        }
+        // Synced but not closed cleanly: not trusted as complete.
+        unlink(finalPath.c_str());
+    }
+    Discard();
+    return RenameResult::Failed;
+}
+
 void TPendingFile::Discard() {
     handle_.Close();
     if (!temporaryPath_.empty()) unlink(temporaryPath_.c_str());
     temporaryPath_.clear();
+}
+
+int RemoveAbandonedPendingFiles(const TDirectoryHandle& folder,
+                                const std::function<bool(std::string_view finalName)>& isFinalName) {
+    auto entries = folder.List();
+    if (!entries) return 0;
+    int removed = 0;
+    for (const TDirectoryEntry& entry : *entries) {
+        if (entry.Kind != EntryKind::File || entry.IsLink) continue;
+        std::string_view finalName = FinalNameOf(entry.Name);
+        if (!finalName.empty() && isFinalName(finalName) && folder.RemoveUnlockedFile(entry.Name)) ++removed;
+    }
+    return removed;
 }

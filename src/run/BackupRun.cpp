@@ -1,10 +1,13 @@
 #include "run/BackupRun.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "archive/BackupFile.h"
+#include "platform/PendingFile.h"
 #include "run/SetFolder.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -22,12 +25,17 @@ int64_t FileSize(const std::string& path) {
     return native && !error ? static_cast<int64_t>(size) : 0;
 }
 
-std::tm LocalNow() {
-    const std::time_t clock = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&clock, &now);
-    return now;
+// An archive whose name is taken goes under the next free second's name, up to a minute on.
+constexpr int kLaterSeconds = 60;
+constexpr std::chrono::milliseconds kLockPoll{100};
+
+std::tm LocalTime(std::time_t clock) {
+    std::tm time{};
+    localtime_r(&clock, &time);
+    return time;
 }
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 }  // namespace
 
@@ -74,10 +82,22 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     request.IncludeMasks = TrimText(request.IncludeMasks);
 
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
-    const std::tm now = LocalNow();
-    const std::string archiveName = MakeArchiveName(now);
+    const std::time_t clock = std::time(nullptr);
+    const std::tm now = LocalTime(clock);
+    std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);
     archivePath_ = MakeArchivePath(setFolder, archiveName);
+
+    auto native = NativePath(setFolder);
+    TDirectoryHandle folder = native ? TDirectoryHandle::Open(*native) : TDirectoryHandle();
+    bool cancelled = false;
+    const LockResult lock = LockSetFolder(folder, cancelled);
+    if (lock == LockResult::Busy)
+        return Failed(cancelled ? std::string()
+                                : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
+                                                                  "待ちきれずに中止しました。"));
+    // Only a run that holds the folder can tell what is abandoned there.
+    if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunArchiveName);
 
     file_.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
@@ -86,22 +106,64 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
         ++counts_.Files;
     };
     file_.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
+    std::string offeredName = archiveName;
+    file_.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {
+        if (++later > kLaterSeconds) return std::string();
+        offeredName = MakeArchiveName(LocalTime(clock + later));
+        return MakeArchivePath(setFolder, offeredName);
+    };
     const bool written = file_.Backup(archivePath_, request.Source, request.IncludeMasks, request.ExcludeMasks,
                                       static_cast<int>(request.Compress));
     file_.OnProcessFileChange = nullptr;
     file_.OnFileData = nullptr;
-    if (!written) {
-        const std::string withoutExtension = archivePath_.substr(0, archivePath_.size() - kArchiveExtension.size());
-        std::string text = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + withoutExtension + "'";
-        if (!file_.FailureReason().empty()) text += "\n" + file_.FailureReason();
-        host_.ShowRunFailure(TRunKind::Backup, text);
-        host_.ShowStatus(SjisLiteral("バックアップ失敗"));
-        return false;
-    }
+    file_.OnArchivePathTaken = nullptr;
+    if (!written) return Failed(file_.FailureReason());
 
-    DeleteOldArchives(setFolder, archiveName, request.AgeLimit.Days(), now,
-                      [this](const std::string& base) { host_.ShowStatus(SjisLiteral("削除中： ") + base); });
+    archiveName = offeredName;
+    archivePath_ = MakeArchivePath(setFolder, archiveName);
+    // A file announced but passed over was not stored.
+    counts_.Files = file_.FileCount();
+    counts_.PassedOver = file_.PassedOver();
+    DeleteOldArchivesAfter(setFolder, archiveName, request.AgeLimit.Days(), now);
     host_.ShowStatus(std::to_string(counts_.Files) + SjisLiteral("個のファイルをバックアップしました。"));
     settings.Statistics.AddBackup(counts_, FileSize(archivePath_), request.History);
     return true;
+}
+
+LockResult TBackupRun::LockSetFolder(TDirectoryHandle& folder, bool& cancelled) {
+    const auto deadline = std::chrono::steady_clock::now() + FolderWait;
+    for (;;) {
+        // Unsupported as well when the folder could not be opened: the archive
+        // cannot be made in it then, and the backup says why.
+        const LockResult result = folder.TryLock();
+        if (result != LockResult::Busy) return result;
+        cancelled = host_.PumpAndCheckCancel();
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (cancelled || left <= left.zero()) return result;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kLockPoll, left));
+    }
+}
+
+void TBackupRun::DeleteOldArchivesAfter(const std::string& setFolder, const std::string& archiveName, int ageDays,
+                                        const std::tm& now) {
+    if (ageDays == -1) return;
+    // An archive that may lack files is no reason to give up older ones.
+    if (counts_.Files == 0 || counts_.PassedOver > 0) {
+        host_.AppendReport(
+            counts_.Files == 0
+                ? SjisLiteral("\r\n\r\n  ファイルを1つも保存しなかったため、古いアーカイブは削除しませんでした。")
+                : SjisLiteral("\r\n\r\n  読み取れずに飛ばしたものがあるため、古いアーカイブは削除しませんでした。"));
+        return;
+    }
+    DeleteOldArchives(setFolder, archiveName, ageDays, now,
+                      [this](const std::string& base) { host_.ShowStatus(SjisLiteral("削除中： ") + base); });
+}
+
+bool TBackupRun::Failed(const std::string& reason) {
+    const std::string withoutExtension = archivePath_.substr(0, archivePath_.size() - kArchiveExtension.size());
+    std::string text = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + withoutExtension + "'";
+    if (!reason.empty()) text += "\n" + reason;
+    host_.ShowRunFailure(TRunKind::Backup, text);
+    host_.ShowStatus(SjisLiteral("バックアップ失敗"));
+    return false;
 }

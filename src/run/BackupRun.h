@@ -3,10 +3,19 @@
 // archive name, the archive written by TBackupFile, old archives deleted,
 // counts and statistics. Files, bytes and lines are counted as the archive
 // writer reads each file, so no file is opened twice.
+//
+// Runs on one set folder take turns: each holds a lock on the folder from
+// before the archive is begun until old archives are deleted, and removes the
+// hidden archives that killed runs left there. An archive never replaces
+// another (a taken name moves it to the next free second), and old archives
+// are deleted only after a run that stored files and passed nothing over.
 #pragma once
 
+#include <chrono>
+#include <ctime>
 #include <string>
 
+#include "platform/DirectoryListing.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
 
@@ -32,6 +41,9 @@ public:
     // statistics; a failed or cancelled run changes nothing but the counts.
     bool Run(TBackupRequest& request, TSettings& settings);
 
+    // How long a run waits for another run on the same set folder before it fails.
+    std::chrono::milliseconds FolderWait{30000};
+
     // False when the run stopped at its input checks.
     bool Started() const { return !archivePath_.empty(); }
     const TRunCounts& Counts() const { return counts_; }
@@ -40,6 +52,13 @@ public:
 private:
     bool CheckInput(const TBackupRequest& request);
     void CountFileData(const char* data, std::size_t size);
+    // Busy when another run still held the folder after FolderWait, or the wait was cancelled.
+    LockResult LockSetFolder(TDirectoryHandle& folder, bool& cancelled);
+    // Deletes old archives unless the archive just written may lack files; the report says so then.
+    void DeleteOldArchivesAfter(const std::string& setFolder, const std::string& archiveName, int ageDays,
+                                const std::tm& now);
+    // Shows the failure of a started run, naming its archive; false.
+    bool Failed(const std::string& reason);
 
     TBackupFile& file_;
     TRunHost& host_;

@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveNames.h"
 #include "platform/DirectoryListing.h"
+#include "platform/PrivateFolder.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 
@@ -54,11 +55,26 @@ std::optional<double> ArchiveAge(const std::string& base, const std::tm& now) {
 
 }  // namespace
 
+namespace {
+
+// The leaf of the source text; "." and ".." stand for a folder whose real name
+// is wanted (empty for the file system's root or a folder that cannot be found).
+std::string SourceLeafName(const std::string& source) {
+    std::size_t last = FindLastSjisOf(source, std::string(1, kSeparator));
+    std::string leaf = last == std::string::npos ? source : source.substr(last + 1);
+    if (leaf != "." && leaf != "..") return leaf;
+    auto native = NativePath(source);
+    std::error_code error;
+    fs::path real = native ? fs::canonical(*native, error) : fs::path();
+    return error ? std::string() : DisplayName(real.filename().native());
+}
+
+}  // namespace
+
 std::string MakeSetFolder(const std::string& destination, const std::string& source) {
     std::string folder = destination;
     if (folder.empty() || folder.back() != kSeparator) folder += kSeparator;
-    std::size_t last = FindLastSjisOf(source, std::string(1, kSeparator));
-    return folder + (last == std::string::npos ? source : source.substr(last + 1));
+    return folder + SourceLeafName(source);
 }
 
 std::string MakeArchiveName(const std::tm& now) {
@@ -77,11 +93,19 @@ std::string MakeArchivePath(const std::string& setFolder, const std::string& arc
     return JoinSetFolder(setFolder, archiveName + std::string(kArchiveExtension));
 }
 
+bool IsRunArchiveName(std::string_view fileName) {
+    constexpr std::size_t kBaseLength = 13;  // "YYMMDD hhmmss"
+    if (fileName.size() != kBaseLength + kArchiveExtension.size() || !fileName.ends_with(kArchiveExtension))
+        return false;
+    for (std::size_t i = 0; i < kBaseLength; ++i) {
+        const char c = fileName[i];
+        if (i == 6 ? c != ' ' : (c < '0' || c > '9')) return false;
+    }
+    return true;
+}
+
 void PrepareFolder(const std::string& folder) {
-    auto native = NativePath(folder);
-    if (!native) return;
-    std::error_code ignored;
-    fs::create_directories(*native, ignored);
+    if (auto native = NativePath(folder)) MakePrivateFolders(*native);
 }
 
 int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,

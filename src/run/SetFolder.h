@@ -9,7 +9,9 @@
 #include <string_view>
 
 // Destination, a separator unless it already ends with one, and the leaf name
-// of the source (empty when the source ends with a separator).
+// of the source (empty when the source ends with a separator). A source whose
+// leaf is "." or ".." gets the real name of the folder it names, so its
+// archives stay below the destination.
 std::string MakeSetFolder(const std::string& destination, const std::string& source);
 
 // "YYMMDD hhmmss" of a local time, for example "040502 125426".
@@ -23,7 +25,11 @@ std::string JoinSetFolder(const std::string& setFolder, const std::string& fileN
 // Set folder, separator, archive name, ".bck".
 std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName);
 
-// Creates the folder and its missing parents; a failure shows later, when the
+// Whether a native file name is one MakeArchivePath gives ("YYMMDD hhmmss.bck").
+bool IsRunArchiveName(std::string_view fileName);
+
+// Creates the folder and its missing parents, readable by their owner only
+// (existing folders keep their permissions); a failure shows later, when the
 // archive cannot be created in it.
 void PrepareFolder(const std::string& folder);
 

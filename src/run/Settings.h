@@ -35,6 +35,8 @@ struct TRunCounts {
     int32_t Files = 0;
     int64_t Bytes = 0;
     int64_t Lines = 0;
+    // What a backup could not examine or read and passed over.
+    int32_t PassedOver = 0;
 };
 
 struct TStatistics {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <climits>
 #include <fstream>
 
 #include <chrono>
 
 #include "ArchiveTestSupport.h"
+#include "DeepTree.h"
 #include "FileTimesSupport.h"
+#include "OrdinaryUser.h"
 #include "archive/BackupFile.h"
 #include "archive/ByteStream.h"
 
@@ -51,7 +55,9 @@ protected:
         file_.RetryAttempts = 3;
     }
 
+    // Each run writes a fresh archive: the backup never replaces an existing file.
     bool Run(const std::string& include = "*.*", const std::string& exclude = "") {
+        fs::remove(archive_);
         return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, 0);
     }
 
@@ -345,6 +351,179 @@ TEST_F(Backup, ArchiveThatCannotBeCreatedFailsWithTheReportUntouched) {
     feedback_.Report = "previous";
     EXPECT_FALSE(file_.Backup(Sjis(Root() / "missing" / "x.bck"), Sjis(source_), "*.*", "", 0));
     EXPECT_EQ(feedback_.Report, "previous");
+}
+
+TEST_F(Backup, FoldersBelowThePathLimitAreStoredNotDropped) {
+    const std::string folder(250, 'd');
+    TDeepTree tree(source_, 20, folder, "deep.txt", "bottom");
+    ASSERT_GT(tree.FilePath().size(), static_cast<std::size_t>(PATH_MAX));
+    WriteFile(source_ / "top.txt", "top");
+    ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
+    std::string deepName = tree.FilePath();
+    std::replace(deepName.begin(), deepName.end(), '/', '\\');
+    std::vector<std::string> data;
+    auto records = Records(archive_, &data);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Name, "top.txt");
+    EXPECT_EQ(records[1].Name, deepName);
+    EXPECT_EQ(data[1], "bottom");
+    EXPECT_EQ(file_.PassedOver(), 0);
+}
+
+TEST_F(Backup, ANameTooLongForTheReaderIsNeverRecorded) {
+    // 140 folders of 250 bytes: longer than any name the reader accepts.
+    TDeepTree tree(source_, 140, std::string(250, 'd'), "deep.txt", "bottom");
+    WriteFile(source_ / "top.txt", "top");
+    EXPECT_FALSE(Run());
+    ASSERT_EQ(feedback_.Failures.size(), 1u);
+    EXPECT_NE(feedback_.Failures[0].second.find(SjisLiteral("名前が長すぎる")), std::string::npos);
+    EXPECT_TRUE(OutFolder().empty());
+
+    file_.SkipUnreadable = true;
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(RecordNames(archive_), std::vector<std::string>{"top.txt"}) << "the archive stays readable";
+    EXPECT_EQ(file_.PassedOver(), 1);
+}
+
+TEST_F(Backup, WhatCannotBeReadIsReportedAndCountedNeverDroppedSilently) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source)> make;
+        std::vector<std::string> stored;
+        std::vector<std::string> reportLines;
+    };
+    const Case cases[] = {
+        {"a folder without rights",
+         [](const fs::path& source) {
+             WriteFile(source / "closed" / "secret.txt", "x");
+             chmod((source / "closed").c_str(), 0);
+         },
+         {"a.txt", "z\\z.txt"},
+         {"\r\nclosed " + SjisLiteral("[読み取れないため、たどりません]")}},
+        {"a folder whose entries cannot be looked up",
+         [](const fs::path& source) {
+             WriteFile(source / "half" / "f.txt", "x");
+             fs::create_symlink("f.txt", source / "half" / "l.txt");
+             chmod((source / "half").c_str(), 0444);
+         },
+         {"a.txt", "z\\z.txt"},
+         {"\r\nhalf\\f.txt " + SjisLiteral("[開けないため、保存しません]"),
+          "\r\nhalf\\l.txt " + SjisLiteral("[調べられないため、保存しません]")}},
+        {"the source folder itself", [](const fs::path& source) { chmod(source.c_str(), 0); }, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(source_, fs::perms::owner_all);
+        fs::remove_all(source_);
+        WriteFile(source_ / "a.txt", "a");
+        WriteFile(source_ / "z" / "z.txt", "z");
+        c.make(source_);
+        bool ran = RunAsOrdinaryUser(Root(), [&] {
+            file_.SkipUnreadable = true;
+            ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
+            EXPECT_EQ(RecordNames(archive_), c.stored);
+            std::vector<std::string> lines = c.reportLines;
+            if (lines.empty())
+                lines.push_back("\r\n" + Sjis(source_) + " " + SjisLiteral("[読み取れないため、たどりません]"));
+            for (const std::string& line : lines)
+                EXPECT_NE(feedback_.Report.find(line), std::string::npos) << Utf8(line) << "\n"
+                                                                          << Utf8(feedback_.Report);
+            EXPECT_EQ(file_.PassedOver(), static_cast<int>(lines.size()));
+            EXPECT_NE(feedback_.Report.find(SjisLiteral("読み取れずに飛ばしたもの： ") + std::to_string(lines.size())),
+                      std::string::npos);
+        });
+        if (!ran) GTEST_SKIP() << "no ordinary user to run as";
+    }
+}
+
+TEST_F(Backup, SkipUnreadablePassesOverWhatWouldEndTheRun) {
+    struct Case {
+        const char* name;
+        const char* reportLine;
+    };
+    const Case cases[] = {
+        {"back\\slash.txt", "back\\slash.txt [名前に \\ を含む"},
+        {"smile\xF0\x9F\x98\x80.txt", "smile<U+1F600>.txt [Shift-JIS で表せない"},
+        {"vanishing.txt", "vanishing.txt [開けないため、保存しません]"},
+    };
+    file_.SkipUnreadable = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(source_);
+        WriteFile(source_ / "ok.txt", "fine");
+        WriteFile(source_ / c.name, "x");
+        feedback_ = TFakeRunFeedback();
+        file_.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "vanishing.txt"); };
+
+        ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
+        EXPECT_EQ(RecordNames(archive_), std::vector<std::string>{"ok.txt"});
+        EXPECT_EQ(file_.PassedOver(), 1);
+        EXPECT_EQ(file_.FileCount(), 1);
+        EXPECT_NE(feedback_.Report.find("\r\n" + SjisLiteral(c.reportLine)), std::string::npos)
+            << Utf8(feedback_.Report);
+        EXPECT_TRUE(feedback_.Questions.empty());
+        EXPECT_TRUE(feedback_.Failures.empty());
+    }
+}
+
+TEST_F(Backup, TheArchivesFolderInsideTheSourceIsNeverStored) {
+    struct Case {
+        const char* what;
+        fs::path archive;
+        std::vector<std::string> stored;
+    };
+    const Case cases[] = {
+        {"below the source", source_ / "backups" / "Sample" / "040502 125426.bck", {"a.txt", "backups\\other.txt"}},
+        {"the source itself", source_ / "040502 125426.bck", {"040502 125425.bck", "a.txt", "backups\\other.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(source_);
+        WriteFile(source_ / "a.txt", "a");
+        WriteFile(source_ / "backups" / "other.txt", "o");
+        WriteFile(c.archive.parent_path() / "040502 125425.bck", "an earlier archive");
+        archive_ = c.archive;
+
+        ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
+        EXPECT_EQ(RecordNames(archive_), c.stored) << "no earlier archive below, and never its own hidden file";
+        if (c.archive.parent_path() != source_) {
+            EXPECT_NE(feedback_.Report.find("\r\nbackups\\Sample " + SjisLiteral("[アーカイブの格納先のため")),
+                      std::string::npos);
+        }
+        EXPECT_EQ(file_.PassedOver(), 0);
+    }
+}
+
+TEST_F(Backup, ArchiveIsPrivateAndNeverReplacesAnother) {
+    WriteFile(source_ / "key", "private");
+    const std::string older = "the archive another run wrote this second";
+    const fs::path next = archive_.parent_path() / "040502 125427.bck";
+    const fs::path free = archive_.parent_path() / "040502 125428.bck";
+    WriteFile(archive_, older);
+    auto backup = [&] { return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0); };
+
+    EXPECT_FALSE(backup()) << "no other name offered";
+    EXPECT_EQ(ReadFile(archive_), older);
+    EXPECT_EQ(OutFolder(), std::vector<std::string>{archive_.filename()});
+    ASSERT_EQ(feedback_.Failures.size(), 1u);
+    EXPECT_NE(feedback_.Failures[0].second.find(SjisLiteral("同じ名前のファイルが既にある")), std::string::npos);
+
+    WriteFile(next, older);
+    std::vector<std::string> offered;
+    file_.OnArchivePathTaken = [&](const std::string& taken) {
+        offered.push_back(taken);
+        return Sjis(offered.size() == 1 ? next : free);
+    };
+    feedback_ = TFakeRunFeedback();
+    ASSERT_TRUE(backup());
+    EXPECT_EQ(offered, (std::vector<std::string>{Sjis(archive_), Sjis(next)}));
+    EXPECT_EQ(ReadFile(archive_), older);
+    EXPECT_EQ(ReadFile(next), older);
+    EXPECT_EQ(RecordNames(free), std::vector<std::string>{"key"});
+    EXPECT_EQ(fs::status(free).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << "an archive holds copies of private files";
+    EXPECT_NE(feedback_.Report.find("\"" + Sjis(free) + SjisLiteral("\" として保存しました")), std::string::npos)
+        << Utf8(feedback_.Report);
 }
 
 }  // namespace

@@ -38,7 +38,11 @@ protected:
         fs::create_directories(archive_.parent_path());
         fs::create_directories(target_);
     }
-    bool Backup(int type) { return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type); }
+    // Each run writes a fresh archive: the backup never replaces an existing file.
+    bool Backup(int type) {
+        fs::remove(archive_);
+        return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type);
+    }
     bool Restore() { return file_.Restore(Sjis(archive_), Sjis(target_)); }
 
     fs::path source_;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <climits>
 #include <filesystem>
 
+#include "DeepTree.h"
+#include "OrdinaryUser.h"
 #include "ScratchDir.h"
 #include "platform/DirectoryListing.h"
 
@@ -83,12 +86,75 @@ TEST(DirectoryListing, ALinkToADirectoryHasTheDirectorysId) {
     fs::create_symlink(dir.Path() / "a", dir.Path() / "a" / "b" / "up");
     WriteFile(dir.Path() / "file", "");
 
-    auto a = DirectoryIdOf(dir.Path() / "a");
+    auto a = TDirectoryHandle::Open(dir.Path() / "a").Id();
     ASSERT_TRUE(a);
-    EXPECT_EQ(DirectoryIdOf(dir.Path() / "a" / "b" / "up"), a);
-    EXPECT_NE(DirectoryIdOf(dir.Path() / "a" / "b"), a);
-    EXPECT_FALSE(DirectoryIdOf(dir.Path() / "file"));
-    EXPECT_FALSE(DirectoryIdOf(dir.Path() / "missing"));
+    EXPECT_EQ(TDirectoryHandle::Open(dir.Path() / "a" / "b").OpenDirectory("up").Id(), a);
+    EXPECT_NE(TDirectoryHandle::Open(dir.Path() / "a" / "b").Id(), a);
+    EXPECT_FALSE(TDirectoryHandle::Open(dir.Path() / "file").Id());
+    EXPECT_FALSE(TDirectoryHandle::Open(dir.Path() / "missing").Id());
+    EXPECT_FALSE(TDirectoryHandle::Open(dir.Path()).OpenDirectory("file").IsOpen());
+}
+
+TEST(DirectoryListing, HandlesReachBelowThePathLimit) {
+    TScratchDir dir;
+    TDeepTree tree(dir.Path(), 20, std::string(250, 'd'), "deep.txt", "bottom");
+    ASSERT_GT(tree.FilePath().size(), static_cast<std::size_t>(PATH_MAX));
+    TDirectoryHandle folder = TDirectoryHandle::Open(dir.Path());
+    for (int level = 0; level < 20; ++level) {
+        auto entries = folder.List();
+        ASSERT_TRUE(entries) << level;
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_EQ((*entries)[0].Kind, EntryKind::Directory);
+        folder = folder.OpenDirectory(std::string(250, 'd'));
+        ASSERT_TRUE(folder.Id()) << level;
+    }
+    TFileHandle file = folder.OpenFile("deep.txt");
+    char bytes[16];
+    ASSERT_EQ(file.Read(bytes, sizeof bytes), 6);
+    EXPECT_EQ(std::string(bytes, 6), "bottom");
+}
+
+TEST(DirectoryListing, AnEntryTheSystemWillNotShowIsUnexamined) {
+    TScratchDir dir;
+    const fs::path closed = dir.Path() / "closed";
+    WriteFile(closed / "file", "x");
+    fs::create_directories(closed / "sub");
+    fs::create_symlink("file", closed / "link");
+    fs::create_symlink("nowhere", closed / "dangling");
+    ASSERT_EQ(chmod(closed.c_str(), 0444), 0);  // names can be read, nothing looked up
+    bool ran = RunAsOrdinaryUser(dir.Path(), [&] {
+        TDirectoryHandle folder = TDirectoryHandle::Open(closed);
+        auto entries = folder.List();
+        ASSERT_TRUE(entries);
+        std::vector<std::pair<std::string, EntryKind>> kinds;
+        for (const auto& entry : *entries) kinds.emplace_back(entry.Name, entry.Kind);
+        EXPECT_EQ(kinds, (std::vector<std::pair<std::string, EntryKind>>{{"dangling", EntryKind::Unexamined},
+                                                                         {"file", EntryKind::File},
+                                                                         {"link", EntryKind::Unexamined},
+                                                                         {"sub", EntryKind::Directory}}));
+        EXPECT_FALSE(folder.OpenDirectory("sub").IsOpen());
+        EXPECT_FALSE(folder.OpenFile("file").IsOpen());
+    });
+    if (!ran) GTEST_SKIP() << "no ordinary user to run as";
+}
+
+TEST(DirectoryListing, LocksAreExclusiveUntilTheHolderCloses) {
+    TScratchDir dir;
+    WriteFile(dir.Path() / "file", "");
+    TDirectoryHandle folder = TDirectoryHandle::Open(dir.Path());
+    EXPECT_EQ(folder.TryLock(), LockResult::Locked);
+    EXPECT_EQ(TDirectoryHandle::Open(dir.Path()).TryLock(), LockResult::Busy);
+    folder = TDirectoryHandle();
+    EXPECT_EQ(TDirectoryHandle::Open(dir.Path()).TryLock(), LockResult::Locked);
+
+    TFileHandle file = OpenForReading(dir.Path() / "file");
+    EXPECT_EQ(file.TryLock(), LockResult::Locked);
+    EXPECT_EQ(OpenForReading(dir.Path() / "file").TryLock(), LockResult::Busy);
+    EXPECT_FALSE(folder.RemoveUnlockedFile("file"));
+    EXPECT_FALSE(TDirectoryHandle::Open(dir.Path()).RemoveUnlockedFile("file"));
+    file.Close();
+    EXPECT_TRUE(TDirectoryHandle::Open(dir.Path()).RemoveUnlockedFile("file"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "file"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "ScratchDir.h"
 #include "platform/PendingFile.h"
@@ -121,6 +122,54 @@ TEST_F(PendingFile, UpdateRefusesWhatCouldNotBeWrittenInPlace) {
     EXPECT_EQ(Names(root_), (std::vector<std::string>{"folder", "read-only.cfg"}));
     EXPECT_TRUE(fs::is_empty(root_ / "folder"));
     EXPECT_EQ(ReadFile(root_ / "read-only.cfg"), "kept");
+}
+
+TEST_F(PendingFile, KeepNeverReplacesAndIsReadableByItsOwnerOnly) {
+    WriteFile(root_ / "x.bck", "an archive of the same second");
+    TPendingFile pending;
+    ASSERT_TRUE(pending.Create(root_ / "x.bck", PendingTarget::Keep));
+    ASSERT_TRUE(pending.Handle().WriteAll("new", 3));
+    EXPECT_EQ(pending.CommitAs(root_ / "x.bck"), RenameResult::TargetExists);
+    EXPECT_EQ(ReadFile(root_ / "x.bck"), "an archive of the same second");
+    EXPECT_TRUE(fs::exists(pending.TemporaryPath())) << "still pending for another name";
+    EXPECT_EQ(pending.CommitAs(root_ / "y.bck"), RenameResult::Renamed);
+    EXPECT_EQ(ReadFile(root_ / "y.bck"), "new");
+    EXPECT_EQ(ModeOf(root_ / "y.bck"), 0600u) << "an archive holds copies of private files";
+    EXPECT_EQ(Names(root_), (std::vector<std::string>{"x.bck", "y.bck"}));
+
+    TPendingFile taken;
+    ASSERT_TRUE(taken.Create(root_ / "x.bck", PendingTarget::Keep));
+    EXPECT_FALSE(taken.Commit());
+    EXPECT_EQ(Names(root_), (std::vector<std::string>{"x.bck", "y.bck"})) << "a failed commit leaves nothing";
+}
+
+TEST_F(PendingFile, AbandonedTemporariesGoLiveOnesAndOtherFilesStay) {
+    TPendingFile live;
+    ASSERT_TRUE(live.Create(root_ / "live.bck", PendingTarget::Keep));
+    const std::string liveName = live.TemporaryPath().filename();
+    const std::vector<std::string> kept = {
+        ".b.bck.Ab12C",   // five letters
+        ".b.bck.Ab-2Cd",  // not a letter or digit
+        "b.bck.Ab12Cd",   // not hidden
+        ".b.cfg.Ab12Cd",  // a final name the caller does not claim
+        ".bck.Ab12Cd",    // no final name at all
+        ".notes",         //
+        "260101 000000.bck",
+    };
+    for (const std::string& name : kept) WriteFile(root_ / name, "kept");
+    WriteFile(root_ / ".a.bck.Ab12Cd", "abandoned");
+    WriteFile(root_ / "elsewhere" / ".a.bck.Zz99zz", "abandoned, but a link leads here");
+    fs::create_symlink("elsewhere/.a.bck.Zz99zz", root_ / ".c.bck.Zz99zz");
+    fs::create_directory(root_ / ".d.bck.Ab12Cd");
+
+    auto isArchive = [](std::string_view name) { return name.ends_with(".bck"); };
+    EXPECT_EQ(RemoveAbandonedPendingFiles(TDirectoryHandle::Open(root_), isArchive), 1);
+    std::vector<std::string> expected = kept;
+    for (const char* name : {".c.bck.Zz99zz", ".d.bck.Ab12Cd", "elsewhere"}) expected.push_back(name);
+    expected.push_back(liveName);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(root_), expected);
+    EXPECT_TRUE(live.Commit()) << "the live one is untouched";
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
+#include <set>
+
 #include "RunTestSupport.h"
 #include "archive/BackupFile.h"
+#include "platform/DirectoryListing.h"
+#include "platform/PendingFile.h"
 #include "run/RestoreRun.h"
+#include "run/SetFolder.h"
 
 namespace {
 
@@ -145,6 +152,137 @@ TEST_F(BackupRunTest, RestoreChecksTheDestinationFirstAndLetsTheUserPassAMissing
     host.GoOnAfterWarning = true;
     EXPECT_EQ(restore.CheckInput(input), request.Dest + "/Samplex");
     EXPECT_EQ(input.ExcludeMasks, "*.obj");
+}
+
+TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
+    struct Case {
+        const char* what;
+        std::function<void(TBackupRequest&, TBackupFile&)> change;
+        const char* why;  // empty: the old archive goes
+    };
+    const Case cases[] = {
+        {"no file stored", [](TBackupRequest& r, TBackupFile&) { r.IncludeMasks = "*.none"; },
+         "ファイルを1つも保存しなかったため、古いアーカイブは削除しませんでした。"},
+        {"a file passed over",
+         [&](TBackupRequest&, TBackupFile& f) {
+             f.SkipUnreadable = true;
+             WriteFile(Root() / "Sample" / "back\\slash.txt", "a name the archive cannot hold");
+         },
+         "読み取れずに飛ばしたものがあるため、古いアーカイブは削除しませんでした。"},
+        {"every file stored", [](TBackupRequest&, TBackupFile&) {}, ""},
+    };
+    const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(Root() / "Sample" / "back\\slash.txt");
+        WriteFile(old, "the only good archive");
+        TFakeRunHost caseHost;
+        TBackupFile caseFile(caseHost);
+        TBackupRun caseRun(caseFile, caseHost);
+        TBackupRequest changed = request;
+        changed.AgeLimit = {"0", 0};
+        c.change(changed, caseFile);
+
+        ASSERT_TRUE(caseRun.Run(changed, settings)) << Utf8(caseHost.Feedback.Report);
+        const std::string why = c.why;
+        EXPECT_EQ(fs::exists(old), !why.empty());
+        EXPECT_EQ(caseHost.Feedback.Report.find(SjisLiteral("古いアーカイブは削除しませんでした")) != std::string::npos,
+                  !why.empty());
+        if (!why.empty()) {
+            EXPECT_TRUE(caseHost.Feedback.Report.ends_with("\r\n\r\n  " + SjisLiteral(c.why)));
+        }
+        EXPECT_EQ(caseRun.Counts().PassedOver, caseFile.SkipUnreadable ? 1 : 0);
+    }
+}
+
+TEST_F(BackupRunTest, AnArchiveOfTheSameSecondIsKeptAndTheNextFreeSecondUsed) {
+    // Every name the run could take from now to half a minute on is taken.
+    const fs::path folder = Root() / "dest" / "Sample";
+    const std::time_t start = std::time(nullptr);
+    std::set<std::string> taken;
+    for (int later = 0; later <= 30; ++later) {
+        const std::time_t clock = start + later;
+        std::tm time{};
+        localtime_r(&clock, &time);
+        taken.insert(MakeArchiveName(time) + ".bck");
+        WriteFile(folder / (MakeArchiveName(time) + ".bck"), "another run's archive");
+    }
+    ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
+    const std::string published = fs::path(Sjis(run.ArchivePath())).filename();
+    EXPECT_EQ(taken.count(published), 0u) << published;
+    EXPECT_EQ(RecordNames(folder / published).size(), 3u);
+    for (const std::string& name : taken) EXPECT_EQ(ReadFile(folder / name), "another run's archive") << name;
+    EXPECT_EQ(ArchivesIn(folder).size(), taken.size() + 1);
+    EXPECT_NE(host.Feedback.Report.find(Sjis(run.ArchivePath()) + SjisLiteral("\" として保存しました")),
+              std::string::npos);
+}
+
+TEST_F(BackupRunTest, ASecondRunOnTheSameSetFolderWaitsThenFailsNamingIt) {
+    const fs::path folder = Root() / "dest" / "Sample";
+    fs::create_directories(folder);
+    TDirectoryHandle otherRun = TDirectoryHandle::Open(folder);
+    ASSERT_EQ(otherRun.TryLock(), LockResult::Locked);
+    run.FolderWait = std::chrono::milliseconds(50);
+
+    EXPECT_FALSE(run.Run(request, settings));
+    ASSERT_EQ(host.RunFailures.size(), 1u);
+    const std::string& text = host.RunFailures[0].second;
+    EXPECT_NE(text.find("\"" + Sjis(folder) + SjisLiteral("\" 別のバックアップがこのフォルダに書き込み中")),
+              std::string::npos)
+        << Utf8(text);
+    EXPECT_TRUE(fs::is_empty(folder));
+    EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
+
+    otherRun = TDirectoryHandle();
+    EXPECT_TRUE(run.Run(request, settings));
+}
+
+TEST_F(BackupRunTest, AbandonedTemporariesOfTheSetFolderGoLiveOnesStay) {
+    const fs::path folder = Root() / "dest" / "Sample";
+    WriteFile(folder / ".261215 120000.bck.Ab12Cd", std::string(1000, 'x'));  // a killed run's
+    WriteFile(folder / ".notes.bck.Ab12Cd", "not a name a run gives");
+    TPendingFile live;
+    ASSERT_TRUE(live.Create(folder / "261215 120001.bck", PendingTarget::Keep));
+
+    ASSERT_TRUE(run.Run(request, settings));
+    EXPECT_FALSE(fs::exists(folder / ".261215 120000.bck.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder / ".notes.bck.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(live.TemporaryPath()));
+}
+
+TEST_F(BackupRunTest, SetFolderAndArchiveAreReadableByTheirOwnerOnly) {
+    fs::permissions(Root() / "dest", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    const fs::perms before = fs::status(Root() / "dest").permissions();
+    ASSERT_TRUE(run.Run(request, settings));
+    EXPECT_EQ(fs::status(Root() / "dest" / "Sample").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(Sjis(run.ArchivePath())).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(Root() / "dest").permissions(), before) << "an existing folder keeps its permissions";
+}
+
+TEST_F(BackupRunTest, DotSourcesKeepTheirArchivesBelowTheDestination) {
+    struct Case {
+        const char* suffix;
+        fs::path setFolder;
+        int files;
+    };
+    const Case cases[] = {
+        {"/.", Root() / "dest" / "Sample", 3},
+        // The parent holds the destination: its set folder is never stored,
+        // the archive of the run before, in another set folder, is.
+        {"/..", Root() / "dest" / Root().filename(), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        TBackupRequest changed = request;
+        changed.Source += c.suffix;
+        ASSERT_TRUE(run.Run(changed, settings)) << Utf8(host.Feedback.Report);
+        EXPECT_EQ(fs::path(Sjis(run.ArchivePath())).parent_path(), c.setFolder);
+        EXPECT_EQ(run.Counts().Files, c.files);
+        std::set<std::string> beside;
+        for (const auto& entry : fs::directory_iterator(Root())) beside.insert(entry.path().filename());
+        EXPECT_EQ(beside, (std::set<std::string>{"Sample", "dest"})) << "nothing written beside the destination";
+    }
 }
 
 }  // namespace

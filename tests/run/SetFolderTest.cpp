@@ -29,6 +29,22 @@ TEST(BackupRun, SetFolderIsDestinationPlusLeafOfSource) {
     for (const auto& [input, folder] : cases) EXPECT_EQ(MakeSetFolder(input.first, input.second), folder);
 }
 
+TEST(BackupRun, DotSourcesTakeTheNameOfTheFolderTheyName) {
+    TScratchDir dir;
+    fs::create_directories(dir.Path() / "p" / "Sample" / "sub");
+    const std::string source = dir.Sjis("p/Sample");
+    const std::pair<std::string, std::string> cases[] = {
+        {source + "/.", "/b/Sample"},
+        {source + "/sub/..", "/b/Sample"},
+        {source + "/..", "/b/p"},
+        {source + "/./", "/b/"},  // a final separator still means the destination itself
+        {source + "/.hidden", "/b/.hidden"},
+        {source + "/...", "/b/..."},
+        {".", "/b/" + SjisPath(fs::current_path().filename()).value()},
+    };
+    for (const auto& [input, folder] : cases) EXPECT_EQ(MakeSetFolder("/b", input), folder) << input;
+}
+
 TEST(BackupRun, ArchiveNameAndPath) {
     EXPECT_EQ(MakeArchiveName(LocalTime(2004, 5, 2, 12, 54, 26)), "040502 125426");
     EXPECT_EQ(MakeArchiveName(LocalTime(2100, 1, 9, 0, 4, 5)), "000109 000405");
@@ -101,6 +117,13 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
 TEST_F(OldArchives, PrepareFolderCreatesEveryMissingLevel) {
     PrepareFolder(Sjis(Root() / "a" / "b" / "表"));
     EXPECT_TRUE(fs::is_directory(Root() / "a" / "b" / "表"));
+}
+
+TEST(BackupRun, RunArchiveNamesAreTheOnlyOnesARunClaims) {
+    for (const char* name : {"040502 125426.bck", "991231 235959.bck"}) EXPECT_TRUE(IsRunArchiveName(name)) << name;
+    for (const char* name : {"040502 125426.BCK", "040502_125426.bck", "04050a 125426.bck", "040502 12542.bck",
+                             "040502 125426.bck.bak", "notes.bck", ""})
+        EXPECT_FALSE(IsRunArchiveName(name)) << name;
 }
 
 }  // namespace
