@@ -90,6 +90,9 @@ public:
     int RetryAttempts = 60;
     std::chrono::milliseconds RetryPause{1000};
 
+    bool SkipUnreadable = false;
+    int PassedOver() const { return passedOver_; }
+
 protected:
     // Where Backup writes the archive file's bytes; tests wrap it.
     virtual std::unique_ptr<TByteSink> MakeArchiveSink(TFileHandle& archive);
@@ -143,6 +146,7 @@ private:
     int compressType_ = 0;
     int fileCount_ = 0;
     int excludedFolders_ = 0;
+    int passedOver_ = 0;
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;

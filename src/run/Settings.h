@@ -35,6 +35,7 @@ struct TRunCounts {
     int32_t Files = 0;
     int64_t Bytes = 0;
     int64_t Lines = 0;
+    int32_t PassedOver = 0;
 };
 
 struct TStatistics {
