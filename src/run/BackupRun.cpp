@@ -60,6 +60,12 @@ bool TBackupRun::CheckInput(const TBackupRequest& request) {
     return true;
 }
 
+bool TBackupRun::Failed(const std::string& text) {
+    host_.ShowRunFailure(TRunKind::Backup, text);
+    host_.ShowStatus(SjisLiteral("バックアップ失敗"));
+    return false;
+}
+
 void TBackupRun::CountFileData(const char* data, std::size_t size) {
     counts_.Bytes += static_cast<int64_t>(size);
     if (!countLines_) return;
@@ -78,6 +84,8 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     const std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);
     archivePath_ = MakeArchivePath(setFolder, archiveName);
+    if (auto problem = SetFolderProblem(setFolder))
+        return Failed(SjisLiteral("バックアップに失敗しました。\n") + *problem);
 
     file_.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
@@ -94,9 +102,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
         const std::string withoutExtension = archivePath_.substr(0, archivePath_.size() - kArchiveExtension.size());
         std::string text = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + withoutExtension + "'";
         if (!file_.FailureReason().empty()) text += "\n" + file_.FailureReason();
-        host_.ShowRunFailure(TRunKind::Backup, text);
-        host_.ShowStatus(SjisLiteral("バックアップ失敗"));
-        return false;
+        return Failed(text);
     }
 
     DeleteOldArchives(setFolder, archiveName, request.AgeLimit.Days(), now,

@@ -39,6 +39,8 @@ public:
 
 private:
     bool CheckInput(const TBackupRequest& request);
+    // The failure box and status line of a run that wrote no archive; false.
+    bool Failed(const std::string& text);
     void CountFileData(const char* data, std::size_t size);
 
     TBackupFile& file_;

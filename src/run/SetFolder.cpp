@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveNames.h"
 #include "platform/DirectoryListing.h"
+#include "platform/FolderAccess.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 
@@ -114,4 +115,13 @@ int DeleteOldArchives(const std::string& setFolder, const std::string& currentAr
         if (fs::remove(archive.Path, error)) ++deleted;
     }
     return deleted;
+}
+
+std::optional<std::string> SetFolderProblem(const std::string& setFolder) {
+    const std::optional<fs::path> folder = NativePath(setFolder);
+    if (!folder) return std::nullopt;
+    const TFolderProblem problem = FolderWriteProblem(*folder);
+    if (!problem.Error) return std::nullopt;
+    const std::string reason = problem.Error.message();
+    return "'" + SjisPath(problem.Path).value_or(setFolder) + "'\n" + Utf8ToSjis(reason).value_or(reason);
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,3 +50,7 @@ std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std
 // deleted.
 int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
                       const std::tm& now, const std::function<void(const std::string& base)>& onDeleting);
+
+// Why no archive can be made in the set folder, naming the path in the way
+// and the system's reason ("Permission denied", "Not a directory"), or none.
+std::optional<std::string> SetFolderProblem(const std::string& setFolder);
