@@ -39,7 +39,7 @@ class TShadowLabel;
 class TSpeedButton;
 class TUpDown;
 class TVELConfigElement;
-class TVELConfigFile;
+class TSettingsFile;
 
 class TMainForm : public QWidget {
 public:
@@ -157,7 +157,7 @@ public:
     TRestoreDlg* RestoreDlg = nullptr;
     // The history name dialog, kept likewise.
     TNameDlg* NameDlg = nullptr;
-    std::unique_ptr<TVELConfigFile> ConfigFile;
+    std::unique_ptr<TSettingsFile> ConfigFile;
     TVELConfigElement* HistoryRoot = nullptr;
     bool CancelRequested = false;
     // The counts of the last run.
@@ -193,6 +193,8 @@ private:
     // Settings.
     void LoadSettings();
     void SaveSettings();
+    // Tells once that the settings file did not load and where its copy goes.
+    void ShowSettingsProblem();
     // The age limit as TimeEd and TimeUD show it.
     TAgeLimit ShownAgeLimit() const;
 

@@ -80,8 +80,10 @@ void TCliFeedback::PrintReportLines() {
 }
 
 void TCliFeedback::FinishReport() {
-    reportLine_ += "\r\n";
-    PrintReportLines();
+    if (!reportLine_.empty()) {
+        reportLine_ += "\r\n";
+        PrintReportLines();
+    }
     std::cout << std::flush;
 }
 
@@ -153,6 +155,8 @@ void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {
 }
 
 void TCliFeedback::ShowStatus(const std::string& text) {
+    // A status line comes once the report has a line done: it shows below it.
+    FinishReport();
     if (Quiet()) return;
     ClearProgressLine();
     std::cout << ForTerminal(text) << "\n";

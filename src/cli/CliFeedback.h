@@ -44,7 +44,7 @@ public:
 
     // The size of the whole run, when known, for the progress line.
     void SetWholeRun(int64_t bytes) { wholeBytes_ = bytes; }
-    // Prints the report's last line; the run is over.
+    // Prints the line the report has begun; the run, or a part of it, is over.
     void FinishReport();
     // True when a failure box was shown (its text is on standard error).
     bool FailureShown() const { return failureShown_; }

@@ -1,8 +1,10 @@
 #include "run/SettingsFile.h"
 
 #include <system_error>
+#include <vector>
 
 #include "config/ConfigExceptions.h"
+#include "config/ConfigReader.h"
 #include "config/VelConfig.h"
 #include "platform/FileHandle.h"
 #include "util/Encoding.h"
@@ -25,6 +27,19 @@ fs::path CopyName(const fs::path& path, int n) {
 
 // The path in a message: Shift-JIS where it has that form, else its file name.
 std::string DisplayPath(const fs::path& path) { return SjisPath(path).value_or(path.filename().string()); }
+
+// A load that stopped at a duplicate name leaves the entry that was to bear
+// it under its placeholder; it was never in the file, so it is no setting.
+void RemovePlaceholders(TVELConfigElement& root) {
+    std::vector<TVELConfigElement*> open{&root};
+    while (!open.empty()) {
+        TVELConfigElement* element = open.back();
+        open.pop_back();
+        if (TVELConfigValue* value = element->FindValue(kProvisionalValueName)) value->Remove();
+        if (TVELConfigElement* child = element->FindElement(kProvisionalElementCaption)) child->Remove();
+        for (int32_t i = 0; i < element->ElementCount(); ++i) open.push_back(element->Elements(i));
+    }
+}
 
 }  // namespace
 
@@ -57,6 +72,7 @@ void TSettingsFile::Load() {
     } catch (const Exception& fault) {
         problem_ = LoadProblem::Fault;
         faultMessage_ = fault.Message();
+        RemovePlaceholders(*config_->Root());
     }
     if (problem_ == LoadProblem::None && !config_->GetElement(kHistoryPath, false)) problem_ = LoadProblem::NotOurs;
 }

@@ -55,6 +55,8 @@ TEST_F(SettingsFileTest, AProblemFileIsCopiedBeforeTheFirstSave) {
         EXPECT_EQ(settings.Problem() == Problem::Fault, !settings.FaultMessage().empty());
         EXPECT_EQ(settings.KeptCopy(), copy_);
         EXPECT_EQ(settings.HistoryRoot().ReadString("BackupTime", ""), c.readBack);
+        EXPECT_EQ(settings.HistoryRoot().ValueCount(), c.readBack[0] ? 1 : 0) << "no placeholder is left";
+        EXPECT_LE(settings.HistoryRoot().ElementCount(), 1);
         EXPECT_EQ(ReadFile(file_), c.content) << "loading never writes";
         settings.Save();
         EXPECT_EQ(ReadFile(copy_), c.content);
