@@ -6,6 +6,7 @@ namespace {
 
 struct TCommandText {
     const char* Name;
+    const char* Summary;
     const char* Usage;
     const char* Text;
 };
@@ -16,7 +17,7 @@ const char* const kIntro =
     "Each run is the window's own run; the history sets are those of the window.\n";
 
 const std::array<TCommandText, 6> kCommands = {{
-    {"backup",
+    {"backup", "back up one source folder, given by options or by a history set",
      "  sorvane-cli backup --source=DIR --dest=DIR [OPTION]...\n"
      "  sorvane-cli backup --set=NAME [--config=FILE] [OPTION]...\n",
      "Writes the files of the source folder that the masks select into\n"
@@ -46,23 +47,25 @@ const std::array<TCommandText, 6> kCommands = {{
      "                       without a terminal answers No\n"
      "  -q, --quiet          print nothing but errors\n"
      "  -v, --verbose        print the report line of every stored file as well\n"},
-    {"backup-all", "  sorvane-cli backup-all [--config=FILE] [OPTION]...\n",
+    {"backup-all", "back up every history set of the settings file in turn",
+     "  sorvane-cli backup-all [--config=FILE] [OPTION]...\n",
      "Backs up every history set in turn, in the order of their names, each with its\n"
      "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
      "--dry-run, --skip-unreadable, --retry-seconds, --quiet and --verbose as backup\n"
      "does. The exit status is the worst of the sets': 1 before 3 before 0.\n"},
-    {"sets", "  sorvane-cli sets [--config=FILE]\n",
+    {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
      "Prints one line per history set: name, destination, source, include masks,\n"
      "exclude masks, age limit in days, compression type (tab-separated; a tab, line\n"
      "break or other control character in a value is written as \\xNN). A stored type\n"
      "other than 0 to 4 counts as 0, as for backup.\n"},
-    {"restore", "  sorvane-cli restore [--only=MASKS] [-q|-v] ARCHIVE DIR\n",
+    {"restore", "recreate the files of an archive below a folder",
+     "  sorvane-cli restore [--only=MASKS] [-q|-v] ARCHIVE DIR\n",
      "Recreates the files of ARCHIVE below DIR (made when missing).\n"
      "\n"
      "  --only=MASKS         restore just the files whose name matches the masks\n"
      "  -q, --quiet          print nothing but errors\n"
      "  -v, --verbose        name every file restored\n"},
-    {"list", "  sorvane-cli list [--json] ARCHIVE\n",
+    {"list", "list the files of an archive", "  sorvane-cli list [--json] ARCHIVE\n",
      "Prints one line per file: method, size, stored length, last-write time, name\n"
      "(tab-separated; a tab, line break or other control character in a name is\n"
      "written as \\xNN).\n"
@@ -70,7 +73,7 @@ const std::array<TCommandText, 6> kCommands = {{
      "  --json               one JSON object a line instead, for scripts: name (UTF-8),\n"
      "                       size, stored, method, and created, accessed, modified as\n"
      "                       ISO 8601 local times with their offset\n"},
-    {"verify", "  sorvane-cli verify [-q] ARCHIVE\n",
+    {"verify", "read an archive to its end", "  sorvane-cli verify [-q] ARCHIVE\n",
      "Reads every record of ARCHIVE and every packed stream to its end, writing\n"
      "nothing. The format holds no checksum: this proves the structure, not that\n"
      "the content is the content that was stored.\n"
@@ -86,9 +89,9 @@ const char* const kExitStatus =
     "  2    usage error, or no history set of that name\n"
     "  3    the backup completed, but files or folders were passed over (see\n"
     "       --skip-unreadable); no old archive is deleted then\n"
-    "  129, 130, 143\n"
-    "       cancelled by SIGHUP, SIGINT (Ctrl+C) or SIGTERM; a cancelled backup\n"
-    "       leaves no archive\n";
+    "  129  cancelled by SIGHUP\n"
+    "  130  cancelled by SIGINT (Ctrl+C)\n"
+    "  143  cancelled by SIGTERM; a cancelled backup leaves no archive\n";
 
 const char* const kOutput =
     "Output:\n"
@@ -118,7 +121,10 @@ std::string FullHelp() {
         "  or:  sorvane-cli --help | --version\n";
     text += kIntro;
     text += "\nCommands:\n";
-    for (const TCommandText& command : kCommands) text += command.Usage;
+    for (const TCommandText& command : kCommands) {
+        std::string name = command.Name;
+        text += "  " + name + std::string(13 - name.size(), ' ') + command.Summary + "\n";
+    }
     text += "Each command also takes -h, --help for its own help; \"--\" ends the options.\n";
     for (const TCommandText& command : kCommands) text += "\n" + CommandSection(command);
     return text + "\n" + kOutput + "\n" + kFiles + "\n" + kExitStatus;
