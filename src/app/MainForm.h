@@ -44,7 +44,7 @@ class TTrayIcon;
 class TUpDown;
 class TWindowTimer;
 class TVELConfigElement;
-class TVELConfigFile;
+class TSettingsFile;
 
 // Whether the command line asks for the one-shot automatic backup: an
 // argument that is exactly "/Auto".
@@ -202,7 +202,7 @@ public:
     TRestoreDlg* RestoreDlg = nullptr;
     // The history name dialog, kept likewise.
     TNameDlg* NameDlg = nullptr;
-    std::unique_ptr<TVELConfigFile> ConfigFile;
+    std::unique_ptr<TSettingsFile> ConfigFile;
     TVELConfigElement* HistoryRoot = nullptr;
     bool CancelRequested = false;
     // The counts of the last run.
@@ -238,6 +238,8 @@ private:
     // Settings.
     void LoadSettings();
     void SaveSettings();
+    // Tells once that the settings file did not load and where its copy goes.
+    void ShowSettingsProblem();
     // The age limit as TimeEd and TimeUD show it.
     TAgeLimit ShownAgeLimit() const;
 

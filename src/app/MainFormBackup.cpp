@@ -57,25 +57,28 @@ void TMainForm::RunInFrame(const std::string& title, void (TMainForm::*run)()) {
 // cannot hold has none, and is named in an input error when `explain`.
 std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
     struct Box {
-        std::optional<std::string> text;
+        QString typed;
         const char* name;
     };
     const Box boxes[] = {
-        {DestComboBox->Text(), "バックアップ先格納親ディレクトリ"},
-        {SourceComboBox->Text(), "バックアップ元ディレクトリ"},
-        {IMaskComboBox->Text(), "バックアップに含めるファイル"},
-        {EMaskComboBox->Text(), "別途除外するファイル"},
-        {FromQString(TimeEd->text()), "古いバックアップファイルの削除（日数）"},
+        {DestComboBox->currentText(), "バックアップ先格納親ディレクトリ"},
+        {SourceComboBox->currentText(), "バックアップ元ディレクトリ"},
+        {IMaskComboBox->currentText(), "バックアップに含めるファイル"},
+        {EMaskComboBox->currentText(), "別途除外するファイル"},
+        {TimeEd->text(), "古いバックアップファイルの削除（日数）"},
     };
-    for (const Box& box : boxes) {
-        if (!box.text) {
+    std::string texts[std::size(boxes)];
+    for (std::size_t i = 0; i < std::size(boxes); ++i) {
+        std::optional<std::string> text = FromQString(boxes[i].typed);
+        if (!text) {
             if (explain)
-                feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(box.name) +
-                                          SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
+                feedback_->ShowInputError(UnheldInputText(
+                    SjisLiteral("「") + SjisLiteral(boxes[i].name) + SjisLiteral("」に、"), boxes[i].typed));
             return std::nullopt;
         }
+        texts[i] = std::move(*text);
     }
-    return BoxTexts{*boxes[0].text, *boxes[1].text, *boxes[2].text, *boxes[3].text, *boxes[4].text};
+    return BoxTexts{texts[0], texts[1], texts[2], texts[3], texts[4]};
 }
 
 void TMainForm::RunBackup() {

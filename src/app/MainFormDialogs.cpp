@@ -6,14 +6,15 @@
 #include "dialogs/EMaskEditDlg.h"
 #include "dialogs/VersionDlg.h"
 #include "ui/ComboBox.h"
+#include "ui/WidgetText.h"
 #include "util/Encoding.h"
 
 void TMainForm::EditMasksOf(TComboBox* box, const char* name) {
     // A text Shift-JIS cannot hold is never handed on half-right.
     const std::optional<std::string> masks = box->Text();
     if (!masks) {
-        feedback_->ShowInputError(SjisLiteral("「") + SjisLiteral(name) +
-                                  SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"));
+        feedback_->ShowInputError(
+            UnheldInputText(SjisLiteral("「") + SjisLiteral(name) + SjisLiteral("」に、"), box->currentText()));
         return;
     }
     TEMaskEditDlg editor(application_.Services(), this);

@@ -5,7 +5,7 @@
 #include "app/MainForm.h"
 
 #include "archive/BackupFile.h"
-#include "config/VelConfig.h"
+#include "run/SettingsFile.h"
 #include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
@@ -31,20 +31,11 @@ std::string HomeDir() {
 TAgeLimit TMainForm::ShownAgeLimit() const { return {FromQString(TimeEd->text()).value_or(""), TimeUD->Position()}; }
 
 void TMainForm::LoadSettings() {
-    ConfigFile = std::make_unique<TVELConfigFile>();
-    try {
-        ConfigFile->LoadFromNativeFile(settingsFile_);
-    } catch (const std::exception&) {
-        // What was read up to the fault stays; the defaults fill the rest.
-    }
-    HistoryRoot = ConfigFile->GetElement("/TOP/History", true);
-    if (!HistoryRoot) {
-        // A file whose top element has another name (or none): what it holds
-        // is kept under the name the program uses.
-        ConfigFile->Root()->SetCaption("TOP");
-        HistoryRoot = ConfigFile->GetElement("/TOP/History", true);
-    }
+    // What was read up to a fault stays; the defaults fill the rest.
+    ConfigFile = std::make_unique<TSettingsFile>(settingsFile_);
+    HistoryRoot = &ConfigFile->HistoryRoot();
     Settings.Load(*HistoryRoot, HomeDir());
+    ShowSettingsProblem();
 
     DestComboBox->SetItems(Settings.DestList);
     SourceComboBox->SetItems(Settings.SourceList);
@@ -71,10 +62,23 @@ void TMainForm::SaveSettings() {
     Settings.BackupCompress = static_cast<TCompressType>(CompressTypeLbTag);
     Settings.HideControl = HideBtn->Tag() != 0;
     Settings.Save(*HistoryRoot);
+    ConfigFile->Save();
+}
 
-    std::error_code ignored;
-    std::filesystem::create_directories(settingsFile_.parent_path(), ignored);
-    ConfigFile->SaveToNativeFile(settingsFile_);
+void TMainForm::ShowSettingsProblem() {
+    using Problem = TSettingsFile::LoadProblem;
+    if (ConfigFile->Problem() == Problem::None) return;
+    const std::string file = SjisPath(settingsFile_).value_or(settingsFile_.filename().string());
+    const std::string copy = SjisPath(ConfigFile->KeptCopy()).value_or(ConfigFile->KeptCopy().filename().string());
+    const std::string what = ConfigFile->Problem() == Problem::Fault
+                                 ? SjisLiteral("設定ファイルを最後まで読み込めませんでした。\n") + file + "\n" +
+                                       ConfigFile->FaultMessage() + SjisLiteral("\n読み込めた設定で起動します。")
+                                 : SjisLiteral("設定ファイルの内容が、このプログラムの設定ではありません。\n") + file +
+                                       SjisLiteral("\n既定の設定で起動します。");
+    application_.MessageBox(this,
+                            what + SjisLiteral("\n\n終了時に設定を保存する前に、元のファイルを\n") + copy +
+                                SjisLiteral("\nとして残します。"),
+                            Caption(), MB_OK | MB_ICONWARNING);
 }
 
 void TMainForm::FormDestroy() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -9,17 +10,50 @@
 #include "archive/BackupFile.h"
 #include "cli/CliArguments.h"
 #include "cli/CliFeedback.h"
-#include "config/ConfigExceptions.h"
-#include "config/VelConfig.h"
+#include "cli/TerminalText.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
+#include "run/BackupPreview.h"
 #include "run/BackupRun.h"
 #include "run/HistorySets.h"
+#include "run/SettingsFile.h"
 #include "util/Encoding.h"
+#include "util/Sjis.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The options every backup command takes besides its values.
+struct TRunOptions {
+    bool DryRun = false;
+    bool SkipUnreadable = false;
+    bool Quiet = false;
+    bool Verbose = false;
+    std::optional<std::string> RetrySecondsText;
+    int RetrySeconds = 60;
+
+    TVerbosity Verbosity() const {
+        return Quiet ? TVerbosity::Quiet : Verbose ? TVerbosity::Verbose : TVerbosity::Normal;
+    }
+};
+
+void AddRunOptions(std::vector<TOption>& table, TRunOptions& options) {
+    table.push_back({"dry-run", 'n', nullptr, &options.DryRun});
+    table.push_back({"skip-unreadable", 0, nullptr, &options.SkipUnreadable});
+    table.push_back({"retry-seconds", 0, &options.RetrySecondsText});
+    table.push_back({"quiet", 'q', nullptr, &options.Quiet});
+    table.push_back({"verbose", 'v', nullptr, &options.Verbose});
+}
+
+std::optional<std::string> CheckRunOptions(TRunOptions& options) {
+    if (options.Quiet && options.Verbose) return "--quiet and --verbose exclude each other";
+    if (!options.RetrySecondsText) return std::nullopt;
+    auto seconds = ParseInteger(*options.RetrySecondsText);
+    if (!seconds || *seconds < 0) return "--retry-seconds takes 0 or more";
+    options.RetrySeconds = *seconds;
+    return std::nullopt;
+}
 
 struct TBackupArguments {
     std::optional<std::string> Source;
@@ -30,31 +64,103 @@ struct TBackupArguments {
     std::optional<std::string> KeepDays;
     std::optional<std::string> Set;
     std::optional<std::string> Config;
+    TRunOptions Run;
 
     bool HasRunValues() const { return Source || Dest || Include || Exclude || Compress || KeepDays; }
 };
 
+std::tm LocalNow() {
+    const std::time_t clock = std::time(nullptr);
+    std::tm now{};
+    localtime_r(&clock, &now);
+    return now;
+}
+
+int Cancelled() {
+    std::cerr << "sorvane-cli: cancelled\n";
+    return CancelStatus();
+}
+
+std::string PreviewLine(const TPreviewEntry& entry) {
+    using Kind = TPreviewEntry::Kind;
+    const std::string name = entry.Name.empty() ? "." : ForTerminal(entry.Name, "");
+    switch (entry.What) {
+        case Kind::Store:
+            return "would store: " + name + " (" + std::to_string(entry.Size) + " bytes)";
+        case Kind::FolderUnreadable:
+            return "would pass over: " + name + "/ (the folder cannot be read)";
+        case Kind::FileUnreadable:
+            return "would pass over: " + name + " (the file cannot be opened)";
+        case Kind::NameNotRecordable:
+            return "would pass over: " + name + " (the archive cannot record the name)";
+        case Kind::NotRegular:
+            return "would leave out: " + name + " (not a regular file)";
+        case Kind::LinkBack:
+            return "would leave out: " + name + "/ (a link back into the walk)";
+        case Kind::SetFolder:
+            return "would leave out: " + name + "/ (the run's own set folder)";
+        case Kind::ExcludedFolder:
+            return "would leave out: " + name + "/ (excluded folder)";
+    }
+    return name;
+}
+
+// What the run would do, from the same rules, with nothing written or deleted.
+int DryRun(TBackupRequest request, const TRunOptions& options) {
+    if (!IsRunDirectory(request.Source))
+        return Fail("the source folder does not exist: " + ForTerminal(request.Source));
+    if (!IsRunDirectory(request.Dest)) return Fail("the destination does not exist: " + ForTerminal(request.Dest));
+    request.IncludeMasks = TrimText(request.IncludeMasks);
+    request.ExcludeMasks = TrimText(request.ExcludeMasks);
+    const TBackupPreview preview = PreviewBackup(request, LocalNow());
+    if (options.Quiet) return kSuccess;
+    for (const TPreviewEntry& entry : preview.Entries) std::cout << PreviewLine(entry) << "\n";
+    std::cout << "would write: " << ForTerminal(preview.ArchivePath, "") << " (" << preview.Files << " files, "
+              << preview.Bytes << " bytes)\n";
+    for (const TOldArchive& old : preview.OldArchives)
+        std::cout << "would delete: " << EscapeControls(old.Path.string()) << "\n";
+    if (preview.OldArchivesKept)
+        std::cout << "would delete no old archive: "
+                  << (preview.Files == 0 ? "no file would be stored" : "files or folders would be passed over") << "\n";
+    return kSuccess;
+}
+
 // One run with its report on standard output; the exit status.
-int RunBackup(TBackupRequest& request) {
-    TCliFeedback feedback;
+int RunBackup(TBackupRequest& request, const TRunOptions& options) {
+    if (options.DryRun) return DryRun(request, options);
+    TCliFeedback feedback(options.Verbosity());
     TBackupFile backup(feedback);
+    backup.SkipUnreadable = options.SkipUnreadable;
+    backup.RetryAttempts = options.RetrySeconds;
+    backup.RetryPause = std::chrono::seconds(1);
+    if (feedback.DrawsProgress()) {
+        TBackupRequest trimmed = request;
+        trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);
+        trimmed.ExcludeMasks = TrimText(trimmed.ExcludeMasks);
+        if (IsRunDirectory(trimmed.Source)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalNow()).Bytes);
+    }
     TSettings settings;
     TBackupRun run(backup, feedback);
     const bool written = run.Run(request, settings);
-    if (!run.Started()) return kFailure;
-    std::cout << feedback.ReportForTerminal() << "\n";
-    if (!written) return CancelRequested() ? Fail("cancelled") : kFailure;
+    feedback.FinishReport();
+    if (CancelRequested()) return Cancelled();
+    if (!written) return kFailure;
+    if (run.Counts().PassedOver > 0) {
+        std::cerr << "sorvane-cli: " << run.Counts().PassedOver
+                  << " files or folders were passed over; no old archive was deleted\n";
+        return kPassedOver;
+    }
     return kSuccess;
 }
 
 int ValuesBackup(const TBackupArguments& arguments) {
     if (!arguments.Source || !arguments.Dest || arguments.Source->empty() || arguments.Dest->empty())
-        return Usage("backup needs --source and --dest, or --set");
-    if (arguments.Config) return Usage("--config goes with --set");
+        return Usage("backup", "backup needs --source and --dest, or --set");
+    if (arguments.Config) return Usage("backup", "--config goes with --set");
     auto compress = ParseInteger(arguments.Compress.value_or("0"));
-    auto keepDays = ParseInteger(arguments.KeepDays.value_or("3"));
-    if (!compress || !IsCompressType(*compress)) return Usage("--compress takes 0 to 4");
-    if (!keepDays || *keepDays < -1) return Usage("--keep-days takes -1 or more");
+    auto keepDays = ParseInteger(arguments.KeepDays.value_or("-1"));
+    if (!compress || !IsCompressType(*compress)) return Usage("backup", "--compress takes 0 to 4");
+    if (!keepDays || *keepDays < -1) return Usage("backup", "--keep-days takes -1 or more");
 
     TBackupRequest request;
     auto source = ToSjis(*arguments.Source);
@@ -69,7 +175,7 @@ int ValuesBackup(const TBackupArguments& arguments) {
     request.AgeLimit = {std::to_string(*keepDays), *keepDays};
     request.Compress = static_cast<TCompressType>(*compress);
     request.History = SjisLiteral("(不明)");
-    return RunBackup(request);
+    return RunBackup(request, arguments.Run);
 }
 
 // A stored value that names no compression type stores.
@@ -87,30 +193,34 @@ fs::path SettingsFile(const std::optional<std::string>& config) {
 
 // The history sets of the settings file, in the order of their names as the
 // window lists them. Read as the window reads the file: a fault keeps what
-// came before it.
+// came before it, and is told once.
 std::vector<TNamedHistorySet> LoadHistorySets(const std::optional<std::string>& config) {
     const fs::path path = SettingsFile(config);
     std::error_code error;
     if (!fs::exists(path, error)) {
-        std::cerr << "sorvane-cli: no settings file at '" << path.string() << "'\n";
+        std::cerr << "sorvane-cli: no settings file at '" << EscapeControls(path.string()) << "'\n";
         return {};
     }
-    TVELConfigFile file;
-    try {
-        file.LoadFromNativeFile(path);
-    } catch (const Exception& fault) {
-        std::cerr << "sorvane-cli: " << path.string() << ": " << ForTerminal(fault.Message())
-                  << " (what comes before it is used)\n";
+    TSettingsFile file(path);
+    switch (file.Problem()) {
+        case TSettingsFile::LoadProblem::None:
+            break;
+        case TSettingsFile::LoadProblem::Fault:
+            std::cerr << "sorvane-cli: the settings file '" << EscapeControls(path.string())
+                      << "' cannot be read to its end; the sets before the fault are used. The reason:\n"
+                      << ForTerminal(file.FaultMessage()) << "\n";
+            break;
+        case TSettingsFile::LoadProblem::NotOurs:
+            std::cerr << "sorvane-cli: '" << EscapeControls(path.string()) << "' holds no settings of SORVANE\n";
+            break;
     }
-    const TVELConfigElement* historyRoot = file.GetElement("/TOP/History", false);
-    if (!historyRoot) return {};
-    std::vector<TNamedHistorySet> sets = ReadHistorySets(*historyRoot);
+    std::vector<TNamedHistorySet> sets = ReadHistorySets(file.HistoryRoot());
     std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
     return sets;
 }
 
 // The run of a set as the window makes it after loading the set.
-int RunSet(const TNamedHistorySet& set) {
+int RunSet(const TNamedHistorySet& set, const TRunOptions& options) {
     TBackupRequest request;
     request.Dest = set.Values.Dest;
     request.Source = set.Values.Source;
@@ -119,71 +229,74 @@ int RunSet(const TNamedHistorySet& set) {
     request.AgeLimit = set.Values.Time;
     request.Compress = RunCompressType(set.Values.Compress);
     request.History = set.Name;
-    const int status = RunBackup(request);
-    if (status != kSuccess) std::cerr << "sorvane-cli: set " << ForTerminal(set.Name) << " failed\n";
+    const int status = RunBackup(request, options);
+    if (status == kFailure) std::cerr << "sorvane-cli: set " << ForTerminal(set.Name, "") << " failed\n";
     return status;
 }
 
 int SetBackup(const TBackupArguments& arguments) {
-    if (arguments.HasRunValues()) return Usage("--set takes the values of the set; give no other backup option");
+    if (arguments.HasRunValues())
+        return Usage("backup", "--set takes the values of the set; give no other backup value");
     const std::optional<std::string> name = ToSjis(*arguments.Set);
     if (!name) return kUsage;
     for (const TNamedHistorySet& set : LoadHistorySets(arguments.Config))
-        if (set.Name == *name) return RunSet(set);
-    std::cerr << "sorvane-cli: no history set named " << *arguments.Set << "\n";
+        if (set.Name == *name) return RunSet(set, arguments.Run);
+    std::cerr << "sorvane-cli: no history set named " << EscapeControls(*arguments.Set) << "\n";
     return kUsage;
 }
 
-// The settings file named by --config, the only option of the set commands.
-std::optional<std::string> ParseConfigOption(const std::string& command, const std::vector<std::string>& args,
-                                             std::optional<std::string>& config) {
-    std::vector<std::string> operands;
-    if (auto problem = ParseOptions(command, args, {{"config", &config}}, operands)) return problem;
-    if (!operands.empty()) return "unexpected argument " + operands[0];
-    return std::nullopt;
+// The worse of two statuses of backup-all: a failure before files passed over before success.
+int WorseStatus(int a, int b) {
+    auto rank = [](int status) { return status == kFailure ? 2 : status == kPassedOver ? 1 : 0; };
+    return rank(b) > rank(a) ? b : a;
 }
 
 }  // namespace
 
 int BackupCommand(const std::vector<std::string>& args) {
     TBackupArguments arguments;
+    std::vector<TOption> table = {{"source", 0, &arguments.Source},     {"dest", 0, &arguments.Dest},
+                                  {"include", 0, &arguments.Include},   {"exclude", 0, &arguments.Exclude},
+                                  {"compress", 0, &arguments.Compress}, {"keep-days", 0, &arguments.KeepDays},
+                                  {"set", 0, &arguments.Set},           {"config", 0, &arguments.Config}};
+    AddRunOptions(table, arguments.Run);
     std::vector<std::string> operands;
-    auto problem = ParseOptions("backup", args,
-                                {{"source", &arguments.Source},
-                                 {"dest", &arguments.Dest},
-                                 {"include", &arguments.Include},
-                                 {"exclude", &arguments.Exclude},
-                                 {"compress", &arguments.Compress},
-                                 {"keep-days", &arguments.KeepDays},
-                                 {"set", &arguments.Set},
-                                 {"config", &arguments.Config}},
-                                operands);
-    if (problem) return Usage(*problem);
-    if (!operands.empty()) return Usage("unexpected argument " + operands[0]);
+    if (auto status = ParseOptions("backup", args, table, operands)) return *status;
+    if (!operands.empty()) return Usage("backup", "unexpected argument " + operands[0]);
+    if (auto problem = CheckRunOptions(arguments.Run)) return Usage("backup", *problem);
     return arguments.Set ? SetBackup(arguments) : ValuesBackup(arguments);
 }
 
 int BackupAllCommand(const std::vector<std::string>& args) {
     std::optional<std::string> config;
-    if (auto problem = ParseConfigOption("backup-all", args, config)) return Usage(*problem);
+    TRunOptions options;
+    std::vector<TOption> table = {{"config", 0, &config}};
+    AddRunOptions(table, options);
+    std::vector<std::string> operands;
+    if (auto status = ParseOptions("backup-all", args, table, operands)) return *status;
+    if (!operands.empty()) return Usage("backup-all", "unexpected argument " + operands[0]);
+    if (auto problem = CheckRunOptions(options)) return Usage("backup-all", *problem);
     int status = kSuccess;
     for (const TNamedHistorySet& set : LoadHistorySets(config)) {
-        std::cout << "[" << ForTerminal(set.Name) << "]" << std::endl;
-        if (RunSet(set) != kSuccess) status = kFailure;
+        if (!options.Quiet) std::cout << "[" << ForTerminal(set.Name, "") << "]" << std::endl;
+        const int setStatus = RunSet(set, options);
         // An interrupt ends every set, not only the one in progress.
-        if (CancelRequested()) break;
+        if (CancelRequested()) return CancelStatus();
+        status = WorseStatus(status, setStatus);
     }
     return status;
 }
 
 int SetsCommand(const std::vector<std::string>& args) {
     std::optional<std::string> config;
-    if (auto problem = ParseConfigOption("sets", args, config)) return Usage(*problem);
+    std::vector<std::string> operands;
+    if (auto status = ParseOptions("sets", args, {{"config", 0, &config}}, operands)) return *status;
+    if (!operands.empty()) return Usage("sets", "unexpected argument " + operands[0]);
     for (const TNamedHistorySet& set : LoadHistorySets(config)) {
         const THistorySet& values = set.Values;
-        std::cout << ForTerminal(set.Name) << '\t' << ForTerminal(values.Dest) << '\t' << ForTerminal(values.Source)
-                  << '\t' << ForTerminal(values.IMask) << '\t' << ForTerminal(values.EMask) << '\t'
-                  << values.Time.Days() << '\t' << static_cast<int>(RunCompressType(values.Compress)) << '\n';
+        for (const std::string* text : {&set.Name, &values.Dest, &values.Source, &values.IMask, &values.EMask})
+            std::cout << ForTerminal(*text, "") << '\t';
+        std::cout << values.Time.Days() << '\t' << static_cast<int>(RunCompressType(values.Compress)) << '\n';
     }
     return kSuccess;
 }

@@ -9,7 +9,7 @@
 
 // backup --source DIR --dest DIR [...] | backup --set NAME [--config FILE]
 int BackupCommand(const std::vector<std::string>& args);
-// backup-all [--config FILE]
+// backup-all [--config FILE] [...]
 int BackupAllCommand(const std::vector<std::string>& args);
 // sets [--config FILE]
 int SetsCommand(const std::vector<std::string>& args);

@@ -2,52 +2,42 @@
 
 #include <getopt.h>
 
+#include <cstdio>
 #include <iostream>
 
+#include "cli/CliHelp.h"
 #include "util/Encoding.h"
+#include "util/Utf8.h"
 
-const char* const kUsageText =
-    "usage:\n"
-    "  sorvane-cli backup --source DIR --dest DIR [--include MASKS] [--exclude MASKS]\n"
-    "                     [--compress 0..4] [--keep-days N]\n"
-    "  sorvane-cli backup --set NAME [--config FILE]\n"
-    "  sorvane-cli backup-all [--config FILE]\n"
-    "  sorvane-cli sets [--config FILE]\n"
-    "  sorvane-cli restore ARCHIVE DIR [--only MASKS]\n"
-    "  sorvane-cli list ARCHIVE\n"
-    "  sorvane-cli verify ARCHIVE\n"
-    "\n"
-    "backup   writes the files of SOURCE selected by the masks (';' or ',' between masks,\n"
-    "         include default *.*) into DEST/<leaf name of SOURCE>/YYMMDD hhmmss.bck, then\n"
-    "         deletes the archives of that folder at least N days old (default 3, -1 keeps\n"
-    "         all). --compress 0 stores; 1, 2, 3, 4 compress, searching harder\n"
-    "         in that order (3 is the window's choice). An exclude mask ending with\n"
-    "         / or \\ leaves out folders of that name: --exclude '*.obj;node_modules/;.git/'\n"
-    "         With --set, the values come from the window's history set NAME.\n"
-    "backup-all  backs up every history set in turn, in the order of their names;\n"
-    "         a set that fails is named and the next one runs.\n"
-    "sets     one line per history set: name, destination, source, include masks,\n"
-    "         exclude masks, age limit in days, compression type (tab-separated);\n"
-    "         a stored type other than 0 to 4 counts as 0 (stored), as for backup.\n"
-    "restore  recreates the files of ARCHIVE below DIR (DIR is made when missing);\n"
-    "         --only restores just the files whose name matches the masks.\n"
-    "list     one line per file: method, size, stored length, last-write time, name\n"
-    "         (tab-separated).\n"
-    "verify   reads every record; exit status 0 when the archive is whole.\n"
-    "\n"
-    "The history sets are read from the window's settings file: FILE, else\n"
-    "$SORVANE_CONFIG, else sorvane.cfg beside the program (when it is there or the\n"
-    "folder is writable), else $XDG_CONFIG_HOME/sorvane/sorvane.cfg. The command line\n"
-    "never writes that file: the window saves all its settings when it closes and\n"
-    "would overwrite changes made meanwhile, so make and change sets in the window.\n"
-    "\n"
-    "A file that cannot be opened is tried for a minute; then a terminal is asked\n"
-    "whether to try again, and a run without a terminal answers No.\n"
-    "Exit status: 0 success, 1 failure (of any set), 2 usage error or unknown set.\n";
+namespace {
 
-int Usage(const std::string& problem) {
-    if (!problem.empty()) std::cerr << "sorvane-cli: " << problem << "\n";
-    std::cerr << kUsageText;
+constexpr int kHelpCode = 'h';
+
+// The first character of a UTF-8 text that Shift-JIS cannot hold, as U+XXXX.
+std::string FirstCharWithoutSjis(const std::string& utf8) {
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        const std::size_t length = Utf8SequenceLength(utf8, pos);
+        const std::string_view character(utf8.data() + pos, length);
+        if (!Utf8ToSjis(character)) {
+            char text[16];
+            const bool stray = length == 1 && static_cast<unsigned char>(character[0]) >= 0x80;
+            if (stray) {
+                std::snprintf(text, sizeof text, "byte 0x%02X", static_cast<unsigned char>(character[0]));
+            } else {
+                std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(Utf8CodePoint(character)));
+            }
+            return text;
+        }
+        pos += length;
+    }
+    return "a character";
+}
+
+}  // namespace
+
+int Usage(const std::string& command, const std::string& problem) {
+    std::cerr << "sorvane-cli: " << problem << "\n"
+              << "Try 'sorvane-cli " << (command.empty() ? "" : command + " ") << "--help' for more information.\n";
     return kUsage;
 }
 
@@ -58,7 +48,9 @@ int Fail(const std::string& message) {
 
 std::optional<std::string> ToSjis(const std::string& utf8) {
     auto sjis = Utf8ToSjis(utf8);
-    if (!sjis) std::cerr << "sorvane-cli: cannot be written in Shift-JIS: " << utf8 << "\n";
+    if (!sjis)
+        std::cerr << "sorvane-cli: " << FirstCharWithoutSjis(utf8) << " cannot be written in Shift-JIS: " << utf8
+                  << "\n";
     return sjis;
 }
 
@@ -72,11 +64,18 @@ std::optional<int> ParseInteger(const std::string& text) {
     return std::nullopt;
 }
 
-std::optional<std::string> ParseOptions(const std::string& command, std::vector<std::string> args,
-                                        const std::vector<TValueOption>& options, std::vector<std::string>& operands) {
+std::optional<int> ParseOptions(const std::string& command, std::vector<std::string> args,
+                                const std::vector<TOption>& options, std::vector<std::string>& operands) {
+    // Long options return their index past 256, so no letter is mistaken for one.
+    constexpr int kLongBase = 256;
     std::vector<option> table;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        table.push_back({options[i].Name, required_argument, nullptr, static_cast<int>(i)});
+    std::string shorts = ":h";
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const int argument = options[i].Value ? required_argument : no_argument;
+        table.push_back({options[i].Name, argument, nullptr, kLongBase + static_cast<int>(i)});
+        if (options[i].Short) shorts += std::string(1, options[i].Short) + (options[i].Value ? ":" : "");
+    }
+    table.push_back({"help", no_argument, nullptr, kHelpCode});
     table.push_back({nullptr, 0, nullptr, 0});
     std::vector<char*> argv{const_cast<char*>(command.c_str())};
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -84,11 +83,19 @@ std::optional<std::string> ParseOptions(const std::string& command, std::vector<
     const int argc = static_cast<int>(argv.size() - 1);
     optind = 0;  // a fresh scan, with GNU getopt's defaults
     opterr = 0;
-    for (int code; (code = getopt_long(argc, argv.data(), ":", table.data(), nullptr)) != -1;) {
-        if (code == ':') return "missing value for " + std::string(argv[optind - 1]);
-        if (code < 0 || code >= static_cast<int>(options.size()))
-            return "unknown option " + std::string(argv[optind - 1]);
-        *options[static_cast<std::size_t>(code)].Value = optarg;
+    for (int code; (code = getopt_long(argc, argv.data(), shorts.c_str(), table.data(), nullptr)) != -1;) {
+        if (code == kHelpCode) {
+            std::cout << CommandHelp(command);
+            return kSuccess;
+        }
+        if (code == ':') return Usage(command, "missing value for " + std::string(argv[optind - 1]));
+        const TOption* found = nullptr;
+        for (std::size_t i = 0; i < options.size(); ++i)
+            if (code == kLongBase + static_cast<int>(i) || (options[i].Short && code == options[i].Short))
+                found = &options[i];
+        if (!found) return Usage(command, "unknown option " + std::string(argv[optind - 1]));
+        if (found->Value) *found->Value = optarg;
+        if (found->Flag) *found->Flag = true;
     }
     operands.assign(argv.begin() + optind, argv.begin() + argc);
     return std::nullopt;

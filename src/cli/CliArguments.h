@@ -1,7 +1,9 @@
-// What every command of sorvane-cli shares: exit statuses, the usage text,
-// messages on standard error, and arguments read as getopt_long reads them.
+// What every command of sorvane-cli shares: exit statuses, messages on
+// standard error, and options read with getopt_long (--name=VALUE, --name
+// VALUE, short letters, "--" before operands, -h/--help for each command).
 // Arguments arrive as UTF-8 and become Shift-JIS texts only when they convert
-// back exactly.
+// back exactly. The command line's own messages are English; the texts of a
+// run are the window's.
 #pragma once
 
 #include <optional>
@@ -11,29 +13,33 @@
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
+// The run completed, but files or folders were passed over.
+constexpr int kPassedOver = 3;
 
-extern const char* const kUsageText;
+// The problem and a pointer to the command's help on standard error; kUsage.
+int Usage(const std::string& command, const std::string& problem);
 
-// The problem (when there is one) and the usage text on standard error; kUsage.
-int Usage(const std::string& problem);
-
-// The message on standard error; kFailure.
+// "sorvane-cli: " and the message on standard error; kFailure.
 int Fail(const std::string& message);
 
-// A UTF-8 argument as a Shift-JIS text; none (and a message) when it has no exact form.
+// A UTF-8 argument as a Shift-JIS text; none, and a message naming the first
+// character it cannot hold, when it has no exact form.
 std::optional<std::string> ToSjis(const std::string& utf8);
 
 std::optional<int> ParseInteger(const std::string& text);
 
-// One long option that takes a value, and where the value goes; an option
-// not given leaves it empty.
-struct TValueOption {
+// One option: a value option fills Value (left empty when not given), a flag
+// sets Flag. Short is its letter, or 0.
+struct TOption {
     const char* Name;
-    std::optional<std::string>* Value;
+    char Short = 0;
+    std::optional<std::string>* Value = nullptr;
+    bool* Flag = nullptr;
 };
 
-// Reads `--name VALUE` and `--name=VALUE` options anywhere among the
-// arguments after the command; the rest come back in order as operands. A
-// usage problem otherwise.
-std::optional<std::string> ParseOptions(const std::string& command, std::vector<std::string> args,
-                                        const std::vector<TValueOption>& options, std::vector<std::string>& operands);
+// Reads the options anywhere among the arguments after the command (until
+// "--"); the rest come back in order as operands. -h/--help prints the
+// command's help. An exit status when the command ends here (help printed,
+// usage error reported), else none.
+std::optional<int> ParseOptions(const std::string& command, std::vector<std::string> args,
+                                const std::vector<TOption>& options, std::vector<std::string>& operands);

@@ -4,17 +4,38 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
+#include "cli/TerminalText.h"
 #include "util/Encoding.h"
+#include "util/NumberFormat.h"
+#include "util/Sjis.h"
 
 namespace {
 
-volatile std::sig_atomic_t cancelRequested = 0;
+volatile std::sig_atomic_t cancelSignal = 0;
 
-void RequestCancel(int) { cancelRequested = 1; }
+void RequestCancel(int signal) { cancelSignal = signal; }
 
 constexpr auto kDrawInterval = std::chrono::milliseconds(100);
+
+// The report separates names with '\' as the archive records them; the
+// terminal shows '/'. A line that starts with a quote names a file by its
+// path already, and its reason may quote a '\' itself.
+std::string ReportLineForTerminal(std::string line) {
+    if (line.empty() || line.front() != '"')
+        for (std::size_t pos = 0; pos < line.size(); pos += SjisCharLength(line, pos))
+            if (line[pos] == '\\') line[pos] = '/';
+    return ForTerminal(line, "\t");
+}
+
+int64_t FileSize(const std::string& path) {
+    std::error_code error;
+    auto native = NativePath(path);
+    const auto size = native ? std::filesystem::file_size(*native, error) : 0;
+    return native && !error ? static_cast<int64_t>(size) : 0;
+}
 
 }  // namespace
 
@@ -22,15 +43,49 @@ void InstallCancelHandler() {
     struct sigaction action {};
     action.sa_handler = RequestCancel;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-bool CancelRequested() { return cancelRequested != 0; }
+bool CancelRequested() { return cancelSignal != 0; }
 
-std::string ForTerminal(const std::string& sjis) { return SjisToUtf8(sjis).value_or(sjis); }
+int CancelStatus() { return 128 + cancelSignal; }
 
-TCliFeedback::TCliFeedback() : terminal_(isatty(STDERR_FILENO) != 0) {}
+TCliFeedback::TCliFeedback(TVerbosity verbosity)
+    : verbosity_(verbosity), terminal_(verbosity != TVerbosity::Quiet && isatty(STDERR_FILENO) != 0) {}
+
+void TCliFeedback::SetReport(const std::string& text) {
+    reportLine_.clear();
+    storedFileLine_ = false;
+    AppendReport(text);
+}
+
+// The archive writes a stored file's line as its name, then, in a piece of
+// its own, the tab and the sizes: that piece marks the line as a file's.
+void TCliFeedback::AppendReport(const std::string& text) {
+    if (text.starts_with("\t(")) storedFileLine_ = true;
+    reportLine_ += text;
+    PrintReportLines();
+}
+
+void TCliFeedback::PrintReportLines() {
+    for (std::size_t end; (end = reportLine_.find("\r\n")) != std::string::npos;) {
+        const bool shown = verbosity_ == TVerbosity::Verbose || (verbosity_ == TVerbosity::Normal && !storedFileLine_);
+        if (shown) {
+            ClearProgressLine();
+            std::cout << ReportLineForTerminal(reportLine_.substr(0, end)) << "\n";
+        }
+        reportLine_.erase(0, end + 2);
+        storedFileLine_ = false;
+    }
+}
+
+void TCliFeedback::FinishReport() {
+    if (!reportLine_.empty()) {
+        reportLine_ += "\r\n";
+        PrintReportLines();
+    }
+    std::cout << std::flush;
+}
 
 void TCliFeedback::ShowGaugePanel(bool visible) {
     if (!visible) ClearProgressLine();
@@ -38,11 +93,18 @@ void TCliFeedback::ShowGaugePanel(bool visible) {
 
 void TCliFeedback::SetGaugeProgress(int percent) {
     if (!terminal_) return;
-    auto now = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
     if (now - lastDrawn_ < kDrawInterval) return;
     lastDrawn_ = now;
-    std::string name = ForTerminal(currentFile_);
-    std::fprintf(stderr, "\r\x1b[K%6d [%3d%%] %s", files_, percent, name.c_str());
+    DrawProgressLine(percent);
+}
+
+void TCliFeedback::DrawProgressLine(int percent) {
+    const int64_t done = doneBytes_ + currentBytes_ * percent / 100;
+    const int whole = wholeBytes_ > 0 ? static_cast<int>(std::min<int64_t>(done * 100 / wholeBytes_, 100)) : percent;
+    std::string line = std::to_string(files_) + " files, " + FormatThousands(done, 3) + " bytes";
+    if (wholeBytes_ > 0) line += " of " + FormatThousands(wholeBytes_, 3);
+    std::fprintf(stderr, "\r\x1b[K%s [%3d%%]", line.c_str(), whole);
     std::fflush(stderr);
     lineDrawn_ = true;
 }
@@ -61,8 +123,8 @@ std::string TCliFeedback::ApplicationTitle() const { return "SORVANE 5.0"; }
 bool TCliFeedback::AskYesNo(const std::string& caption, const std::string& text) {
     ClearProgressLine();
     std::cerr << ForTerminal(caption) << ": " << ForTerminal(text);
-    if (!isatty(STDIN_FILENO) || !terminal_) {
-        std::cerr << "\n(no terminal to answer: No)\n";
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) {
+        std::cerr << "\nsorvane-cli: no terminal to answer: No\n";
         return false;
     }
     std::cerr << " [y/N] " << std::flush;
@@ -73,6 +135,7 @@ bool TCliFeedback::AskYesNo(const std::string& caption, const std::string& text)
 
 void TCliFeedback::ShowFailure(const std::string& caption, const std::string& text) {
     ClearProgressLine();
+    failureShown_ = true;
     std::cerr << ForTerminal(caption) << ": " << ForTerminal(text) << "\n";
 }
 
@@ -83,11 +146,18 @@ bool TCliFeedback::ConfirmInputWarning(const std::string& text) {
 }
 
 void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {
-    currentFile_ = path;
+    doneBytes_ += currentBytes_;
+    currentBytes_ = FileSize(path);
     ++files_;
+    if (!nameEachFile_) return;
+    ClearProgressLine();
+    std::cout << ForTerminal(path) << "\n";
 }
 
 void TCliFeedback::ShowStatus(const std::string& text) {
+    // A status line comes once the report has a line done: it shows below it.
+    FinishReport();
+    if (Quiet()) return;
     ClearProgressLine();
     std::cout << ForTerminal(text) << "\n";
 }
@@ -95,13 +165,4 @@ void TCliFeedback::ShowStatus(const std::string& text) {
 void TCliFeedback::ShowRunFailure(TRunKind, const std::string& text) {
     ClearProgressLine();
     std::cerr << ForTerminal(text) << "\n";
-}
-
-std::string TCliFeedback::ReportForTerminal() const {
-    std::string text = ForTerminal(report_);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
 }

@@ -1,29 +1,33 @@
-// What a run shows on the command line: the report is collected and printed
-// at the end, the progress line is drawn only on a terminal, status lines go
-// to standard output and failures to standard error, an interrupt (Ctrl+C,
-// SIGTERM) cancels the run at its next poll, and questions are asked only
-// when someone can answer them; otherwise the answer is No.
+// What a run shows on the command line. The report goes to standard output
+// line by line as the run writes it: every line with -v, without the line of
+// each stored file by default, nothing with -q. Status lines go to standard
+// output, failures to standard error. On a terminal a progress line on
+// standard error shows the files, the bytes and the percentage of the whole
+// run. SIGINT, SIGTERM and SIGHUP cancel the run at its next poll. Questions
+// are asked only when someone can answer them; otherwise the answer is No.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "run/RunHost.h"
 
-// Installs the SIGINT/SIGTERM handler that cancels a run.
-void InstallCancelHandler();
-// True once an interrupt has arrived; it is never taken back.
-bool CancelRequested();
+enum class TVerbosity { Quiet, Normal, Verbose };
 
-// Shift-JIS to UTF-8 for the terminal; bytes that do not convert pass as they are.
-std::string ForTerminal(const std::string& sjis);
+// Installs the handler of SIGINT, SIGTERM and SIGHUP that cancels a run.
+void InstallCancelHandler();
+// True once a cancelling signal has arrived; it is never taken back.
+bool CancelRequested();
+// 128 plus the number of the signal that cancelled.
+int CancelStatus();
 
 class TCliFeedback : public TRunHost {
 public:
-    TCliFeedback();
+    explicit TCliFeedback(TVerbosity verbosity = TVerbosity::Normal);
 
-    void SetReport(const std::string& text) override { report_ = text; }
-    void AppendReport(const std::string& text) override { report_ += text; }
+    void SetReport(const std::string& text) override;
+    void AppendReport(const std::string& text) override;
     void ShowGaugePanel(bool visible) override;
     void SetGaugeProgress(int percent) override;
     void SetGaugeColor(GaugeColor) override {}
@@ -34,21 +38,37 @@ public:
 
     void ShowInputError(const std::string& text) override;
     bool ConfirmInputWarning(const std::string& text) override;
-    // The file is named by the progress line and counted there.
     void ShowFileAtWork(const std::string& path, const std::string& status) override;
     void ShowStatus(const std::string& text) override;
     void ShowRunFailure(TRunKind kind, const std::string& text) override;
 
-    // The report with LF line ends, in UTF-8.
-    std::string ReportForTerminal() const;
+    // The size of the whole run, when known, for the progress line.
+    void SetWholeRun(int64_t bytes) { wholeBytes_ = bytes; }
+    // Prints the line the report has begun; the run, or a part of it, is over.
+    void FinishReport();
+    // True when a failure box was shown (its text is on standard error).
+    bool FailureShown() const { return failureShown_; }
+    bool Quiet() const { return verbosity_ == TVerbosity::Quiet; }
+    bool DrawsProgress() const { return terminal_; }
+    // Names each file at work on standard output (a restore's -v).
+    void NameEachFile() { nameEachFile_ = true; }
 
 private:
     void ClearProgressLine();
+    void DrawProgressLine(int percent);
+    // Prints the complete lines of the report text received so far.
+    void PrintReportLines();
 
+    TVerbosity verbosity_;
     bool terminal_;
     bool lineDrawn_ = false;
+    bool failureShown_ = false;
+    bool nameEachFile_ = false;
     std::chrono::steady_clock::time_point lastDrawn_{};
-    std::string report_;
-    std::string currentFile_;
+    std::string reportLine_;
+    bool storedFileLine_ = false;
     int files_ = 0;
+    int64_t wholeBytes_ = 0;
+    int64_t doneBytes_ = 0;
+    int64_t currentBytes_ = 0;
 };

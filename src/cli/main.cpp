@@ -4,7 +4,6 @@
 // system's Shift-JIS texts; the runs themselves are the run layer's, so both
 // front ends behave alike. This file holds the archive commands and the
 // dispatch; the backups are in BackupCommands.cpp.
-#include <ctime>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,7 +15,8 @@
 #include "cli/BackupCommands.h"
 #include "cli/CliArguments.h"
 #include "cli/CliFeedback.h"
-#include "platform/FileTimes.h"
+#include "cli/CliHelp.h"
+#include "cli/TerminalText.h"
 #include "run/BackupRun.h"
 #include "run/RestoreRun.h"
 #include "util/Encoding.h"
@@ -26,70 +26,100 @@ namespace {
 
 int RestoreCommand(const std::vector<std::string>& args) {
     std::optional<std::string> only;
+    bool quiet = false;
+    bool verbose = false;
     std::vector<std::string> operands;
-    if (auto problem = ParseOptions("restore", args, {{"only", &only}}, operands)) return Usage(*problem);
-    if (operands.size() != 2) return Usage("restore takes an archive and a target directory");
-    if (operands[1].empty()) return Usage("restore needs a target directory");
+    if (auto status = ParseOptions(
+            "restore", args, {{"only", 0, &only}, {"quiet", 'q', nullptr, &quiet}, {"verbose", 'v', nullptr, &verbose}},
+            operands))
+        return *status;
+    if (operands.size() != 2) return Usage("restore", "restore takes an archive and a target directory");
+    if (operands[1].empty()) return Usage("restore", "restore needs a target directory");
+    if (quiet && verbose) return Usage("restore", "--quiet and --verbose exclude each other");
     auto archive = ToSjis(operands[0]);
     auto target = ToSjis(operands[1]);
     auto masks = ToSjis(only.value_or(""));
     if (!archive || !target || !masks) return kFailure;
-    TCliFeedback feedback;
+    TCliFeedback feedback(quiet ? TVerbosity::Quiet : verbose ? TVerbosity::Verbose : TVerbosity::Normal);
+    if (verbose) feedback.NameEachFile();
     TBackupFile file(feedback);
     file.RestoreMasks = TrimText(*masks);
     TStatistics statistics;
     TRestoreRun run(file, feedback);
-    if (run.Run(*archive, *target, "", statistics)) return kSuccess;
-    return feedback.PumpAndCheckCancel() ? Fail("cancelled") : kFailure;
+    const bool restored = run.Run(*archive, *target, "", statistics);
+    feedback.FinishReport();
+    if (CancelRequested()) return CancelStatus();
+    return restored ? kSuccess : kFailure;
 }
 
-int VerifyCommand(const std::string& archiveArg) {
-    auto archive = ToSjis(archiveArg);
+int VerifyCommand(const std::vector<std::string>& args) {
+    bool quiet = false;
+    std::vector<std::string> operands;
+    if (auto status = ParseOptions("verify", args, {{"quiet", 'q', nullptr, &quiet}}, operands)) return *status;
+    if (operands.size() != 1) return Usage("verify", "verify takes one archive");
+    auto archive = ToSjis(operands[0]);
     if (!archive) return kFailure;
-    TCliFeedback feedback;
+    TCliFeedback feedback(quiet ? TVerbosity::Quiet : TVerbosity::Normal);
     TBackupFile file(feedback);
     int files = 0;
     file.OnProcessFileChange = [&](TBackupFile& sender) {
-        feedback.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("検証中...： ") + LeafName(sender.ProcessFile()));
+        feedback.ShowFileAtWork(sender.ProcessFile(), "");
         ++files;
     };
     if (!file.Verify(*archive)) {
-        if (feedback.PumpAndCheckCancel()) return Fail("cancelled");
-        return Fail(ForTerminal(SjisLiteral("検証に失敗しました。\n") + file.FailureReason()));
+        if (CancelRequested()) return CancelStatus();
+        // A failure shown in a box is on stderr already; the others only have their reason.
+        if (!feedback.FailureShown()) std::cerr << ForTerminal(file.FailureReason()) << "\n";
+        return Fail("verify failed: " + EscapeControls(operands[0]));
     }
-    std::cout << files << " files, archive is whole\n";
+    if (!quiet)
+        std::cout << EscapeControls(operands[0]) << ": " << files
+                  << " files; structure and packed streams read to the end\n";
     return kSuccess;
 }
 
-std::string LocalTimeText(uint64_t filetime) {
-    int64_t seconds = 0;
-    int64_t nanoseconds = 0;
-    UnixFromFileTime(filetime, seconds, nanoseconds);
-    std::time_t clock = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    char text[32] = "0000-00-00 00:00:00";
-    if (localtime_r(&clock, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+// The record's name with '/' between its parts (UTF-8), or none.
+std::optional<std::string> NativeName(const TArchiveRecord& record) {
+    auto parts = SplitArchiveName(record.Name);
+    if (!parts) return std::nullopt;
+    std::string name;
+    for (const std::string& part : parts->Native) name += (name.empty() ? "" : "/") + part;
+    return name;
 }
 
-int ListCommand(const std::string& archiveArg) {
-    auto archive = ToSjis(archiveArg);
-    if (!archive) return kFailure;
+std::string JsonLine(const TArchiveRecord& record, const std::string& name) {
+    return "{\"name\":" + JsonString(name) + ",\"size\":" + std::to_string(record.Size) +
+           ",\"stored\":" + std::to_string(record.DataLength) + ",\"method\":" + std::to_string(record.Method) +
+           ",\"created\":" + JsonString(IsoLocalTime(record.Times.Creation)) +
+           ",\"accessed\":" + JsonString(IsoLocalTime(record.Times.LastAccess)) +
+           ",\"modified\":" + JsonString(IsoLocalTime(record.Times.LastWrite)) + "}";
+}
+
+std::string PlainLine(const TArchiveRecord& record, const std::string& name) {
+    std::string time = IsoLocalTime(record.Times.LastWrite).substr(0, 19);
+    if (time.size() > 10) time[10] = ' ';
+    return std::to_string(record.Method) + '\t' + std::to_string(record.Size) + '\t' +
+           std::to_string(record.DataLength) + '\t' + time + '\t' + EscapeControls(name);
+}
+
+int ListCommand(const std::vector<std::string>& args) {
+    bool json = false;
+    std::vector<std::string> operands;
+    if (auto status = ParseOptions("list", args, {{"json", 0, nullptr, &json}}, operands)) return *status;
+    if (operands.size() != 1) return Usage("list", "list takes one archive");
+    if (!ToSjis(operands[0])) return kFailure;
     TArchiveReader reader;
-    if (!reader.Open(archiveArg)) return Fail("cannot open the archive: " + archiveArg);
+    if (!reader.Open(operands[0])) return Fail("cannot open the archive: " + EscapeControls(operands[0]));
     for (;;) {
         TArchiveRecord record;
         ReadStatus status = reader.Next(record);
         if (status == ReadStatus::End) return kSuccess;
         if (status == ReadStatus::Damaged) return Fail(ForTerminal(reader.Damage()));
-        auto parts = SplitArchiveName(record.Name);
-        if (!parts)
+        auto name = NativeName(record);
+        if (!name)
             return Fail("record " + std::to_string(record.Number) +
-                        " has a name that cannot be restored: " + ForTerminal(record.Name));
-        std::string name;
-        for (const std::string& part : parts->Native) name += (name.empty() ? "" : "/") + part;
-        std::cout << static_cast<int>(record.Method) << '\t' << record.Size << '\t' << record.DataLength << '\t'
-                  << LocalTimeText(record.Times.LastWrite) << '\t' << name << '\n';
+                        " has a name that cannot be restored: " + ForTerminal(record.Name, ""));
+        std::cout << (json ? JsonLine(record, *name) : PlainLine(record, *name)) << '\n';
         if (!reader.SkipData()) return Fail(ForTerminal(reader.Damage()));
     }
 }
@@ -98,19 +128,23 @@ int ListCommand(const std::string& archiveArg) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return Usage("");
-    std::string command = args[0];
+    if (args.empty()) return Usage("", "a command is needed");
+    const std::string command = args[0];
     args.erase(args.begin());
     InstallCancelHandler();
     if (command == "backup") return BackupCommand(args);
     if (command == "backup-all") return BackupAllCommand(args);
     if (command == "sets") return SetsCommand(args);
     if (command == "restore") return RestoreCommand(args);
-    if (command == "list" && args.size() == 1) return ListCommand(args[0]);
-    if (command == "verify" && args.size() == 1) return VerifyCommand(args[0]);
+    if (command == "list") return ListCommand(args);
+    if (command == "verify") return VerifyCommand(args);
     if (command == "-h" || command == "--help" || command == "help") {
-        std::cout << kUsageText;
+        std::cout << FullHelp();
         return kSuccess;
     }
-    return Usage("unknown command or wrong number of arguments: " + command);
+    if (command == "--version") {
+        std::cout << VersionText();
+        return kSuccess;
+    }
+    return Usage("", "unknown command " + EscapeControls(command));
 }

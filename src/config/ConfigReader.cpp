@@ -6,12 +6,11 @@
 #include "config/VelConfig.h"
 #include "util/Encoding.h"
 
-namespace {
-
-// Placeholders under which a value or a child exists until its own name has
-// been read; the rename then checks the name for duplicates.
+// The rename from a placeholder checks the name for duplicates.
 const std::string kProvisionalValueName = "--VELCFG_V--";
 const std::string kProvisionalElementCaption = "--VELCFG_E--";
+
+namespace {
 
 const std::string& ValueWithoutText() {
     static const std::string text = SjisLiteral("(なし)");

@@ -4,8 +4,15 @@
 // closes every open string and element.
 #pragma once
 
+#include <string>
+
 class ConfigScanner;
 class TVELConfigElement;
+
+// The names a value and a child element bear until their own name is read;
+// a load that stops at a duplicate name leaves one of them in the tree.
+extern const std::string kProvisionalValueName;
+extern const std::string kProvisionalElementCaption;
 
 // Skips blanks and takes one byte; when it is "[" the root element is read
 // into `root`, otherwise that byte is simply consumed. Duplicate names raise

@@ -26,12 +26,12 @@ int ConfigScanner::Get() {
     return byte;
 }
 
-// CR and LF are both blanks, so a CR LF pair needs no special case here.
+// A CR counts as a blank only as the first byte of a CR LF pair, which Peek
+// reads as one LF; a lone CR is an ordinary byte.
 void ConfigScanner::SkipBlanks() {
-    while (FPos < FBytes.size()) {
-        char byte = FBytes[FPos];
-        if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') {
-            ++FPos;
+    for (int byte = Peek(); byte != kEnd; byte = Peek()) {
+        if (byte == ' ' || byte == '\t' || byte == '\n') {
+            Get();
         } else if (byte == '#') {
             std::size_t lineEnd = FBytes.find('\n', FPos);
             FPos = lineEnd == std::string_view::npos ? FBytes.size() : lineEnd + 1;

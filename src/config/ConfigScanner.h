@@ -17,8 +17,8 @@ public:
     // The next byte (0-255) or kEnd, without consuming it.
     int Peek() const;
     int Get();
-    // Skips spaces, tabs, line breaks and "#" comments that run to the end of
-    // their line.
+    // Skips spaces, tabs, line breaks (LF, CR LF) and "#" comments that run to
+    // the end of their line.
     void SkipBlanks();
     // Reads a string up to its closing byte, undoing the backslash pairs and
     // keeping Shift-JIS characters whole; the end of the bytes also ends it.

@@ -59,8 +59,7 @@ std::string ItemText(const QListWidgetItem& item) { return item.data(Qt::UserRol
 
 std::optional<std::string> TypedText(TAppServices& services, QWidget* owner, const QString& typed, const char* field) {
     if (auto sjis = FromQString(typed)) return sjis;
-    services.MessageBox(
-        owner, SjisLiteral("「") + SjisLiteral(field) + SjisLiteral("」に、Shift-JIS で表せない文字が含まれています。"),
-        SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+    services.MessageBox(owner, UnheldInputText(SjisLiteral("「") + SjisLiteral(field) + SjisLiteral("」に、"), typed),
+                        SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
     return std::nullopt;
 }

@@ -63,7 +63,7 @@ void TNameDlg::Button1Click() {
     // first and left in the box as typed.
     const std::optional<std::string> typed = FromQString(NameEd->text());
     if (!typed) {
-        Refuse(SjisLiteral("履歴名に、Shift-JIS で表せない文字が含まれています。"), SjisLiteral(kInvalidName));
+        Refuse(UnheldInputText(SjisLiteral("履歴名に、"), NameEd->text()), SjisLiteral(kInvalidName));
         return;
     }
     const std::string name = TrimText(*typed);

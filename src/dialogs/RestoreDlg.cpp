@@ -133,8 +133,7 @@ void TRestoreDlg::ExecBtnClick() {
         accept();
         return;
     }
-    services_.MessageBox(this,
-                         SjisLiteral("「リストア先のディレクトリ」に、Shift-JIS で表せない文字が含まれています。"),
+    services_.MessageBox(this, UnheldInputText(SjisLiteral("「リストア先のディレクトリ」に、"), RestoreDirEd->text()),
                          SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
     RestoreDirEd->setFocus();
 }

@@ -87,6 +87,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);
     archivePath_ = MakeArchivePath(setFolder, archiveName);
+    if (auto problem = SetFolderProblem(setFolder)) return Failed(*problem);
 
     auto native = NativePath(setFolder);
     TDirectoryHandle folder = native ? TDirectoryHandle::Open(*native) : TDirectoryHandle();

@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveNames.h"
 #include "platform/DirectoryListing.h"
+#include "platform/FolderAccess.h"
 #include "platform/PrivateFolder.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kSeparator = '/';
+constexpr int64_t kSecondsPerDay = 86400;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t DaysFromCivil(int64_t year, int month, int day) {
@@ -31,13 +33,13 @@ int DaysInMonth(int64_t year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-// A local date and time counted in days, with the time of day as the fraction.
-double DayCount(int64_t year, int month, int day, int hour, int minute, int second) {
-    return static_cast<double>(DaysFromCivil(year, month, day)) + (hour * 3600 + minute * 60 + second) / 86400.0;
+// A local date and time counted in seconds, so ages compare exactly.
+int64_t SecondCount(int64_t year, int month, int day, int hour, int minute, int second) {
+    return DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
-// The age in days of an archive whose base name reads as a date, or none.
-std::optional<double> ArchiveAge(const std::string& base, const std::tm& now) {
+// The age in seconds of an archive whose base name reads as a date, or none.
+std::optional<int64_t> ArchiveAge(const std::string& base, const std::tm& now) {
     short field[6];
     if (std::sscanf(base.c_str(), "%02hd%02hd%02hd %02hd%02hd%02hd", &field[0], &field[1], &field[2], &field[3],
                     &field[4], &field[5]) != 6)
@@ -49,8 +51,8 @@ std::optional<double> ArchiveAge(const std::string& base, const std::tm& now) {
     if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return std::nullopt;
     if (field[3] < 0 || field[3] > 23 || field[4] < 0 || field[4] > 59 || field[5] < 0 || field[5] > 59)
         return std::nullopt;
-    double archive = DayCount(year, month, day, field[3], field[4], field[5]);
-    return DayCount(nowYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec) - archive;
+    int64_t archive = SecondCount(year, month, day, field[3], field[4], field[5]);
+    return SecondCount(nowYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec) - archive;
 }
 
 }  // namespace
@@ -108,24 +110,42 @@ void PrepareFolder(const std::string& folder) {
     if (auto native = NativePath(folder)) MakePrivateFolders(*native);
 }
 
-int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
-                      const std::tm& now, const std::function<void(const std::string& base)>& onDeleting) {
-    if (ageDays == -1) return 0;
+std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std::string& currentArchiveName,
+                                         int ageDays, const std::tm& now) {
+    std::vector<TOldArchive> found;
+    if (ageDays == -1) return found;
     auto folder = NativePath(setFolder);
-    if (!folder) return 0;
+    if (!folder) return found;
     auto entries = ListDirectory(*folder);
-    if (!entries) return 0;
-    int deleted = 0;
+    if (!entries) return found;
     for (const TDirectoryEntry& entry : *entries) {
         if (entry.Kind != EntryKind::File || entry.IsLink || entry.Name.front() == '.') continue;
         std::size_t dot = entry.Name.rfind('.');
         std::string base = DisplayName(dot == std::string::npos ? entry.Name : entry.Name.substr(0, dot));
         if (base == currentArchiveName) continue;
         auto age = ArchiveAge(base, now);
-        if (!age || *age < ageDays) continue;
-        if (onDeleting) onDeleting(base);
+        if (!age || *age < int64_t{ageDays} * kSecondsPerDay) continue;
+        found.push_back({*folder / entry.Name, std::move(base)});
+    }
+    return found;
+}
+
+int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
+                      const std::tm& now, const std::function<void(const std::string& base)>& onDeleting) {
+    int deleted = 0;
+    for (const TOldArchive& archive : FindOldArchives(setFolder, currentArchiveName, ageDays, now)) {
+        if (onDeleting) onDeleting(archive.Base);
         std::error_code error;
-        if (fs::remove(*folder / entry.Name, error)) ++deleted;
+        if (fs::remove(archive.Path, error)) ++deleted;
     }
     return deleted;
+}
+
+std::optional<std::string> SetFolderProblem(const std::string& setFolder) {
+    const std::optional<fs::path> folder = NativePath(setFolder);
+    if (!folder) return std::nullopt;
+    const TFolderProblem problem = FolderWriteProblem(*folder);
+    if (!problem.Error) return std::nullopt;
+    const std::string reason = problem.Error.message();
+    return "'" + SjisPath(problem.Path).value_or(setFolder) + "'\n" + Utf8ToSjis(reason).value_or(reason);
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Destination, a separator unless it already ends with one, and the leaf name
 // of the source (empty when the source ends with a separator). A source whose
@@ -33,11 +36,27 @@ bool IsRunArchiveName(std::string_view fileName);
 // archive cannot be created in it.
 void PrepareFolder(const std::string& folder);
 
-// Deletes the files of the set folder whose name without its last extension
-// reads as an archive date ("%02hd%02hd%02hd %02hd%02hd%02hd") at least
-// ageDays days before now. The current run's archive, hidden files, links,
-// directories and names that form no real date and time are left alone;
-// ageDays -1 deletes nothing. onDeleting gets each base name before its file
-// goes; failed deletions are passed over. Returns the number deleted.
+// A file of the set folder old enough to go: its path and its name without
+// the last extension (Shift-JIS, as the status line shows it).
+struct TOldArchive {
+    std::filesystem::path Path;
+    std::string Base;
+};
+
+// The files of the set folder whose name without its last extension reads as
+// an archive date ("%02hd%02hd%02hd %02hd%02hd%02hd") at least ageDays days
+// (counted in whole seconds) before now. The current run's archive, hidden
+// files, links, directories and names that form no real date and time are
+// left alone; ageDays -1 finds nothing. Nothing is changed.
+std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std::string& currentArchiveName,
+                                         int ageDays, const std::tm& now);
+
+// Deletes the files FindOldArchives finds. onDeleting gets each base name
+// before its file goes; failed deletions are passed over. Returns the number
+// deleted.
 int DeleteOldArchives(const std::string& setFolder, const std::string& currentArchiveName, int ageDays,
                       const std::tm& now, const std::function<void(const std::string& base)>& onDeleting);
+
+// Why no archive can be made in the set folder, naming the path in the way
+// and the system's reason ("Permission denied", "Not a directory"), or none.
+std::optional<std::string> SetFolderProblem(const std::string& setFolder);

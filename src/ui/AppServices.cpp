@@ -57,33 +57,13 @@ int AnswerOf(int button) {
     }
 }
 
-// The characters of `text` that Shift-JIS cannot hold, each once, by code point ("U+00A5 U+D55C"): the box that
-// names them is itself Shift-JIS.
-std::string UnheldCharacters(const QString& text) {
-    std::vector<char32_t> unheld;
-    for (const char32_t c : text.toUcs4()) {
-        if (FromQString(QString::fromUcs4(&c, 1))) continue;
-        if (std::find(unheld.begin(), unheld.end(), c) == unheld.end()) unheld.push_back(c);
-    }
-    std::string named;
-    for (const char32_t c : unheld) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%sU+%04X", named.empty() ? "" : " ", static_cast<unsigned>(c));
-        named += code;
-    }
-    return named;
-}
-
 // Shows `dialog` until it is cancelled or its entry has a Shift-JIS form.
 std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dialog,
                                             const std::function<QString()>& entry) {
     while (services.ShowModal(dialog) == QDialog::Accepted) {
         const QString typed = entry();
         if (auto sjis = FromQString(typed)) return sjis;
-        services.MessageBox(
-            &dialog,
-            SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) + SjisLiteral("）。"),
-            SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+        services.MessageBox(&dialog, UnheldInputText("", typed), SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
     }
     return std::nullopt;
 }

@@ -3,6 +3,12 @@
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 
+#include <QList>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 QString ToQString(std::string_view sjis) {
     if (auto utf8 = SjisToUtf8(sjis)) return QString::fromStdString(*utf8);
     QString shown;
@@ -21,3 +27,23 @@ QString ToQString(std::string_view sjis) {
 std::optional<std::string> FromQString(const QString& text) { return Utf8ToSjis(text.toStdString()); }
 
 QString Jp(const char* utf8) { return ToQString(SjisLiteral(utf8)); }
+
+std::string UnheldCharacters(const QString& text) {
+    std::vector<char32_t> unheld;
+    for (const char32_t c : text.toUcs4()) {
+        if (FromQString(QString::fromUcs4(&c, 1))) continue;
+        if (std::find(unheld.begin(), unheld.end(), c) == unheld.end()) unheld.push_back(c);
+    }
+    std::string named;
+    for (const char32_t c : unheld) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%sU+%04X", named.empty() ? "" : " ", static_cast<unsigned>(c));
+        named += code;
+    }
+    return named;
+}
+
+std::string UnheldInputText(const std::string& where, const QString& typed) {
+    return where + SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) +
+           SjisLiteral("）。");
+}

@@ -14,6 +14,15 @@ QString ToQString(std::string_view sjis);
 // Empty when the text holds a character Shift-JIS cannot hold.
 std::optional<std::string> FromQString(const QString& text);
 
+// The characters of `text` that Shift-JIS cannot hold, each once, by code
+// point ("U+00A5 U+D55C"): the box that names them is itself Shift-JIS.
+std::string UnheldCharacters(const QString& text);
+
+// The input error for a typed text that Shift-JIS cannot hold: `where`
+// (Shift-JIS, such as "「名前」に、", or empty), then the sentence that names
+// the characters.
+std::string UnheldInputText(const std::string& where, const QString& typed);
+
 // A caption written as a UTF-8 literal, checked to have a Shift-JIS form as
 // every text of the program has, for a widget.
 QString Jp(const char* utf8);

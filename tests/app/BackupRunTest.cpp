@@ -153,11 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
                         part(" days ", info.param.days));
     });
 
-TEST_F(BackupRunTest, TextShiftJisCannotHoldNamesTheBox) {
+TEST_F(BackupRunTest, TextShiftJisCannotHoldNamesTheBoxAndTheCharacter) {
     Form().SourceComboBox->setEditText(QString::fromUtf8("/tmp/\u00A5"));
     Form().BackupBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_NE(harness.Services.Boxes[0].Text.find(Sjis("バックアップ元ディレクトリ")), std::string::npos);
+    EXPECT_NE(harness.Services.Boxes[0].Text.find("U+00A5"), std::string::npos);
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("項目入力エラー"));
     EXPECT_TRUE(SetFolderFiles().empty());
 }
@@ -171,16 +172,9 @@ TEST_F(BackupRunTest, FailureShowsTheBoxAndChangesNothing) {
     const TShownBox& box = harness.Services.Boxes[0];
     EXPECT_EQ(box.Caption, Sjis("ソルヴァネ - SORVANE V5.0"));
     EXPECT_EQ(box.Style, MB_OKCANCEL);
-    const std::regex text(Sjis("バックアップに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample") +
-                          R"(/\d{6} \d{6}')");
-    // The last line says why: the archive could not be created in the set folder.
-    const std::size_t lastLine = box.Text.rfind('\n');
-    ASSERT_NE(lastLine, std::string::npos);
-    EXPECT_TRUE(std::regex_match(box.Text.substr(0, lastLine), text)) << box.Text;
-    const std::string reason = box.Text.substr(lastLine + 1);
-    const std::string because = Sjis(" アーカイブを作成できませんでした。");
-    EXPECT_EQ(reason.rfind("\"" + harness.Scratch.Sjis("dest/Sample/"), 0), 0u) << reason;
-    EXPECT_EQ(reason.substr(reason.size() - std::min(reason.size(), because.size())), because);
+    // The path in the way and the system's reason.
+    EXPECT_EQ(box.Text, Sjis("バックアップに失敗しました。\n'") + harness.Scratch.Sjis("dest/Sample") + "'\n" +
+                            std::make_error_code(std::errc::not_a_directory).message());
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("バックアップ失敗"));
     EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
     EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 0);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -24,10 +25,12 @@ std::string OnlyArchiveIn(const fs::path& folder) {
     return archives.size() == 1 ? archives[0].string() : "";
 }
 
-// The report as a terminal shows it, with one destination's name put for another.
+// The report as a terminal shows it, with '/' between the parts of names and
+// one destination's name put for another.
 std::string AsOnTerminal(const std::string& sjisReport, const std::string& from, const std::string& to) {
     std::string text = Utf8(sjisReport);
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    std::replace(text.begin(), text.end(), '\\', '/');
     for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
     return text;
 }
@@ -56,8 +59,8 @@ TEST(FrontEnds, WindowAndCommandLineWriteTheSameArchiveReportAndCounts) {
     ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
 
     const fs::path output = root / "cli-output.txt";
-    const std::string command = std::string("'") + SORVANE_CLI + "' backup --source '" + (root / "Project").string() +
-                                "' --dest '" + (root / "cli").string() +
+    const std::string command = std::string("'") + SORVANE_CLI + "' backup -v --source '" +
+                                (root / "Project").string() + "' --dest '" + (root / "cli").string() +
                                 "' --exclude '*.obj' --compress 3 --keep-days -1 > '" + output.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(output);
 
@@ -70,7 +73,7 @@ TEST(FrontEnds, WindowAndCommandLineWriteTheSameArchiveReportAndCounts) {
     const std::string status = Utf8(form.ProgLabel->Caption());
     EXPECT_EQ(status, "2個のファイルをバックアップしました。");
     const std::string report = AsOnTerminal(form.Settings.Statistics.LastBackupReport, windowArchive, cliArchive);
-    EXPECT_EQ(ReadFile(output), status + "\n" + report + "\n");
+    EXPECT_EQ(ReadFile(output), report + "\n" + status + "\n") << "the report line by line as the run writes it";
 }
 
 }  // namespace

@@ -152,27 +152,31 @@ TEST(SettingsTest, NonNumericIntegersLoadAsDefaultsAndLaterKeysStillLoad) {
     EXPECT_EQ(form.DestComboBox->count(), 1) << "missing keys keep their defaults";
 }
 
-TEST(SettingsTest, UnreadableFileStartsWithDefaultsAndNoMessage) {
-    TFormHarness harness;
-    harness.Form.reset();
-    WriteFile(harness.SettingsFile, "\xFF\xFE{[<\"\\ garbage\r\n]]>>");
-    harness.Form = harness.Open();
-    EXPECT_EQ(harness.Form->TimeUD->Position(), 3);
-    EXPECT_EQ(harness.Form->DestComboBox->count(), 1);
-    EXPECT_TRUE(harness.Services.Boxes.empty());
-}
-
-TEST(SettingsTest, TopElementUnderAnotherNameOrCutShortStartsWithDefaults) {
-    for (const char* content : {"[FOO]{}", "[]{}", "[", "[TO", "  [Top]{}"}) {
+// A file that did not load as ours is told once, with the place of its copy,
+// and kept there by the save at exit instead of being lost.
+TEST(SettingsTest, AFileThatDidNotLoadIsToldOnceAndKeptBeforeTheSave) {
+    const char* contents[] = {"\xFF\xFE{[<\"\\ garbage\r\n]]>>",
+                              "[FOO]{}",
+                              "[]{}",
+                              "[",
+                              "[TO",
+                              "  [Top]{}",
+                              "[TOP]{[History]{<BackupTime>\"5\" <BackupTime>\"6\"}}"};
+    for (const char* content : contents) {
         SCOPED_TRACE(content);
         TFormHarness harness;
         harness.Form.reset();
         WriteFile(harness.SettingsFile, content);
         harness.Form = harness.Open();
-        EXPECT_EQ(harness.Form->TimeUD->Position(), 3);
-        EXPECT_TRUE(harness.Services.Boxes.empty());
+        EXPECT_EQ(harness.Form->DestComboBox->count(), 1);
+        ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+        EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONWARNING);
+        const std::filesystem::path copy = harness.SettingsFile.string() + ".bak";
+        EXPECT_NE(harness.Services.Boxes[0].Text.find(*SjisPath(copy)), std::string::npos);
         harness.Form.reset();
-        EXPECT_TRUE(harness.Services.Boxes.empty()) << "and it saves again";
+        EXPECT_EQ(harness.Services.Boxes.size(), 1u) << "it saves again without a word";
+        EXPECT_EQ(ReadFile(copy), content);
+        EXPECT_NE(ReadFile(harness.SettingsFile).find("[TOP] {"), std::string::npos);
     }
 }
 

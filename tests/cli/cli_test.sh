@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # End-to-end checks of sorvane-cli as a script would use it: exit statuses,
-# the archive's place and name, list output, verify, restore with contents
-# and times, the refusal of paths that Shift-JIS cannot hold, and the
-# history sets of a settings file written here in the window's format.
+# the archive's place and name, list output (plain and JSON), verify, restore
+# with contents and times, the refusal of paths that Shift-JIS cannot hold,
+# the options for unattended runs (dry run, quiet and verbose, keep-days,
+# signals), names that hold control characters, and the history sets of a
+# settings file written here in the window's format. Cases that need a user
+# without privileges run as nobody when the tests run as root.
 #   cli_test.sh PATH-TO-sorvane-cli
 set -uo pipefail
 cli=$1
@@ -63,10 +66,24 @@ check "verify names the damaged record" grep -q 'main.cpp\|record' "$work/err"
 check "restore of a cut archive exits 1" test "$(status_of "$cli" restore "$work/cut.bck" "$work/r2")" = 1
 
 check "no arguments is a usage error" test "$(status_of "$cli")" = 2
+check "--version exits 0" test "$(status_of "$cli" --version)" = 0
+check "and names the program and version" grep -qx 'sorvane-cli (SORVANE) [0-9.]*' "$work/out"
+check "--help exits 0" test "$(status_of "$cli" --help)" = 0
+check "and describes every command, every backup option and the exit statuses" bash -c '
+    for word in backup backup-all sets restore list verify --source --dest --include --exclude --compress \
+        --keep-days --set --config --dry-run --skip-unreadable --retry-seconds --quiet --verbose --only --json \
+        "Exit status:" 130 143; do grep -q -e "$word" "$1" || exit 1; done' _ "$work/out"
+for command in backup backup-all sets restore list verify; do
+    check "$command --help exits 0" test "$(status_of "$cli" "$command" --help)" = 0
+    check "and shows its usage" grep -q "sorvane-cli $command" "$work/out"
+done
+check "list -h shows --json" bash -c '"$1" list -h | grep -q -- --json' _ "$cli"
+check "a usage error points to the command's help" \
+    bash -c '"$1" list 2>&1 >/dev/null | grep -q "sorvane-cli list --help"' _ "$cli"
 check "unknown option is a usage error" test "$(status_of "$cli" backup --source "$src" --dest "$work/dest" --bogus 1)" = 2
 check "compression type 5 is a usage error" test "$(status_of "$cli" backup --source "$src" --dest "$work/dest" --compress 5)" = 2
 check "a path Shift-JIS cannot hold fails" test "$(status_of "$cli" backup --source "$work/¥" --dest "$work/dest")" = 1
-check "and says why" grep -q 'Shift-JIS' "$work/err"
+check "and names the character" grep -q 'U+00A5 cannot be written in Shift-JIS' "$work/err"
 check "restore without a target directory is a usage error" test "$(status_of "$cli" restore "$archive" "")" = 2
 ln -s loop "$work/loop"
 check "a source behind a link loop fails cleanly" test "$(status_of "$cli" backup --source "$work/loop/x" --dest "$work/dest")" = 1
@@ -123,6 +140,120 @@ check "with the set's masks" \
 check "and compression" grep -q $'^3\t5000\t.*\tsub/data.bin$' "$work/set-list"
 check "backup-all of good sets exits 0" test "$(status_of "$cli" backup-all --config "$sets/good.cfg")" = 0
 check "the settings files are never written" test "$(md5sum "$sets/good.cfg" "$sets/mixed.cfg")" = "$before"
+
+# Options for unattended runs. A small tree; the keep-days default deletes nothing.
+runs="$work/runs"
+mkdir -p "$runs/Proj/sub" "$runs/dest/Proj"
+printf 'one\n' >"$runs/Proj/a.txt"
+printf 'two\n' >"$runs/Proj/sub/b.txt"
+touch "$runs/dest/Proj/010101 000000.bck"
+check "backup with --opt=value and no --keep-days exits 0" \
+    test "$(status_of "$cli" backup --source="$runs/Proj" --dest="$runs/dest")" = 0
+check "and deletes no old archive" test -e "$runs/dest/Proj/010101 000000.bck"
+check "the default report leaves out the stored files' lines" bash -c '! grep -q "a.txt" "$1"' _ "$work/out"
+check "but shows how the run ended" grep -q '正常終了' "$work/out"
+check "backup -v exits 0" test "$(status_of "$cli" backup -v --source "$runs/Proj" --dest "$runs/dest")" = 0
+check "and shows each stored file, with / between the parts of names" grep -q '^sub/b.txt ' "$work/out"
+check "backup -q exits 0" test "$(status_of "$cli" backup -q --source "$runs/Proj" --dest "$runs/dest")" = 0
+check "and prints nothing at all" test ! -s "$work/out" -a ! -s "$work/err"
+check "-q with -v is a usage error" test "$(status_of "$cli" backup -q -v --source "$runs/Proj" --dest "$runs/dest")" = 2
+check "a negative --retry-seconds is a usage error" \
+    test "$(status_of "$cli" backup --retry-seconds=-1 --source "$runs/Proj" --dest "$runs/dest")" = 2
+check "-- ends the options" test "$(status_of "$cli" list -- --json)" = 1
+check "and takes what follows as the archive" grep -q "cannot open the archive: --json" "$work/err"
+
+before_dry=$(find "$runs" | sort)
+check "--dry-run exits 0" test "$(status_of "$cli" backup --dry-run --source "$runs/Proj" --dest "$runs/dest" \
+    --exclude 'sub/' --keep-days 1)" = 0
+check "and writes and deletes nothing" test "$(find "$runs" | sort)" = "$before_dry"
+check "and lists what would be stored" grep -qx 'would store: a.txt (4 bytes)' "$work/out"
+check "and what would be left out" grep -qx 'would leave out: sub/ (excluded folder)' "$work/out"
+check "and which archive would be written" grep -q "^would write: $runs/dest/Proj/[0-9]\{6\} [0-9]\{6\}\.bck (1 files, 4 bytes)$" "$work/out"
+check "and what would be deleted" grep -qx "would delete: $runs/dest/Proj/010101 000000.bck" "$work/out"
+mkdir -p "$runs/Empty"
+mkdir -p "$runs/dest/Empty" && touch "$runs/dest/Empty/010101 000000.bck"
+"$cli" backup -n --source "$runs/Empty" --dest "$runs/dest" --keep-days 0 >"$work/out" 2>&1
+check "a dry run that would store nothing would delete nothing" grep -qx 'would delete no old archive: no file would be stored' "$work/out"
+
+# Names with control characters are shown escaped, never raw.
+odd="$work/odd"
+mkdir -p "$odd/Src" "$odd/dest" "$work/odd-dest"
+printf 'x' >"$odd/Src/"$'esc\e[31mred'
+printf 'y' >"$odd/Src/"$'tab\there'
+"$cli" backup -q --source "$odd/Src" --dest "$odd/dest" >/dev/null 2>&1
+odd_archive=$(ls "$odd/dest/Src/"*.bck 2>/dev/null | head -n 1)
+check "list escapes control characters in names" test "$(status_of "$cli" list "$odd_archive")" = 0
+check "an escape as \x1b" grep -qF $'\tesc\\x1b[31mred' "$work/out"
+check "a tab as \x09" grep -qF $'\ttab\\x09here' "$work/out"
+check "and never raw" bash -c '! grep -q $'"'"'\e'"'"' "$1"' _ "$work/out"
+check "backup -v escapes them in the report" \
+    bash -c '"$1" backup -v --source "$2" --dest "$3" | grep -q "esc\\\\x1b\[31mred"' _ "$cli" "$odd/Src" "$work/odd-dest"
+check "restore -v names the files escaped" test "$(status_of "$cli" restore -v "$odd_archive" "$work/odd-restored")" = 0
+check "with the escape written out" bash -c 'grep -q "esc\\\\x1b" "$1" && ! grep -q $'"'"'\e'"'"' "$1"' _ "$work/out"
+check "verify says what it checked" test "$(status_of "$cli" verify "$odd_archive")" = 0
+check "in those words" grep -q ': 2 files; structure and packed streams read to the end$' "$work/out"
+
+# list --json: one object a line, for scripts.
+check "list --json exits 0" test "$(status_of "$cli" list --json "$odd_archive")" = 0
+check "list --json gives one valid JSON object a line with every field" python3 -c '
+import json, re, sys
+iso = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
+rows = [json.loads(line) for line in open(sys.argv[1], encoding="utf-8")]
+names = sorted(row["name"] for row in rows)
+assert names == ["esc\x1b[31mred", "tab\there"], names
+for row in rows:
+    assert row["size"] == 1 and row["stored"] == 1 and row["method"] == 0, row
+    assert all(iso.match(row[key]) for key in ("created", "accessed", "modified")), row
+' "$work/out"
+TZ=Asia/Tokyo "$cli" list --json "$archive" | grep 'main.cpp' >"$work/json-time"
+check "with local times and their offset" grep -q '"modified":"2001-02-03T[0-9:]*+09:00"' "$work/json-time"
+
+# A name the archive cannot record is passed over with --skip-unreadable: the
+# run completes with exit status 3 and deletes no old archive. (These two
+# checks need the archive walk that honours --skip-unreadable.)
+skip="$work/skip"
+mkdir -p "$skip/Src" "$skip/dest/Src"
+printf 'ok' >"$skip/Src/good.txt"
+printf 'no' >"$skip/Src/back\slash.txt"
+touch "$skip/dest/Src/010101 000000.bck"
+check "a name the archive cannot record fails the run" \
+    test "$(status_of "$cli" backup --source "$skip/Src" --dest "$skip/dest" --keep-days 0)" = 1
+check "--skip-unreadable passes over it with exit status 3" \
+    test "$(status_of "$cli" backup --skip-unreadable --source "$skip/Src" --dest "$skip/dest" --keep-days 0)" = 3
+check "and deletes no old archive" test -e "$skip/dest/Src/010101 000000.bck"
+
+# Signals cancel a run cleanly: a file that cannot be opened keeps the run in
+# its retries until the signal comes. Opening it must fail, so as root the run
+# is made as nobody.
+as_user=()
+[ "$(id -u)" = 0 ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+chmod 755 "$work"
+for signal in INT:130 TERM:143 HUP:129; do
+    sig="$work/sig-${signal%%:*}"
+    mkdir -p "$sig/Src" "$sig/dest"
+    printf 'x' >"$sig/Src/a.txt"
+    printf 'locked' >"$sig/Src/locked.txt"
+    chmod 000 "$sig/Src/locked.txt"
+    chmod 777 "$sig/dest"
+    "${as_user[@]}" "$cli" backup --source "$sig/Src" --dest "$sig/dest" --retry-seconds 30 \
+        >"$work/out" 2>"$work/err" </dev/null &
+    pid=$!
+    sleep 2
+    kill -"${signal%%:*}" "$pid"
+    wait "$pid"
+    status=$?
+    check "SIG${signal%%:*} cancels with exit status ${signal##*:}" test "$status" = "${signal##*:}"
+    check "and says so" grep -qx 'sorvane-cli: cancelled' "$work/err"
+    check "and leaves no archive, not even a temporary one" test -z "$(find "$sig/dest" -type f)"
+done
+
+# A settings file that cannot be read to its end is reported once.
+printf '[TOP] {\r\n [History] {\r\n  [a] { <Dest> "x" }\r\n  [a] { <Dest> "y" }\r\n }\r\n}\r\n' >"$work/dup.cfg"
+check "sets with a faulty settings file still exits 0" test "$(status_of "$cli" sets --config "$work/dup.cfg")" = 0
+check "and says once that the file cannot be read to its end" \
+    test "$(grep -c 'cannot be read to its end' "$work/err")" = 1
+check "and uses the set before the fault, nothing else" test "$(cut -f1 "$work/out")" = a
+check "and never writes the file or a copy" test ! -e "$work/dup.cfg.bak"
 
 echo "cli: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -145,6 +145,8 @@ TEST(ConfigFormat, TolerantGrammar) {
         {"end after a backslash", "[TOP] { <a> \"x\\", "[TOP]{<a>\"x\"}"},
         {"raw CR LF in a text reads as LF", "[TOP]{<a>\"x\r\ny\rz\"}", "[TOP]{<a>\"x\ny\rz\"}"},
         {"LF line ends", "[TOP] {\n  <a> \"1\"\n}\n", "[TOP]{<a>\"1\"}"},
+        {"a lone CR is a stray byte, not a blank", "[TOP]\r{<a>\"1\"}", "[TOP]{}"},
+        {"a lone CR between pieces ends the text", "[TOP]{<a>\"1\"\r\"2\"}", "[TOP]{<a>\"1\"}"},
         {"escapes of other bytes", "[T\\O\\P]{<\\a\\q> \"\\\"\\x\"}", "[TOP]{<\aq>\"\"x\"}"},
         {"value and child alike", "[TOP]{<a>\"1\" [a]{<a>\"2\"}}", "[TOP]{<a>\"1\" [a]{<a>\"2\"}}"},
         {"first byte not [ is lost before the commands", "XCREATE [A];", "[TOP]{[A]{}}"},

@@ -117,7 +117,7 @@ TEST_F(NameDlgTest, ChecksInOrderAndSaysWhyANameIsRefused) {
 TEST_F(NameDlgTest, ANameShiftJisCannotHoldIsRefusedAsTyped) {
     EXPECT_FALSE(Enter(" 한국 "));
     ASSERT_EQ(services_.Boxes.size(), 1u);
-    EXPECT_EQ(Utf8(services_.Boxes[0].Text), "履歴名に、Shift-JIS で表せない文字が含まれています。");
+    EXPECT_EQ(Utf8(services_.Boxes[0].Text), "履歴名に、Shift-JIS で表せない文字が含まれています（U+D55C U+AD6D）。");
     EXPECT_TRUE(dialog_.HistoryName.empty()) << "nothing half-right is handed over";
 }
 

@@ -1,6 +1,7 @@
 #include "run/BackupRun.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -109,18 +110,27 @@ TEST_F(BackupRunTest, InputErrorsStopTheRunBeforeAnythingIsMade) {
     EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
 }
 
-TEST_F(BackupRunTest, FailureNamesTheArchiveAndWhyAndChangesNoStatistic) {
+// The failure names the path that is in the way and the system's reason.
+TEST_F(BackupRunTest, ASetFolderThatCannotBeWrittenIsNamedWithTheSystemsReasonAndChangesNoStatistic) {
     WriteFile(Root() / "dest" / "Sample", "a file where the set folder should be");
     EXPECT_FALSE(run.Run(request, settings));
     ASSERT_EQ(host.RunFailures.size(), 1u);
     EXPECT_EQ(host.RunFailures[0].first, TRunKind::Backup);
-    const std::string& text = host.RunFailures[0].second;
-    const std::string expected =
-        SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + Sjis(Root() / "dest" / "Sample") + "/";
-    EXPECT_EQ(text.substr(0, expected.size()), expected);
-    EXPECT_NE(text.find("'\n", expected.size()), std::string::npos) << Utf8(text) << ": the reason follows";
+    EXPECT_EQ(host.RunFailures[0].second, SjisLiteral("バックアップに失敗しました。\n'") +
+                                              Sjis(Root() / "dest" / "Sample") + "'\n" +
+                                              std::make_error_code(std::errc::not_a_directory).message());
     EXPECT_EQ(host.Statuses.back(), SjisLiteral("バックアップ失敗"));
     EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
+}
+
+TEST_F(BackupRunTest, ADestinationWithoutWritePermissionIsNamedWithTheSystemsReason) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder; run the tests as a user to see this case";
+    fs::permissions(Root() / "dest", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_FALSE(run.Run(request, settings));
+    fs::permissions(Root() / "dest", fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_EQ(host.RunFailures.size(), 1u);
+    EXPECT_EQ(host.RunFailures[0].second, SjisLiteral("バックアップに失敗しました。\n'") + Sjis(Root() / "dest") +
+                                              "'\n" + std::make_error_code(std::errc::permission_denied).message());
 }
 
 TEST_F(BackupRunTest, RestoreRunRecreatesTheFilesAndCountsTheRestore) {

@@ -114,6 +114,21 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
     }
 }
 
+// Dates around which a count of days with the time as a fraction puts an
+// archive of exactly three days a hair under three.
+TEST_F(OldArchives, ExactlyTheAgeLimitIsOldEnoughOnAnyDate) {
+    const std::pair<std::tm, const char*> cases[] = {
+        {LocalTime(2014, 11, 12, 0, 0, 1), "141109 000001.bck"},
+        {LocalTime(2059, 9, 19, 23, 59, 59), "590916 235959.bck"},
+    };
+    for (const auto& [now, name] : cases) {
+        SCOPED_TRACE(name);
+        WriteFile(Root() / name, "");
+        EXPECT_EQ(DeleteOldArchives(Sjis(Root()), MakeArchiveName(now), 3, now, nullptr), 1);
+        EXPECT_FALSE(fs::exists(Root() / name));
+    }
+}
+
 TEST_F(OldArchives, PrepareFolderCreatesEveryMissingLevel) {
     PrepareFolder(Sjis(Root() / "a" / "b" / "表"));
     EXPECT_TRUE(fs::is_directory(Root() / "a" / "b" / "表"));

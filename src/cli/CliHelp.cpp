@@ -1,0 +1,140 @@
+#include "cli/CliHelp.h"
+
+#include <array>
+
+namespace {
+
+struct TCommandText {
+    const char* Name;
+    const char* Summary;
+    const char* Usage;
+    const char* Text;
+};
+
+const char* const kIntro =
+    "Back up source folders into dated archives, and restore, list and verify those\n"
+    "archives: the command line of SORVANE, for scripts, cron jobs and systemd timers.\n"
+    "Each run is the window's own run; the history sets are those of the window.\n";
+
+const std::array<TCommandText, 6> kCommands = {{
+    {"backup", "back up one source folder, given by options or by a history set",
+     "  sorvane-cli backup --source=DIR --dest=DIR [OPTION]...\n"
+     "  sorvane-cli backup --set=NAME [--config=FILE] [OPTION]...\n",
+     "Writes the files of the source folder that the masks select into\n"
+     "DEST/<leaf name of SOURCE>/YYMMDD hhmmss.bck (a SOURCE ending in / writes\n"
+     "straight into DEST), then deletes the old archives of that folder when asked.\n"
+     "\n"
+     "  --source=DIR         the folder to back up\n"
+     "  --dest=DIR           the folder that holds the set folders\n"
+     "  --include=MASKS      files to store, ';' or ',' between masks (default *.*)\n"
+     "  --exclude=MASKS      files to leave out; a mask ending in / leaves out folders\n"
+     "                       of that name: --exclude='*.obj;node_modules/;.git/'\n"
+     "  --compress=N         0 stores (default); 1, 2, 3, 4 compress, searching harder\n"
+     "                       in that order (3 is the window's choice)\n"
+     "  --keep-days=N        after a complete run that stored files and passed over\n"
+     "                       none, delete the archives of the set folder that are at\n"
+     "                       least N days old; -1 (default) deletes nothing\n"
+     "  --set=NAME           take source, destination, masks, compression and age\n"
+     "                       limit from the window's history set NAME instead\n"
+     "  --config=FILE        the settings file that holds the history sets\n"
+     "  -n, --dry-run        list what would be stored, passed over, left out and\n"
+     "                       deleted; write and delete nothing\n"
+     "  --skip-unreadable    a file that cannot be opened, or whose name the archive\n"
+     "                       cannot record, is reported and passed over instead of\n"
+     "                       ending the run (exit status 3)\n"
+     "  --retry-seconds=N    try a file that cannot be opened for N seconds (default\n"
+     "                       60) before asking whether to go on trying; a run\n"
+     "                       without a terminal answers No\n"
+     "  -q, --quiet          print nothing but errors\n"
+     "  -v, --verbose        print the report line of every stored file as well\n"},
+    {"backup-all", "back up every history set of the settings file in turn",
+     "  sorvane-cli backup-all [--config=FILE] [OPTION]...\n",
+     "Backs up every history set in turn, in the order of their names, each with its\n"
+     "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
+     "--dry-run, --skip-unreadable, --retry-seconds, --quiet and --verbose as backup\n"
+     "does. The exit status is the worst of the sets': 1 before 3 before 0.\n"},
+    {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
+     "Prints one line per history set: name, destination, source, include masks,\n"
+     "exclude masks, age limit in days, compression type (tab-separated; a tab, line\n"
+     "break or other control character in a value is written as \\xNN). A stored type\n"
+     "other than 0 to 4 counts as 0, as for backup.\n"},
+    {"restore", "recreate the files of an archive below a folder",
+     "  sorvane-cli restore [--only=MASKS] [-q|-v] ARCHIVE DIR\n",
+     "Recreates the files of ARCHIVE below DIR (made when missing).\n"
+     "\n"
+     "  --only=MASKS         restore just the files whose name matches the masks\n"
+     "  -q, --quiet          print nothing but errors\n"
+     "  -v, --verbose        name every file restored\n"},
+    {"list", "list the files of an archive", "  sorvane-cli list [--json] ARCHIVE\n",
+     "Prints one line per file: method, size, stored length, last-write time, name\n"
+     "(tab-separated; a tab, line break or other control character in a name is\n"
+     "written as \\xNN).\n"
+     "\n"
+     "  --json               one JSON object a line instead, for scripts: name (UTF-8),\n"
+     "                       size, stored, method, and created, accessed, modified as\n"
+     "                       ISO 8601 local times with their offset\n"},
+    {"verify", "read an archive to its end", "  sorvane-cli verify [-q] ARCHIVE\n",
+     "Reads every record of ARCHIVE and every packed stream to its end, writing\n"
+     "nothing. The format holds no checksum: this proves the structure, not that\n"
+     "the content is the content that was stored.\n"
+     "\n"
+     "  -q, --quiet          print nothing but errors\n"},
+}};
+
+const char* const kExitStatus =
+    "Exit status:\n"
+    "  0    success\n"
+    "  1    failure: an input error, or a file or archive that could not be read\n"
+    "       or written (backup-all: any set failed); the reason is on stderr\n"
+    "  2    usage error, or no history set of that name\n"
+    "  3    the backup completed, but files or folders were passed over (see\n"
+    "       --skip-unreadable); no old archive is deleted then\n"
+    "  129  cancelled by SIGHUP\n"
+    "  130  cancelled by SIGINT (Ctrl+C)\n"
+    "  143  cancelled by SIGTERM; a cancelled backup leaves no archive\n";
+
+const char* const kOutput =
+    "Output:\n"
+    "  The command line's own messages are English and start with 'sorvane-cli:'; the\n"
+    "  report and status texts of a run are the window's (Japanese), in UTF-8, with /\n"
+    "  between the parts of names. Errors go to stderr, everything else to stdout.\n"
+    "  On a terminal a progress line on stderr shows files, bytes and the percentage\n"
+    "  of the whole run.\n";
+
+const char* const kFiles =
+    "Files:\n"
+    "  The history sets are read from the window's settings file: FILE of --config,\n"
+    "  else $SORVANE_CONFIG, else sorvane.cfg beside the program when it is there or\n"
+    "  the folder is writable, else $XDG_CONFIG_HOME/sorvane/sorvane.cfg. The command\n"
+    "  line never writes that file: make and change sets in the window. A settings\n"
+    "  file that cannot be read completely is reported on stderr.\n";
+
+std::string CommandSection(const TCommandText& command) {
+    return std::string(command.Name) + ":\n" + command.Usage + "\n" + command.Text;
+}
+
+}  // namespace
+
+std::string FullHelp() {
+    std::string text =
+        "Usage: sorvane-cli COMMAND [OPTION]... [ARGUMENT]...\n"
+        "  or:  sorvane-cli --help | --version\n";
+    text += kIntro;
+    text += "\nCommands:\n";
+    for (const TCommandText& command : kCommands) {
+        std::string name = command.Name;
+        text += "  " + name + std::string(13 - name.size(), ' ') + command.Summary + "\n";
+    }
+    text += "Each command also takes -h, --help for its own help; \"--\" ends the options.\n";
+    for (const TCommandText& command : kCommands) text += "\n" + CommandSection(command);
+    return text + "\n" + kOutput + "\n" + kFiles + "\n" + kExitStatus;
+}
+
+std::string CommandHelp(const std::string& command) {
+    for (const TCommandText& known : kCommands)
+        if (command == known.Name)
+            return std::string("Usage:\n") + known.Usage + "\n" + known.Text + "\n" + kExitStatus;
+    return FullHelp();
+}
+
+std::string VersionText() { return "sorvane-cli (SORVANE) " SORVANE_VERSION "\n"; }

@@ -1,0 +1,54 @@
+// What a backup would do, found without writing anything: the files the
+// masks select with their sizes, what the run would pass over or leave out,
+// and the old archives it would delete. The command line's dry run shows it,
+// and its totals give the progress line of a real run its whole.
+//
+// The walk follows the archive writer's rules (masks, folder masks, links
+// back into the walk, the run's own set folder, names the archive cannot
+// record, files that cannot be opened) from the same helpers, but only looks.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "run/SetFolder.h"
+
+struct TBackupRequest;
+
+struct TPreviewEntry {
+    enum class Kind {
+        Store,              // would be stored
+        FolderUnreadable,   // passed over: its entries cannot be listed
+        FileUnreadable,     // passed over: the file cannot be opened
+        NameNotRecordable,  // passed over: a '\\' in it, or a character Shift-JIS cannot hold
+        NotRegular,         // left out: not a regular file
+        LinkBack,           // left out: a link back into a folder the walk is in
+        SetFolder,          // left out: the run's own set folder
+        ExcludedFolder,     // left out by an exclude mask
+    };
+    Kind What = Kind::Store;
+    std::string Name;  // relative, '/' between parts, Shift-JIS ("<U+XXXX>" for what it cannot hold)
+    int64_t Size = 0;  // for Store
+};
+
+// Whether an entry of that kind would end a run, or be passed over with SkipUnreadable.
+bool IsPassedOver(TPreviewEntry::Kind kind);
+
+struct TBackupPreview {
+    std::string ArchivePath;
+    std::vector<TPreviewEntry> Entries;
+    int32_t Files = 0;
+    int64_t Bytes = 0;
+    int32_t PassedOver = 0;
+    // The old archives the run would delete: none when it would store no
+    // file or pass something over, whatever their age.
+    std::vector<TOldArchive> OldArchives;
+    // True when the age limit finds old archives that are kept for that reason.
+    bool OldArchivesKept = false;
+};
+
+// The request's masks are taken as given (the run trims them first). The
+// source and destination are expected to exist (the run's input checks).
+TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now);

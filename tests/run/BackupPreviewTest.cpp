@@ -1,0 +1,88 @@
+#include "run/BackupPreview.h"
+
+#include <gtest/gtest.h>
+
+#include "ArchiveTestSupport.h"
+#include "run/BackupRun.h"
+
+namespace {
+
+using Kind = TPreviewEntry::Kind;
+
+std::tm Noon() {
+    std::tm now{};
+    now.tm_year = 2026 - 1900;
+    now.tm_mon = 11;
+    now.tm_mday = 15;
+    now.tm_hour = 12;
+    return now;
+}
+
+class BackupPreviewTest : public TArchiveTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(Root() / "dest" / "Src");
+        WriteFile(Root() / "dest" / "Src" / "261201 000000.bck", "old");
+        request.Source = Sjis(Root() / "Src");
+        request.Dest = Sjis(Root() / "dest");
+        request.IncludeMasks = "*.*";
+        request.AgeLimit = {"3", 3};
+    }
+
+    std::vector<std::pair<Kind, std::string>> Listed(const TBackupPreview& preview) const {
+        std::vector<std::pair<Kind, std::string>> listed;
+        for (const TPreviewEntry& entry : preview.Entries) listed.emplace_back(entry.What, entry.Name);
+        return listed;
+    }
+
+    TBackupRequest request;
+};
+
+// The walk applies the masks, leaves out excluded folders and counts a name
+// the archive cannot record as passed over, in the writer's order; with
+// something passed over no old archive would go.
+TEST_F(BackupPreviewTest, ListsWhatTheRunWouldStorePassOverAndLeaveOut) {
+    WriteFile(Root() / "Src" / "b.cpp", "12345");
+    WriteFile(Root() / "Src" / "a.obj", "x");
+    WriteFile(Root() / "Src" / "node_modules" / "m.js", "x");
+    WriteFile(Root() / "Src" / "sub" / "c.h", "123");
+    request.ExcludeMasks = "*.obj;node_modules/";
+    TBackupPreview preview = PreviewBackup(request, Noon());
+    EXPECT_EQ(Listed(preview),
+              (std::vector<std::pair<Kind, std::string>>{
+                  {Kind::Store, "b.cpp"}, {Kind::ExcludedFolder, "node_modules"}, {Kind::Store, "sub/c.h"}}));
+    EXPECT_EQ(preview.Files, 2);
+    EXPECT_EQ(preview.Bytes, 8);
+    EXPECT_EQ(preview.PassedOver, 0);
+    EXPECT_EQ(preview.ArchivePath, Sjis(Root() / "dest" / "Src" / "261215 120000.bck"));
+    ASSERT_EQ(preview.OldArchives.size(), 1u);
+    EXPECT_EQ(preview.OldArchives[0].Base, "261201 000000");
+
+    WriteFile(Root() / "Src" / "a\\b.txt", "x");
+    preview = PreviewBackup(request, Noon());
+    EXPECT_EQ(preview.Entries[0].What, Kind::NameNotRecordable);
+    EXPECT_EQ(preview.PassedOver, 1);
+    EXPECT_TRUE(preview.OldArchives.empty());
+    EXPECT_TRUE(preview.OldArchivesKept);
+    EXPECT_TRUE(fs::exists(Root() / "dest" / "Src" / "261201 000000.bck")) << "a preview deletes nothing";
+}
+
+TEST_F(BackupPreviewTest, NothingToStoreDeletesNothing) {
+    fs::create_directories(Root() / "Src");
+    const TBackupPreview preview = PreviewBackup(request, Noon());
+    EXPECT_EQ(preview.Files, 0);
+    EXPECT_TRUE(preview.OldArchives.empty());
+    EXPECT_TRUE(preview.OldArchivesKept);
+}
+
+// The set folder inside the source is never walked into.
+TEST_F(BackupPreviewTest, TheRunsOwnSetFolderIsLeftOut) {
+    WriteFile(Root() / "Src" / "a.txt", "x");
+    fs::create_directories(Root() / "Src" / "Src");
+    request.Dest = Sjis(Root() / "Src");
+    const TBackupPreview preview = PreviewBackup(request, Noon());
+    EXPECT_EQ(Listed(preview),
+              (std::vector<std::pair<Kind, std::string>>{{Kind::Store, "a.txt"}, {Kind::SetFolder, "Src"}}));
+}
+
+}  // namespace
