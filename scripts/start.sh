@@ -14,5 +14,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "start.sh: configuring $build"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target sorvane sorvane-cli | sed '/^ninja: no work to do\.$/d'
+# Ninja's lines for a build with nothing to do are dropped; real work shows.
+cmake --build "$build" -j"$(nproc)" --target sorvane sorvane-cli |
+  sed -e '/^ninja: no work to do\.$/d' -e '/^\[0\/[0-9]*\] Re-checking globbed directories\.\.\.$/d'
 exec "$build/src/app/sorvane" "$@"
