@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the screenshots need;
-# does nothing when they are all present already.
+# Installs the Debian 12 packages the build, the tests, the screenshots and the
+# package checks need; does nothing when they are all present already.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic xdg-utils xvfb xauth imagemagick trayer xdotool x11-utils dbus-daemon
   tar gzip zip unzip
+  help2man dpkg-dev file desktop-file-utils appstream lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer, UBSan and -Werror,
-# and runs every test headless.
+# runs every test headless, then builds and checks the Debian package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -9,4 +9,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSORVANE_SANITIZE=ON -DSORVANE_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
-cd "$build" && ctest --output-on-failure -j"$(nproc)"
+(cd "$build" && ctest --output-on-failure -j"$(nproc)")
+# The package is built in a tree of its own: the test tree's binaries carry
+# the sanitisers.
+"$root/scripts/package.sh"

@@ -104,8 +104,8 @@ const char* const kOutput =
 const char* const kFiles =
     "Files:\n"
     "  The history sets are read from the window's settings file: FILE of --config,\n"
-    "  else $SORVANE_CONFIG, else sorvane.cfg beside the program when it is there or\n"
-    "  the folder is writable, else $XDG_CONFIG_HOME/sorvane/sorvane.cfg. The command\n"
+    "  else $SORVANE_CONFIG, else sorvane.cfg beside the program when it is already\n"
+    "  there (a portable copy), else $XDG_CONFIG_HOME/sorvane/sorvane.cfg. The command\n"
     "  line never writes that file: make and change sets in the window. A settings\n"
     "  file that cannot be read completely is reported on stderr.\n";
 

@@ -1,10 +1,12 @@
-// Where the settings file lives: beside the program for a portable copy (the
-// file is already there or the directory is writable), otherwise in the
-// user's configuration directory.
+// Where the settings file lives. An installed program folder is shared and
+// often writable by accident (~/.local/bin, a build tree), so it holds the
+// settings only when the user put sorvane.cfg there on purpose: a portable
+// copy. Everyone else gets the per-user configuration directory.
 #pragma once
 
 #include <filesystem>
 
-// programDir/sorvane.cfg, or $XDG_CONFIG_HOME/sorvane/sorvane.cfg with
-// ~/.config standing in for an unset XDG_CONFIG_HOME.
+// programDir/sorvane.cfg when that file exists, else
+// $XDG_CONFIG_HOME/sorvane/sorvane.cfg with ~/.config standing in for an unset
+// (or relative, hence invalid) XDG_CONFIG_HOME.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programDir);

@@ -1,7 +1,5 @@
 #include "platform/SettingsPlace.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 namespace {
@@ -20,6 +18,6 @@ std::filesystem::path UserConfigDir() {
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programDir) {
     const std::filesystem::path beside = programDir / kFileName;
     std::error_code error;
-    if (std::filesystem::exists(beside, error) || ::access(programDir.c_str(), W_OK) == 0) return beside;
+    if (std::filesystem::exists(beside, error)) return beside;
     return UserConfigDir() / "sorvane" / kFileName;
 }

@@ -1,6 +1,11 @@
 #include "ui/Application.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+TApplication::TApplication(TAppServices& services) : services_(services) {
+    QGuiApplication::setDesktopFileName("sorvane");
+}
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 

@@ -10,7 +10,9 @@
 
 class TApplication {
 public:
-    explicit TApplication(TAppServices& services) : services_(services) {}
+    // Names the desktop entry (sorvane.desktop) the windows belong to, so the
+    // task bar shows its icon and name under Wayland and X11 alike.
+    explicit TApplication(TAppServices& services);
 
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title) { title_ = title; }

@@ -1,5 +1,7 @@
 #include "ui/CGauge.h"
 
+#include "ui/Colors.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -30,12 +32,18 @@ void TCGauge::paintEvent(QPaintEvent*) {
     const QRect empty(filled.right() + 1, all.top(), all.width() - filled.width(), all.height());
     const QString caption = QString::number(progress_) + "%";
 
-    painter.fillRect(empty, Qt::white);
-    painter.fillRect(filled, foreColor_);
+    // The design's white bar with black and white figures on a light palette;
+    // on a dark one the bar takes the palette's ground and the fill is lifted
+    // off it, each figure in the colour that reads on its part.
+    const bool dark = IsDarkPalette(palette());
+    const QColor emptyColor = dark ? palette().color(QPalette::Base) : QColor(Qt::white);
+    const QColor fillColor = dark ? ReadableOn(foreColor_, emptyColor, kAreaContrast) : foreColor_;
+    painter.fillRect(empty, emptyColor);
+    painter.fillRect(filled, fillColor);
     painter.setClipRect(empty);
-    painter.setPen(Qt::black);
+    painter.setPen(dark ? palette().color(QPalette::Text) : QColor(Qt::black));
     painter.drawText(all, Qt::AlignCenter, caption);
     painter.setClipRect(filled);
-    painter.setPen(Qt::white);
+    painter.setPen(dark ? TextOn(fillColor) : QColor(Qt::white));
     painter.drawText(all, Qt::AlignCenter, caption);
 }

@@ -1,5 +1,6 @@
 // Percent bar with a foreground colour: the filled part in that colour, the
-// percentage centred, drawn white over the filled part and black beside it.
+// percentage centred, drawn white over the filled part and black beside it
+// (on a dark palette: colours derived from it, see Colors.h).
 #pragma once
 
 #include <QColor>

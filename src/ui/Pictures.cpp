@@ -44,12 +44,12 @@ QPixmap Paint(int size, Draw draw) {
 
 }  // namespace
 
-QPixmap ProgramPicture(int size) {
-    return Paint(size, [](QPainter& painter) {
-        DrawBox(painter);
-        DrawArrow(painter, QColor(255, 200, 40));
-    });
+void DrawProgramPicture(QPainter& painter) {
+    DrawBox(painter);
+    DrawArrow(painter, QColor(255, 200, 40));
 }
+
+QPixmap ProgramPicture(int size) { return Paint(size, DrawProgramPicture); }
 
 QIcon ProgramIcon() {
     QIcon icon;

@@ -6,6 +6,11 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QPainter;
+
+// The program picture on a 32 x 32 grid, for any paint device (the installed
+// icons are drawn from it).
+void DrawProgramPicture(QPainter& painter);
 QPixmap ProgramPicture(int size = 32);
 QIcon ProgramIcon();
 QPixmap WorkPicture(int size = 16);

@@ -1,4 +1,5 @@
-// Status label whose text casts a grey shadow one pixel down and right.
+// Status label in navy whose text casts a grey shadow one pixel down and
+// right (both kept readable on a dark palette, see Colors.h).
 #pragma once
 
 #include <QWidget>

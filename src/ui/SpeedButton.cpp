@@ -1,5 +1,10 @@
 #include "ui/SpeedButton.h"
 
+#include "ui/Colors.h"
+
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
 TSpeedButton::TSpeedButton(QWidget* parent, int groupIndex, int tag)
     : QToolButton(parent), groupIndex_(groupIndex), tag_(tag) {
     setFocusPolicy(Qt::NoFocus);
@@ -20,4 +25,16 @@ void TSpeedButton::HandleClick() {
     // A click on the button that is already down keeps it down (no "all up").
     if (groupIndex_ > 0) SetDown(true);
     if (OnClick) OnClick(this);
+}
+
+void TSpeedButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    if (isChecked()) {
+        const QColor face = PressedFace(option.palette);
+        option.palette.setColor(QPalette::Button, face);
+        option.palette.setColor(QPalette::ButtonText, ReadableOn(option.palette.color(QPalette::ButtonText), face));
+    }
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }

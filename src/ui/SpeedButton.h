@@ -1,5 +1,8 @@
 // A speed button: never takes the focus; with a group index above 0 it stays
 // down when clicked and lets the other buttons of its group (same parent) up.
+// A button that is down has a face of its own (Colors.h: PressedFace), since
+// some styles draw a checked tool button almost like a raised one on a dark
+// palette.
 #pragma once
 
 #include <QToolButton>
@@ -19,6 +22,9 @@ public:
     void SetDown(bool down);
 
     std::function<void(TSpeedButton*)> OnClick;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void HandleClick();

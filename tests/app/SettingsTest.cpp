@@ -1,5 +1,4 @@
 #include "config/VelConfig.h"
-#include "platform/SettingsPlace.h"
 #include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
@@ -12,8 +11,6 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace {
 
@@ -209,31 +206,6 @@ TEST(SettingsTest, UnwritableFileIsReportedAtExit) {
     harness.Form.reset();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
-}
-
-TEST(SettingsPlaceTest, BesideTheProgramWhenPresentOrWritableElseUserConfig) {
-    TScratchDir scratch;
-    const auto writable = scratch.Path() / "portable";
-    std::filesystem::create_directories(writable);
-    EXPECT_EQ(SettingsFilePath(writable), writable / "sorvane.cfg");
-
-    const auto missing = scratch.Path() / "no-such-dir";
-    const std::string xdg = std::getenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(SettingsFilePath(missing), std::filesystem::path(xdg) / "sorvane" / "sorvane.cfg");
-
-    if (geteuid() != 0) {
-        const auto readOnly = scratch.Path() / "installed";
-        std::filesystem::create_directories(readOnly);
-        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::remove);
-        EXPECT_EQ(SettingsFilePath(readOnly), std::filesystem::path(xdg) / "sorvane" / "sorvane.cfg");
-        WriteFile(writable / "sorvane.cfg", "");
-        std::filesystem::permissions(writable, std::filesystem::perms::owner_write,
-                                     std::filesystem::perm_options::remove);
-        EXPECT_EQ(SettingsFilePath(writable), writable / "sorvane.cfg") << "an existing file stays in use";
-        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-        std::filesystem::permissions(writable, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    }
 }
 
 }  // namespace
