@@ -164,6 +164,10 @@ bool TBackupRun::Failed(const std::string& reason) {
     const std::string withoutExtension = archivePath_.substr(0, archivePath_.size() - kArchiveExtension.size());
     std::string text = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + withoutExtension + "'";
     if (!reason.empty()) text += "\n" + reason;
+    return ShowFailure(text);
+}
+
+bool TBackupRun::ShowFailure(const std::string& text) {
     host_.ShowRunFailure(TRunKind::Backup, text);
     host_.ShowStatus(SjisLiteral("バックアップ失敗"));
     return false;

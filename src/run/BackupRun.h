@@ -59,6 +59,8 @@ private:
                                 const std::tm& now);
     // Shows the failure of a started run, naming its archive; false.
     bool Failed(const std::string& reason);
+    // Shows a failure box with this text and the failed status line; false.
+    bool ShowFailure(const std::string& text);
 
     TBackupFile& file_;
     TRunHost& host_;
