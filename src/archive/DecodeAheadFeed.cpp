@@ -8,6 +8,10 @@ namespace {
 // What an entry of the queue costs besides its content bytes, so a run of
 // empty files cannot pile up without bound either.
 constexpr std::size_t kEntryBytes = 1024;
+// Waking a thread costs more than handing over a small file: the caller,
+// once it has run out, waits for this much, and a full queue is let half
+// empty before the second thread goes on.
+constexpr std::size_t kBatchBytes = 64 << 10;
 
 }  // namespace
 
@@ -50,7 +54,10 @@ private:
 };
 
 TDecodeAheadFeed::TDecodeAheadFeed(TArchiveReader& reader, std::string masks)
-    : source_(reader, std::move(masks)), worker_([this] { Work(); }) {}
+    : source_(reader, std::move(masks)), worker_([this] {
+          Work();
+          Finish();
+      }) {}
 
 TDecodeAheadFeed::~TDecodeAheadFeed() {
     {
@@ -78,29 +85,32 @@ void TDecodeAheadFeed::Work() {
     }
 }
 
+void TDecodeAheadFeed::Finish() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    ready_.notify_one();
+}
+
 std::size_t TDecodeAheadFeed::Weight(const TPiece& piece) { return piece.Bytes.size() + kEntryBytes; }
 
 bool TDecodeAheadFeed::Put(TPiece piece) {
-    const std::size_t weight = Weight(piece);
-    {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return stopping_ || queued_ < kWindowBytes; });
-        if (stopping_) return false;
-        queued_ += weight;
-        queue_.push_back(std::move(piece));
-    }
-    ready_.notify_one();
+    std::unique_lock lock(mutex_);
+    if (queued_ >= kWindowBytes) room_.wait(lock, [this] { return stopping_ || queued_ <= kWindowBytes / 2; });
+    if (stopping_) return false;
+    queued_ += Weight(piece);
+    queue_.push_back(std::move(piece));
+    if (queued_ >= kBatchBytes) ready_.notify_one();
     return true;
 }
 
 TDecodeAheadFeed::TPiece TDecodeAheadFeed::Take() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [this] { return !queue_.empty(); });
+    if (queue_.empty()) ready_.wait(lock, [this] { return queued_ >= kBatchBytes || (finished_ && !queue_.empty()); });
     TPiece piece = std::move(queue_.front());
     queue_.pop_front();
+    const bool wasOverHalf = queued_ > kWindowBytes / 2;
     queued_ -= Weight(piece);
-    lock.unlock();
-    room_.notify_one();
+    if (wasOverHalf && queued_ <= kWindowBytes / 2) room_.notify_one();
     return piece;
 }
 

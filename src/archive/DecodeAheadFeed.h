@@ -53,6 +53,8 @@ private:
     };
 
     void Work();
+    // Lets the caller take the last pieces, however few.
+    void Finish();
     // Waits for room; false once the feed is stopping.
     bool Put(TPiece piece);
     TPiece Take();
@@ -63,10 +65,11 @@ private:
     std::string damage_;
 
     std::mutex mutex_;
-    std::condition_variable ready_;  // a piece was put
-    std::condition_variable room_;   // a piece was taken, or the feed stops
+    std::condition_variable ready_;  // pieces enough to be worth waking for
+    std::condition_variable room_;   // the queue is half empty, or the feed stops
     std::deque<TPiece> queue_;
     std::size_t queued_ = 0;              // Weight of the queue
+    bool finished_ = false;               // the second thread has put its last piece
     std::atomic<bool> stopping_ = false;  // also read by the second thread's cancel checks
     std::thread worker_;                  // last: it starts once everything above is there
 };
