@@ -11,7 +11,7 @@ constexpr std::size_t kEntryBytes = 1024;
 // Waking a thread costs more than handing over a small file: the caller,
 // once it has run out, waits for this much, and a full queue is let half
 // empty before the second thread goes on.
-constexpr std::size_t kBatchBytes = 64 << 10;
+constexpr std::size_t kBatchBytes = 1 << 20;
 
 }  // namespace
 
