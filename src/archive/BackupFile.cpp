@@ -384,7 +384,7 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const s
         feed = std::make_unique<TArchiveFeed>(reader, RestoreMasks);
     feedback_.ShowGaugePanel(true);
     bool ok = ExtractAll(*feed, target, failureCaption);
-    feed.reset();
+    feed.reset();  // a second thread stops here, whatever it had read ahead
     feedback_.ShowGaugePanel(false);
     if (PollCancel()) return Cancelled();
     return ok;
