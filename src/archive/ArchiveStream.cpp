@@ -121,6 +121,7 @@ bool TArchiveReader::TakeLittleEndian(T& value) {
 }
 
 ReadStatus TArchiveReader::Fail(const std::string& what) {
+    problem_ = what;
     damage_ = SjisLiteral("アーカイブが壊れています： ") + what + SjisLiteral("（") + std::to_string(current_.Number) +
               SjisLiteral("番目のレコード、位置 ") + std::to_string(current_.Offset);
     if (!current_.Name.empty()) damage_ += SjisLiteral("、名前 \"") + current_.Name + "\"";
@@ -130,6 +131,7 @@ ReadStatus TArchiveReader::Fail(const std::string& what) {
 
 ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     int number = current_.Number + 1;
+    skippable_ = false;
     current_ = TArchiveRecord();
     current_.Number = number;
     current_.Offset = position_;
@@ -152,11 +154,14 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     }
     if (current_.Name.empty()) return Fail(SjisLiteral("名前が空です"));
     if (!TakeFields()) return Fail(SjisLiteral("レコードの途中でファイルが終わっています"));
-    std::string problem = FieldProblem();
+    std::string problem = FramingProblem();
     if (!problem.empty()) return Fail(problem);
     dataLeft_ = current_.DataLength;
     record = current_;
-    return ReadStatus::Record;
+    problem = ContentProblem();
+    if (problem.empty()) return ReadStatus::Record;
+    skippable_ = true;
+    return Fail(problem);
 }
 
 bool TArchiveReader::TakeFields() {
@@ -165,14 +170,18 @@ bool TArchiveReader::TakeFields() {
            TakeLittleEndian(current_.Method) && TakeLittleEndian(current_.DataLength);
 }
 
-std::string TArchiveReader::FieldProblem() const {
-    if (current_.Size < 0) return SjisLiteral("サイズが負の値です");
+std::string TArchiveReader::FramingProblem() const {
     if (current_.DataLength < 0) return SjisLiteral("データ長が負の値です");
+    if (current_.DataLength > sourceSize_ - position_) return SjisLiteral("データがファイルの終わりを越えています");
+    return {};
+}
+
+std::string TArchiveReader::ContentProblem() const {
+    if (current_.Size < 0) return SjisLiteral("サイズが負の値です");
     if (current_.Method > kHighestMethod)
         return SjisLiteral("不明な格納方式です (") + std::to_string(current_.Method) + ")";
     if (current_.Method == kStoredMethod && current_.DataLength != current_.Size)
         return SjisLiteral("無圧縮データの長さがサイズと一致しません");
-    if (current_.DataLength > sourceSize_ - position_) return SjisLiteral("データがファイルの終わりを越えています");
     return {};
 }
 

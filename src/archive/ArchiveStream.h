@@ -92,6 +92,12 @@ public:
     bool SkipData();
     // Shift-JIS description of the damage that stopped the reader.
     const std::string& Damage() const { return damage_; }
+    // After Next returned Damaged: true when only the record's own fields are
+    // wrong (an unknown method, a size that cannot be) while its data length
+    // still leads to the next record. Next has then filled in the record,
+    // Problem says what is wrong with it, and SkipData goes on past it.
+    bool Skippable() const { return skippable_; }
+    const std::string& Problem() const { return problem_; }
 
 private:
     bool Fill(std::size_t wanted);
@@ -99,8 +105,11 @@ private:
     template <typename T>
     bool TakeLittleEndian(T& value);
     bool TakeFields();
-    // The damage text of a record whose fields break the format, empty when they do not.
-    std::string FieldProblem() const;
+    // The damage text of a record whose fields break the format, empty when
+    // they do not: one whose data cannot be passed over, and one whose data
+    // cannot be read.
+    std::string FramingProblem() const;
+    std::string ContentProblem() const;
     ReadStatus Fail(const std::string& what);
 
     TByteSource* source_ = nullptr;
@@ -113,4 +122,6 @@ private:
     int64_t dataLeft_ = 0;
     TArchiveRecord current_;
     std::string damage_;
+    std::string problem_;
+    bool skippable_ = false;
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "archive/ArchiveNames.h"
+#include "archive/DecodeAheadFeed.h"
 #include "archive/FileContentReader.h"
 #include "archive/FileStream.h"
 #include "codec/LZSHCompressor.h"
@@ -61,6 +62,15 @@ std::string OneLine(const std::string& text) {
         start = stop + 1;
     }
     return line;
+}
+
+// The failure text of a run that passed over files it could not read.
+std::string LostFilesText(const std::vector<std::string>& files) {
+    std::string text = SjisLiteral("データが壊れているため、次のファイルを展開できませんでした：");
+    for (std::size_t i = 0; i < std::min(files.size(), kListedNames); ++i) text += "\n  " + files[i];
+    if (files.size() > kListedNames)
+        text += SjisLiteral("\n  ほか ") + std::to_string(files.size() - kListedNames) + SjisLiteral(" 個");
+    return text;
 }
 
 }  // namespace
@@ -426,108 +436,106 @@ std::unique_ptr<TByteSource> TBackupFile::OpenArchive(const std::string& archive
 bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const std::string& failureCaption) {
     TArchiveReader reader;
     if (!reader.Open(archive)) return NoteFailure(SjisLiteral("アーカイブを読み取れませんでした。"));
-    reader_ = &reader;
+    // Verifying writes nothing, so there is nothing to decode ahead of.
+    std::unique_ptr<TRecordFeed> feed;
+    if (target && DecodeAhead)
+        feed = std::make_unique<TDecodeAheadFeed>(reader, RestoreMasks);
+    else
+        feed = std::make_unique<TArchiveFeed>(reader, RestoreMasks);
     feedback_.ShowGaugePanel(true);
-    bool ok = ExtractAll(target, failureCaption);
+    bool ok = ExtractAll(*feed, target, failureCaption);
+    feed.reset();  // a second thread stops here, whatever it had read ahead
     feedback_.ShowGaugePanel(false);
-    reader_ = nullptr;
     if (PollCancel()) return Cancelled();
     return ok;
 }
 
-bool TBackupFile::ExtractAll(TTargetTree* target, const std::string& failureCaption) {
-    std::vector<std::string> damagedStreams;
+bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption) {
+    // Files whose data could not be read, each with why; the others are restored.
+    std::vector<std::string> lostFiles;
     for (;;) {
-        TArchiveRecord record;
-        ReadStatus status = reader_->Next(record);
-        if (status == ReadStatus::End) break;
-        if (status == ReadStatus::Damaged) return Fail(failureCaption, reader_->Damage());
-        auto parts = SplitArchiveName(record.Name);
-        if (!parts)
-            return Fail(failureCaption,
-                        PointedAt(record.Name,
-                                  SjisLiteral("このファイル名は復元先の外を指すか不正なため、処理を中止しました。")));
-        if (!RestoreMasks.empty() && !MatchMaskList(parts->Sjis.back(), RestoreMasks)) {
-            if (!reader_->SkipData()) return Fail(failureCaption, reader_->Damage());
-            continue;
+        TFeedItem item;
+        feed.Next(item);
+        const TArchiveRecord& record = item.Record;
+        switch (item.Status) {
+            case FeedStatus::End:
+                return lostFiles.empty() || Fail(failureCaption, LostFilesText(lostFiles));
+            case FeedStatus::Damaged:
+                return Fail(failureCaption, item.Problem);
+            case FeedStatus::BadName:
+                return Fail(failureCaption,
+                            PointedAt(record.Name, SjisLiteral("このファイル名は復元先の外を指すか不正なため、"
+                                                               "処理を中止しました。")));
+            case FeedStatus::Lost:
+                lostFiles.push_back(record.Name + SjisLiteral("（") + item.Problem + SjisLiteral("）"));
+                continue;
+            case FeedStatus::File:
+                break;
         }
         std::string relative;
-        for (const std::string& part : parts->Sjis) relative += (relative.empty() ? "" : "/") + part;
+        for (const std::string& part : item.Parts.Sjis) relative += (relative.empty() ? "" : "/") + part;
         bool separated = rootDirectory_.empty() || rootDirectory_.back() == '/';
         SetProcessFile(rootDirectory_ + (separated ? "" : "/") + relative);
-        TFileHandle output;
+        TTargetFile output;
         if (target) {
-            output = target->CreateFile(parts->Native);
+            output = target->CreateFile(item.Parts.Native);
             if (!output.IsOpen())
                 return Fail(failureCaption,
                             PointedAt(processFile_, SjisLiteral("このファイルの作成に失敗しました。")) +
                                 SjisLiteral("\n\n復元先のファイルが読み取り専用であるか、ディレクトリが存在しないもの"
                                             "と思われます。"));
         }
-        int64_t written = 0;
-        ContentResult result = ReadContent(record, target ? &output : nullptr, written);
-        if (target) {
-            // Whatever the content gave, the file gets its recorded length and times.
-            bool finished = written == record.Size || output.SetLength(record.Size);
-            output.SetTimes(record.Times);
-            finished = output.Close() && finished;
-            if (!finished && result == ContentResult::Ok) result = ContentResult::WriteFailed;
+        ContentResult result = ReadContent(feed, record, target ? &output.Handle() : nullptr);
+        // Only a whole file takes its place, with its times; a part of one is
+        // dropped, and whatever the place held stays.
+        if (target && result == ContentResult::Ok) {
+            output.Handle().SetTimes(record.Times);
+            if (!output.Commit()) result = ContentResult::WriteFailed;
         }
         switch (result) {
             case ContentResult::Ok:
                 break;
             case ContentResult::CorruptStream:
-                damagedStreams.push_back(record.Name);
+                lostFiles.push_back(record.Name + SjisLiteral("（圧縮データが壊れています）"));
                 break;
             case ContentResult::Cancelled:
                 return false;
             case ContentResult::Damaged:
-                return Fail(failureCaption, reader_->Damage());
+                return Fail(failureCaption, feed.Damage());
             case ContentResult::WriteFailed:
                 return Fail(failureCaption,
                             PointedAt(processFile_, SjisLiteral("このファイルへの書き込みに失敗しました。")));
         }
     }
-    if (!damagedStreams.empty()) {
-        std::string text = SjisLiteral("圧縮データが壊れているため、次のファイルを正しく展開できませんでした：");
-        for (std::size_t i = 0; i < std::min(damagedStreams.size(), kListedNames); ++i)
-            text += "\n  " + damagedStreams[i];
-        if (damagedStreams.size() > kListedNames)
-            text +=
-                SjisLiteral("\n  ほか ") + std::to_string(damagedStreams.size() - kListedNames) + SjisLiteral(" 個");
-        return Fail(failureCaption, text);
-    }
-    return true;
 }
 
-TBackupFile::ContentResult TBackupFile::ReadContent(const TArchiveRecord& record, TFileHandle* output,
-                                                    int64_t& written) {
+// Writes to the output on the caller's thread, moving the gauge and polling as the feed asks.
+class TBackupFile::TOutputSink : public TContentSink {
+public:
+    TOutputSink(TBackupFile& file, TFileHandle* output) : file_(file), output_(output) {}
+    bool Write(std::span<const char> bytes) override {
+        return !output_ || output_->WriteAll(bytes.data(), bytes.size());
+    }
+    bool Cancelled(int64_t done, int64_t total) override { return file_.ProgressCancelled(done, total); }
+
+private:
+    TBackupFile& file_;
+    TFileHandle* output_;
+};
+
+ContentResult TBackupFile::ReadContent(TRecordFeed& feed, const TArchiveRecord& record, TFileHandle* output) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return ContentResult::Cancelled;
-    // The data length, not what a decoder consumed, decides where the next
-    // record starts.
-    ContentResult result = record.Method == 0 ? ReadStoredContent(record, output, written)
-                                              : ReadCompressedContent(record, output, written);
-    bool goesOn = result == ContentResult::Ok || result == ContentResult::CorruptStream;
-    if (goesOn && !reader_->SkipData()) result = ContentResult::Damaged;
+    if (record.Method == kStoredMethod) {
+        feedback_.SetGaugeColor(GaugeColor::Red);
+        feedback_.SetGaugeProgress(0);
+        if (PollCancel()) return ContentResult::Cancelled;
+    } else {
+        feedback_.SetGaugeColor(GaugeColor::Maroon);
+    }
+    TOutputSink sink(*this, output);
+    ContentResult result = feed.Content(sink);
     if (result != ContentResult::Ok) return result;
-    feedback_.SetGaugeProgress(100);
-    return PollCancel() ? ContentResult::Cancelled : ContentResult::Ok;
-}
-
-TBackupFile::ContentResult TBackupFile::ReadStoredContent(const TArchiveRecord& record, TFileHandle* output,
-                                                          int64_t& written) {
-    feedback_.SetGaugeColor(GaugeColor::Red);
-    feedback_.SetGaugeProgress(0);
-    if (PollCancel()) return ContentResult::Cancelled;
-    for (;;) {
-        std::span<const char> block;
-        if (!reader_->NextDataBlock(block)) return ContentResult::Damaged;
-        if (block.empty()) break;
-        if (output && !output->WriteAll(block.data(), block.size())) return ContentResult::WriteFailed;
-        written += static_cast<int64_t>(block.size());
-        if (ProgressCancelled(written, record.DataLength)) return ContentResult::Cancelled;
-    }
     feedback_.SetGaugeProgress(100);
     return PollCancel() ? ContentResult::Cancelled : ContentResult::Ok;
 }

@@ -8,8 +8,10 @@
 // existing file; a file the format cannot record ends the run at once with a
 // message naming it; a file that changes size while it is stored still yields
 // a well-formed record; a restore never writes outside its target and never
-// follows a link found there; a damaged archive stops the reader with a
-// message naming the record.
+// follows a link found there, and a restored file takes its place only once
+// it is complete; a damaged record costs only its file where the next record
+// can still be found, any other damage stops the reader; the failure names
+// the records.
 //
 // The walk goes from open folder to open folder (DirectoryListing.h), so no
 // path length limits it; whatever it cannot look at or read is named in the
@@ -36,6 +38,7 @@
 
 #include "archive/ArchiveStream.h"
 #include "archive/ByteStream.h"
+#include "archive/RecordFeed.h"
 #include "archive/RunFeedback.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
@@ -95,6 +98,10 @@ public:
     // Masks (';' or ',' between them) that a record's leaf name must match to
     // be restored or verified; the others are passed over. Empty: every record.
     std::string RestoreMasks;
+    // Restore expands the next record on a second thread while the current
+    // file is written; off, it reads everything on the caller's thread. The
+    // files, events, texts and checks are the same either way.
+    bool DecodeAhead = true;
 
     // A file that cannot be opened is tried RetryAttempts times (at least
     // once), RetryPause apart, before the caller is asked whether to try again.
@@ -115,9 +122,6 @@ protected:
     virtual std::unique_ptr<TByteSink> MakeArchiveSink(TFileHandle& archive);
 
 private:
-    // CorruptStream: a packed stream that does not decode to its record's
-    // size; the file is still finished and the reader goes on by the data length.
-    enum class ContentResult { Ok, Cancelled, Damaged, WriteFailed, CorruptStream };
     enum class CompressOutcome { Written, Stopped, StoreInstead };
 
     // relative: native, '/' between parts; empty for the source folder itself.
@@ -157,11 +161,10 @@ private:
     // The archive file for Restore and Verify; none, with the reason noted, when it cannot be opened.
     std::unique_ptr<TByteSource> OpenArchive(const std::string& archivePath);
     bool ReadArchive(TByteSource& archive, TTargetTree* target, const std::string& failureCaption);
-    bool ExtractAll(TTargetTree* target, const std::string& failureCaption);
-    // written counts the bytes given to the output, so the length is set only where it differs.
-    ContentResult ReadContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
-    ContentResult ReadStoredContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
-    ContentResult ReadCompressedContent(const TArchiveRecord& record, TFileHandle* output, int64_t& written);
+    bool ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption);
+    class TOutputSink;
+    // Writes one file's content to its place (or nowhere when verifying).
+    ContentResult ReadContent(TRecordFeed& feed, const TArchiveRecord& record, TFileHandle* output);
 
     void SetProcessFile(std::string path);
 
@@ -182,7 +185,6 @@ private:
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;
-    TArchiveReader* reader_ = nullptr;
     std::vector<TDirectoryId> walkChain_;
     std::unique_ptr<TLZSHCompressor> compressor_;
 };

@@ -1,6 +1,6 @@
 // The compressed content blocks of TBackupFile: types 1 to 4 pack a file with
-// the LZSH coder and keep the stream only when it is smaller than the file;
-// methods 1 to 4 expand on restore, never past the recorded size.
+// the LZSH coder and keep the stream only when it is smaller than the file.
+// Restore expands them through its record feed (RecordFeed.h).
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,34 +13,6 @@
 #include "util/NumberFormat.h"
 
 namespace {
-
-// The current record's data, straight out of the archive reader's buffer.
-class TRecordDataReader : public LZSHReader {
-public:
-    explicit TRecordDataReader(TArchiveReader& reader) : reader_(reader) {}
-
-    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
-        if (pending_.empty() && !reader_.NextDataBlock(pending_)) return -1;
-        std::size_t count = std::min(size, pending_.size());
-        std::memcpy(buffer, pending_.data(), count);
-        pending_ = pending_.subspan(count);
-        return static_cast<std::ptrdiff_t>(count);
-    }
-
-private:
-    TArchiveReader& reader_;
-    std::span<const char> pending_;
-};
-
-// The restored file, or nothing at all when an archive is only verified.
-class TRestoredFileWriter : public LZSHWriter {
-public:
-    explicit TRestoredFileWriter(TFileHandle* file) : file_(file) {}
-    bool Write(const uint8_t* data, std::size_t size) override { return !file_ || file_->WriteAll(data, size); }
-
-private:
-    TFileHandle* file_;
-};
 
 // Packed bytes per hundred bytes of the file, in the system's own fixed format:
 // rounded half away from zero and never with a locale's decimal comma.
@@ -79,29 +51,4 @@ TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFile
                            Ratio(packed.Size(), size) + "%]");
     ReportSizeChange(content);
     return CompressOutcome::Written;
-}
-
-TBackupFile::ContentResult TBackupFile::ReadCompressedContent(const TArchiveRecord& record, TFileHandle* output,
-                                                              int64_t& written) {
-    feedback_.SetGaugeColor(GaugeColor::Maroon);
-    TRecordDataReader input(*reader_);
-    TRestoredFileWriter sink(output);
-    LZSHJob job;
-    job.inputLength = record.DataLength;
-    job.outputSize = record.Size;
-    job.progress = [&](int64_t consumed) { return ProgressCancelled(consumed, record.DataLength); };
-    LZSHStatus status = compressor_->Run(1, sink, input, job);
-    written = compressor_->BytesWritten();
-    switch (status) {
-        case LZSHStatus::Ok:
-            return ContentResult::Ok;
-        case LZSHStatus::Cancelled:
-            return ContentResult::Cancelled;
-        case LZSHStatus::WriteFailed:
-            return ContentResult::WriteFailed;
-        case LZSHStatus::ReadFailed:  // the archive itself ends inside the data
-            return ContentResult::Damaged;
-        default:
-            return ContentResult::CorruptStream;
-    }
 }

@@ -4,14 +4,49 @@
 // target through links planted there. The directories of the last file stay
 // open, so the files of one folder, and the folders beside it, cost no
 // repeated lookups.
+//
+// A file is written under a hidden name beside its place (".NAME.XXXXXX") and
+// takes its name only once it is complete (TTargetFile::Commit): a file
+// restored in part, after a full disk, a cancel or damaged data, never
+// replaces the file its name held, and leaves nothing behind. The rename
+// replaces a name without following it, and a file with a second hard link
+// keeps its content there.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/FileHandle.h"
+
+// A restored file on its way to its place. Destroyed without Commit, it is
+// removed and its place keeps what it held.
+class TTargetFile {
+public:
+    TTargetFile() = default;
+    TTargetFile(TTargetFile&& other) noexcept;
+    TTargetFile& operator=(TTargetFile&& other) noexcept;
+    TTargetFile(const TTargetFile&) = delete;
+    TTargetFile& operator=(const TTargetFile&) = delete;
+    ~TTargetFile();
+
+    bool IsOpen() const { return handle_.IsOpen(); }
+    TFileHandle& Handle() { return handle_; }
+    // Closes the file and renames it into place, replacing the regular file
+    // its name held; false when either fails, and the file is gone then.
+    bool Commit();
+    void Discard();
+
+private:
+    friend class TTargetTree;
+
+    int directory_ = -1;  // a descriptor of its own, whatever the tree closes meanwhile
+    std::string temporaryName_;
+    std::string name_;
+    TFileHandle handle_;
+};
 
 class TTargetTree {
 public:
@@ -20,15 +55,18 @@ public:
     TTargetTree& operator=(const TTargetTree&) = delete;
     ~TTargetTree();
 
-    // components: native names, the last one the file's; replaces an existing
-    // regular file of that name. A closed handle on failure.
-    TFileHandle CreateFile(const std::vector<std::string>& components);
+    // components: native names, the last one the file's. A name held by a
+    // link, a directory, or anything but a regular file the caller may write
+    // is refused, as is a name that leaves the tree: a closed file then.
+    TTargetFile CreateFile(const std::vector<std::string>& components);
 
 private:
     int OpenDirectories(const std::vector<std::string>& directories);
     void CloseFrom(std::size_t level);
+    std::string TemporaryName(const std::string& name);
 
     std::filesystem::path root_;
     std::vector<std::string> openPath_;
     std::vector<int> openDescriptors_;
+    std::minstd_rand random_;
 };

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #include "platform/NativeFile.h"
 
-TTargetTree::TTargetTree(std::filesystem::path root) : root_(std::move(root)) {}
+TTargetTree::TTargetTree(std::filesystem::path root) : root_(std::move(root)), random_(std::random_device()()) {}
 
 TTargetTree::~TTargetTree() { CloseFrom(0); }
 
@@ -52,25 +53,90 @@ int TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
     return openDescriptors_.back();
 }
 
-TFileHandle TTargetTree::CreateFile(const std::vector<std::string>& components) {
-    if (components.empty()) return TFileHandle();
+namespace {
+
+// Old files keep the rule they had when they were written over in place: a
+// name held by anything but a regular file the caller may write is refused,
+// never replaced.
+bool MayTakeName(int directory, const char* name) {
+    struct stat st;
+    if (fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode) && faccessat(directory, name, W_OK, AT_EACCESS) == 0;
+}
+
+}  // namespace
+
+std::string TTargetTree::TemporaryName(const std::string& name) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // The dot, the name and ".XXXXXX" within the longest name a directory takes.
+    std::string temporary = "." + name.substr(0, NAME_MAX - 8) + ".";
+    for (int k = 0; k < 6; ++k) temporary += kLetters[random_() % (sizeof kLetters - 1)];
+    return temporary;
+}
+
+TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) {
+    if (components.empty()) return TTargetFile();
     std::vector<std::string> directories(components.begin(), components.end() - 1);
     int directory = OpenDirectories(directories);
-    if (directory < 0) return TFileHandle();
-    const char* name = components.back().c_str();
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // Not truncated on opening: a file with a second hard link may share its
-    // content with a file outside the target, so it is replaced, not emptied.
-    int descriptor = openat(directory, name, kFlags, 0666);
-    TFileHandle file = TNativeFile::Adopt(descriptor);
-    struct stat st;
-    if (!file.IsOpen() || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return TFileHandle();
-    if (st.st_nlink > 1) {
-        file.Close();
-        if (unlinkat(directory, name, 0) != 0) return TFileHandle();
-        // O_EXCL: a new, empty regular file or nothing.
-        return TNativeFile::Adopt(openat(directory, name, kFlags | O_EXCL, 0666));
+    const std::string& name = components.back();
+    if (directory < 0 || !MayTakeName(directory, name.c_str())) return TTargetFile();
+    TTargetFile file;
+    file.directory_ = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+    if (file.directory_ < 0) return TTargetFile();
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    // A name taken by chance, even by a file of the archive itself, is tried again under another.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = TemporaryName(name);
+        int descriptor = openat(directory, temporary.c_str(), kFlags, 0666);
+        if (descriptor >= 0) {
+            file.handle_ = TNativeFile::Adopt(descriptor);
+            file.temporaryName_ = std::move(temporary);
+            file.name_ = name;
+            return file;
+        }
+        if (errno != EEXIST) break;
     }
-    if (st.st_size > 0 && !file.SetLength(0)) return TFileHandle();
-    return file;
+    return TTargetFile();
+}
+
+TTargetFile::TTargetFile(TTargetFile&& other) noexcept
+    : directory_(other.directory_),
+      temporaryName_(std::move(other.temporaryName_)),
+      name_(std::move(other.name_)),
+      handle_(std::move(other.handle_)) {
+    other.directory_ = -1;
+    other.temporaryName_.clear();
+}
+
+TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
+    if (this != &other) {
+        Discard();
+        directory_ = other.directory_;
+        temporaryName_ = std::move(other.temporaryName_);
+        name_ = std::move(other.name_);
+        handle_ = std::move(other.handle_);
+        other.directory_ = -1;
+        other.temporaryName_.clear();
+    }
+    return *this;
+}
+
+TTargetFile::~TTargetFile() { Discard(); }
+
+bool TTargetFile::Commit() {
+    if (temporaryName_.empty()) return false;
+    bool closed = handle_.Close();
+    // renameat never follows the name it replaces, and refuses a directory.
+    if (closed && renameat(directory_, temporaryName_.c_str(), directory_, name_.c_str()) == 0) temporaryName_.clear();
+    bool committed = temporaryName_.empty();
+    Discard();
+    return committed;
+}
+
+void TTargetFile::Discard() {
+    handle_.Close();
+    if (!temporaryName_.empty()) unlinkat(directory_, temporaryName_.c_str(), 0);
+    temporaryName_.clear();
+    if (directory_ >= 0) close(directory_);
+    directory_ = -1;
 }

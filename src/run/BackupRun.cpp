@@ -87,7 +87,8 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);
     archivePath_ = MakeArchivePath(setFolder, archiveName);
-    if (auto problem = SetFolderProblem(setFolder)) return Failed(*problem);
+    if (auto problem = SetFolderProblem(setFolder))
+        return ShowFailure(SjisLiteral("バックアップに失敗しました。\n") + *problem);
 
     auto native = NativePath(setFolder);
     TDirectoryHandle folder = native ? TDirectoryHandle::Open(*native) : TDirectoryHandle();

@@ -128,7 +128,7 @@ TEST_F(CompressedRecord, ReportShowsPackedSizeAndRatioAndGaugeColoursFollowThePh
     EXPECT_EQ(feedback_.Colors, restore);
 }
 
-TEST_F(CompressedRecord, DamagedStreamFinishesItsFileAndTheRestoreGoesOn) {
+TEST_F(CompressedRecord, DamagedStreamCostsOnlyItsFileAndTheRestoreGoesOn) {
     WriteFile(source_ / "a.txt", SourceLikeText(50000));
     WriteFile(source_ / "b.txt", SourceLikeText(20000));
     ASSERT_TRUE(Backup(3));
@@ -145,7 +145,7 @@ TEST_F(CompressedRecord, DamagedStreamFinishesItsFileAndTheRestoreGoesOn) {
     EXPECT_FALSE(Restore());
     ASSERT_EQ(feedback_.Failures.size(), 1u);
     EXPECT_NE(Utf8(feedback_.Failures[0].second).find("a.txt"), std::string::npos);
-    EXPECT_EQ(fs::file_size(target_ / "a.txt"), 50000u) << "recorded length, whatever the stream gave";
+    EXPECT_FALSE(fs::exists(target_ / "a.txt")) << "a part of a file never takes its place";
     EXPECT_EQ(ReadFile(target_ / "b.txt"), SourceLikeText(20000));
 
     feedback_ = TFakeRunFeedback();

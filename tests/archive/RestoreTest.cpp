@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <map>
 
 #include "ArchiveTestSupport.h"
 #include "FileTimesSupport.h"
@@ -28,11 +32,64 @@ protected:
         return paths;
     }
 
+    // Every path below a directory with its content (empty for a directory) and last-write time.
+    static std::map<std::string, std::pair<std::string, uint64_t>> Snapshot(const fs::path& directory) {
+        std::map<std::string, std::pair<std::string, uint64_t>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+            TFileTimes times;
+            GetFileTimes(entry.path(), times);
+            files[entry.path().lexically_relative(directory)] = {ReadFile(entry.path()), times.LastWrite};
+        }
+        return files;
+    }
+
+    // Files written beside their place and left there.
+    static bool HasTemporaries(const fs::path& directory) {
+        for (const auto& entry : fs::recursive_directory_iterator(directory))
+            if (entry.path().filename().native().starts_with(".")) return true;
+        return false;
+    }
+
+    // The bytes of one packed record (type 1) of `content`, as a backup writes
+    // it; name: native, '/' between its parts.
+    std::string PackedRecord(const std::string& name, const std::string& content) {
+        const fs::path source = Root() / "packed-source";
+        fs::remove_all(source);
+        WriteFile(source / name, content);
+        TFakeRunFeedback quiet;
+        TBackupFile writer(quiet);
+        const fs::path archive = Root() / "packed.bck";
+        EXPECT_TRUE(writer.Backup(Sjis(archive), Sjis(source), "*.*", "", 1));
+        std::string bytes = ReadFile(archive);
+        fs::remove(archive);
+        const std::size_t method = kRecordOverhead - 5 + name.size();
+        EXPECT_TRUE(bytes.size() > method && bytes[method] == 1) << "packed, not stored";
+        return bytes.substr(0, bytes.size() - 1);
+    }
+
     fs::path target_;
     fs::path archive_;
     TFakeRunFeedback feedback_;
     TBackupFile file_{feedback_};
 };
+
+const uint64_t kOldTime = FileTimeFromUnix(1000000000, 0);
+const uint64_t kRecordedTime = FileTimeFromUnix(1300000000, 0);
+
+// Text that packs well, different for each seed.
+std::string Text(std::size_t size, int seed = 0) {
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "line " + std::to_string(line * 7 + seed) + " of the text " + std::to_string(seed) + "\n";
+    text.resize(size);
+    return text;
+}
+
+// A stored record whose method byte says something else.
+std::string WithMethod(std::string record, std::size_t nameLength, char method) {
+    record[nameLength + 30] = method;
+    return record;
+}
 
 TEST_F(Restore, BackupAndRestoreRoundTrip) {
     fs::path source = Root() / "source";
@@ -160,9 +217,6 @@ TEST_F(Restore, HardLinkedFileIsReplacedNotWrittenThrough) {
 TEST_F(Restore, DamagedArchivesStopWithAFailureNamingTheRecord) {
     const std::string first = StoredRecord("first.txt", "12345");
     auto withSecond = [&](const std::string& second) { return first + second; };
-    std::string negativeSize = StoredRecord("second.txt", "abc");
-    negativeSize[12] = '\xFF';
-    negativeSize[15] = '\xFF';
     struct Case {
         const char* what;
         std::string bytes;
@@ -175,21 +229,14 @@ TEST_F(Restore, DamagedArchivesStopWithAFailureNamingTheRecord) {
         {"name without terminator", withSecond("\x01second.txt"), "名前の途中"},
         {"empty name", withSecond(std::string("\x01\0", 2)), "名前が空"},
         {"cut inside the fields", withSecond(StoredRecord("second.txt", "abc").substr(0, 20)), "レコードの途中"},
+        {"negative data length", withSecond([] {
+             std::string r = StoredRecord("second.txt", "abc");
+             r.replace(41, 4, "\xFF\xFF\xFF\xFF");
+             return r + '\0';
+         }()),
+         "データ長が負"},
         {"data past the end", withSecond(StoredRecord("second.txt", "abcdef").substr(0, 48)),
          "ファイルの終わりを越えて"},
-        {"negative size", withSecond(negativeSize + '\0'), "サイズが負"},
-        {"unknown method", withSecond([] {
-             std::string r = StoredRecord("second.txt", "abc");
-             r[12 + 28] = 9;
-             return r + '\0';
-         }()),
-         "不明な格納方式です (9)"},
-        {"stored length differs from size", withSecond([] {
-             std::string r = StoredRecord("second.txt", "abc");
-             r[12] = 2;
-             return r + '\0';
-         }()),
-         "長さがサイズと一致しません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,18 +269,6 @@ TEST_F(Restore, EveryTruncationOfAnArchiveIsCaught) {
     EXPECT_TRUE(Check());
 }
 
-TEST_F(Restore, CancelKeepsTheCurrentFileAtItsRecordedLength) {
-    WriteArchive(StoredRecord("a.txt", std::string(5000, 'a')) + StoredRecord("b.txt", "b") + '\0');
-    // Cancel once the first file's data starts to be copied.
-    feedback_.OnColor = [&](GaugeColor color) {
-        if (color == GaugeColor::Red) feedback_.Cancelled = true;
-    };
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(fs::file_size(target_ / "a.txt"), 5000u);
-    EXPECT_FALSE(fs::exists(target_ / "b.txt"));
-    EXPECT_TRUE(feedback_.Failures.empty());
-}
-
 TEST_F(Restore, UnwritableOutputReportsTheFile) {
     fs::create_directories(target_ / "taken.txt");
     WriteArchive(StoredRecord("taken.txt", "x") + '\0');
@@ -244,6 +279,218 @@ TEST_F(Restore, UnwritableOutputReportsTheFile) {
                                "\"\n  ↑このファイルの作成に失敗しました。\n\n復元先のファイルが読み取り専用であるか、"
                                "ディレクトリが存在しないものと思われます。");
     EXPECT_EQ(feedback_.Failures[0], std::make_pair(SjisLiteral("リストア失敗"), expected));
+}
+
+// Each fault below runs on the caller's thread and with decode-ahead.
+class RestoreFault : public Restore, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        Restore::SetUp();
+        file_.DecodeAhead = GetParam();
+    }
+
+    // A file the restore must leave as it was.
+    void WriteOld(const std::string& name) {
+        WriteFile(target_ / name, "old " + name);
+        ASSERT_TRUE(SetFileTimes(target_ / name, {0, kOldTime, kOldTime}));
+    }
+    void ExpectOld(const std::string& name) {
+        SCOPED_TRACE(name);
+        TFileTimes times;
+        ASSERT_TRUE(GetFileTimes(target_ / name, times));
+        EXPECT_EQ(times.LastWrite, kOldTime);
+        EXPECT_EQ(ReadFile(target_ / name), "old " + name);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, RestoreFault, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "DecodeAhead" : "OneThread"; });
+
+TEST_P(RestoreFault, DamagedRecordsCostOnlyTheirFilesAndAreNamed) {
+    std::string broken = PackedRecord("broken.txt", Text(20000));
+    const std::size_t dataStart = kRecordOverhead + std::string("broken.txt").size();
+    for (std::size_t i = dataStart; i < broken.size(); ++i) broken[i] = '\xFF';
+    std::string negative = StoredRecord("negative.txt", "abc");
+    negative[12 + 2 + 3] = '\x80';
+    std::string mismatch = StoredRecord("mismatch.txt", "abc");
+    mismatch[14] = 2;
+    WriteArchive(StoredRecord("first.txt", "1", kRecordedTime) + broken +
+                 WithMethod(StoredRecord("unknown.txt", "abc"), 11, 9) + negative + mismatch +
+                 PackedRecord("last.txt", Text(30000)) + '\0');
+    for (const char* name : {"broken.txt", "unknown.txt", "negative.txt", "mismatch.txt"}) WriteOld(name);
+
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(ReadFile(target_ / "first.txt"), "1");
+    EXPECT_EQ(ReadFile(target_ / "last.txt"), Text(30000)) << "the files after the damage are restored";
+    for (const char* name : {"broken.txt", "unknown.txt", "negative.txt", "mismatch.txt"}) ExpectOld(name);
+    EXPECT_FALSE(HasTemporaries(target_));
+    ASSERT_EQ(feedback_.Failures.size(), 1u);
+    EXPECT_EQ(Utf8(feedback_.Failures[0].second),
+              "データが壊れているため、次のファイルを展開できませんでした：\n"
+              "  broken.txt（圧縮データが壊れています）\n"
+              "  unknown.txt（不明な格納方式です (9)）\n"
+              "  negative.txt（サイズが負の値です）\n"
+              "  mismatch.txt（無圧縮データの長さがサイズと一致しません）");
+    EXPECT_EQ(file_.FailureReason(),
+              Utf8ToSjis("データが壊れているため、次のファイルを展開できませんでした： "
+                         "broken.txt（圧縮データが壊れています） unknown.txt（不明な格納方式です "
+                         "(9)） negative.txt（サイズが負の値です） mismatch.txt（無圧縮データの"
+                         "長さがサイズと一致しません）")
+                  .value());
+
+    const auto failure = feedback_.Failures[0].second;
+    feedback_ = TFakeRunFeedback();
+    EXPECT_FALSE(Check());
+    ASSERT_EQ(feedback_.Failures.size(), 1u);
+    EXPECT_EQ(feedback_.Failures[0].second, failure) << "verify names the same files";
+}
+
+TEST_P(RestoreFault, CancelLeavesTheFileAtWorkAsItWasAndNoTemporaries) {
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(packed);
+        const std::string content = Text(300000);
+        WriteArchive(StoredRecord("first.txt", "1") +
+                     (packed ? PackedRecord("a.txt", content) : StoredRecord("a.txt", content)) +
+                     StoredRecord("b.txt", "b") + '\0');
+        fs::remove_all(target_);
+        WriteOld("a.txt");
+        feedback_ = TFakeRunFeedback();
+        // Cancelled once the content of a.txt starts to be written.
+        feedback_.OnColor = [&](GaugeColor) {
+            if (file_.ProcessFile().ends_with("a.txt")) feedback_.Cancelled = true;
+        };
+        EXPECT_FALSE(Run());
+        EXPECT_TRUE(file_.FailureReason().empty());
+        EXPECT_TRUE(feedback_.Failures.empty());
+        EXPECT_EQ(ReadFile(target_ / "first.txt"), "1");
+        ExpectOld("a.txt");
+        EXPECT_FALSE(fs::exists(target_ / "b.txt"));
+        EXPECT_FALSE(HasTemporaries(target_));
+    }
+}
+
+// Writes past this size fail as on a full disk (EFBIG in place of ENOSPC).
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t oldHandler_;
+};
+
+TEST_P(RestoreFault, FullDiskNeverReplacesTheOldFile) {
+    const std::string big = Text(200000, 1);
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(packed);
+        WriteArchive(StoredRecord("small.txt", "s", kRecordedTime) +
+                     (packed ? PackedRecord("big.txt", big) : StoredRecord("big.txt", big, kRecordedTime)) +
+                     StoredRecord("after.txt", "a") + '\0');
+        fs::remove_all(target_);
+        WriteOld("big.txt");
+        feedback_ = TFakeRunFeedback();
+        {
+            TFileSizeLimit limit(64 << 10);
+            EXPECT_FALSE(Run());
+        }
+        ASSERT_EQ(feedback_.Failures.size(), 1u);
+        EXPECT_EQ(feedback_.Failures[0].second,
+                  "\"" + Sjis(target_ / "big.txt") + SjisLiteral("\"\n  ↑このファイルへの書き込みに失敗しました。"));
+        EXPECT_EQ(ReadFile(target_ / "small.txt"), "s");
+        ExpectOld("big.txt");
+        EXPECT_FALSE(fs::exists(target_ / "after.txt"));
+        EXPECT_FALSE(HasTemporaries(target_));
+    }
+}
+
+// Decoding ahead on a second thread changes nothing a user or a caller can
+// see: the same files, times, events, gauge colours, report and failures as
+// on one thread, whole, damaged, cut short or cancelled.
+TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
+    // More than the queue between the threads holds at once.
+    const std::string large = PackedRecord("p/large.txt", std::string(5 << 20, 'z'));
+    const std::string packed =
+        PackedRecord("p/small.txt", Text(5000, 3)) + PackedRecord("p/same.bin", std::string(256 << 10, 'z'));
+    std::string broken = PackedRecord("broken.txt", Text(70000, 4));
+    std::fill(broken.begin() + kRecordOverhead + 10, broken.end(), '\xFF');
+    const std::string stored = StoredRecord("s\\a.txt", "a", kRecordedTime) + StoredRecord("s\\empty.txt", "") +
+                               StoredRecord(Sjis("表\\ソ.txt"), Text(700000, 5), kRecordedTime);
+    struct Case {
+        const char* what;
+        std::string archive;
+        std::string masks;
+        std::string cancelAt;  // a leaf name: the run is cancelled when its file comes up
+        std::string inTheWay;  // a folder where a file is to go
+    };
+    const Case cases[] = {
+        {"stored", stored + '\0', "", "", ""},
+        {"packed", packed + large + stored + '\0', "", "", ""},
+        {"masks", packed + stored + '\0', "*.bin;a.*", "", ""},
+        {"damaged records", stored + broken + WithMethod(StoredRecord("unknown.txt", "x"), 11, 7) + packed + '\0', "",
+         "", ""},
+        {"cut short", packed + stored.substr(0, stored.size() - 1000), "", "", ""},
+        {"bad name", stored + StoredRecord("..\\x.txt", "x") + packed + '\0', "", "", ""},
+        {"cancel while large", large + packed + stored + '\0', "", "large.txt", ""},
+        {"cancel while stored", stored + packed + '\0', "", Sjis("ソ.txt"), ""},
+        {"unwritable place", stored + packed + '\0', "", "", "small.txt"},
+    };
+    struct Seen {
+        bool ok;
+        std::string reason;
+        std::vector<std::string> events;
+        TFakeRunFeedback feedback;
+        std::map<std::string, std::pair<std::string, uint64_t>> tree;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteArchive(c.archive);
+        auto restore = [&](bool ahead) {
+            fs::remove_all(target_);
+            if (c.inTheWay.empty()) {
+                WriteFile(target_ / "p" / "small.txt", "old");
+                SetFileTimes(target_ / "p" / "small.txt", {0, kOldTime, kOldTime});
+            } else {
+                fs::create_directories(target_ / "p" / c.inTheWay / "x");
+            }
+            Seen seen;
+            feedback_ = TFakeRunFeedback();
+            file_.DecodeAhead = ahead;
+            file_.RestoreMasks = c.masks;
+            file_.OnProcessFileChange = [&](TBackupFile& sender) {
+                seen.events.push_back(sender.ProcessFile());
+                if (!c.cancelAt.empty() && sender.ProcessFile().ends_with(c.cancelAt)) feedback_.Cancelled = true;
+            };
+            seen.ok = Run();
+            seen.reason = file_.FailureReason();
+            seen.feedback = feedback_;
+            seen.tree = Snapshot(target_);
+            EXPECT_FALSE(HasTemporaries(target_));
+            file_.OnProcessFileChange = nullptr;
+            return seen;
+        };
+        const Seen plain = restore(false);
+        const Seen ahead = restore(true);
+        EXPECT_EQ(ahead.ok, plain.ok);
+        EXPECT_EQ(ahead.reason, plain.reason);
+        EXPECT_EQ(ahead.events, plain.events);
+        EXPECT_EQ(ahead.feedback.Failures, plain.feedback.Failures);
+        EXPECT_EQ(ahead.feedback.Report, plain.feedback.Report);
+        EXPECT_EQ(ahead.feedback.Colors, plain.feedback.Colors);
+        EXPECT_EQ(ahead.feedback.Cancelled, plain.feedback.Cancelled);
+        EXPECT_FALSE(ahead.feedback.PanelVisible);
+        EXPECT_TRUE(ahead.tree == plain.tree);
+        EXPECT_FALSE(plain.events.empty());
+    }
 }
 
 }  // namespace
