@@ -33,8 +33,13 @@
 #include "platform/FileHandle.h"
 #include "platform/TargetTree.h"
 
+class LZSHReader;
 class TFileContentReader;
 class TLZSHCompressor;
+class TPackedBuffer;
+class TPackingPipeline;
+class TPreviousArchive;
+struct TPackingJob;
 
 class TBackupFile {
 public:
@@ -85,6 +90,15 @@ public:
     // be restored or verified; the others are passed over. Empty: every record.
     std::string RestoreMasks;
 
+    // An earlier archive of the same source (Shift-JIS path, empty for none).
+    // A compressed backup copies its records for files whose bytes have not
+    // changed, which writes the same archive as packing them again; an
+    // archive that cannot be read offers no records and fails nothing.
+    std::string PreviousArchive;
+    // Cores that pack files at once in a compressed backup: 0 for those this
+    // process may use. The archive does not depend on it.
+    int PackingCores = 0;
+
     // A file that cannot be opened is tried RetryAttempts times, RetryPause
     // apart, before the caller is asked whether to try again.
     int RetryAttempts = 60;
@@ -105,11 +119,29 @@ private:
     bool BackupEntry(const std::string& relative, const std::filesystem::path& path, EntryKind kind);
     bool StoreFile(const std::string& archiveName, const std::filesystem::path& path);
     TFileHandle OpenWithRetries(const std::filesystem::path& path, TFileTimes& times);
-    bool WriteContent(int type, TFileContentReader& content, int32_t size);
-    bool WriteStoredContent(TFileContentReader& content, int32_t size);
-    CompressOutcome WriteCompressedContent(int type, TFileContentReader& content, int32_t size);
+    bool WriteContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    bool WriteStoredContent(LZSHReader& content, int32_t size);
+    CompressOutcome WriteCompressedContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    // Copies the earlier archive's record when it expands to the file's
+    // bytes; StoreInstead, with the file rewound, when it does not.
+    CompressOutcome ReuseRecord(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    // The content block of data packed (or copied) under `method`, and its report.
+    bool WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size);
+    // The end of every stored file's record: gauge, cancel poll, write check, count.
+    bool FinishRecord();
+    void ReportStored(int32_t size);
     // Notes in the report a file that changed size while it was stored.
-    void ReportSizeChange(TFileContentReader& content);
+    void ReportSizeChange(bool changed);
+
+    // Compressed backups pack files side by side (PackingPipeline.h); these
+    // keep the records and the report in the walk's order.
+    void StartPacking();
+    bool FinishPacking(bool ok);
+    bool QueueFile(const std::string& archiveName, int32_t size, const TFileTimes& times, TFileHandle& source);
+    // Writes the jobs that are done, oldest first, waiting (and pumping) while
+    // the window is full; with `all`, until none is left.
+    bool WriteQueued(bool all);
+    bool WriteJob(TPackingJob& job);
     // Moves the gauge when ProgressDue allows; true when the run is to stop.
     bool ProgressCancelled(int64_t done, int64_t total);
     // Reports a file that ends the run, in the report and in a failure box.
@@ -149,4 +181,8 @@ private:
     TArchiveReader* reader_ = nullptr;
     std::vector<TDirectoryId> walkChain_;
     std::unique_ptr<TLZSHCompressor> compressor_;
+    std::unique_ptr<TPackingPipeline> pipeline_;
+    std::unique_ptr<TPreviousArchive> previous_;
+    int64_t queuedBound_ = 0;  // the most archive bytes the queued records can take
+    bool writingQueued_ = false;
 };
