@@ -97,7 +97,7 @@ void TMainForm::RunBackup() {
     IMaskComboBox->SetText(request.IncludeMasks);
     if (!written) return;
     PushUsedValues(request.ExcludeMasks);
-    repaint();
+    update();
     if (AutoBackupTimerTag == 0) application_.Beep();
 }
 

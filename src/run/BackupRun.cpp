@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/BackupFile.h"
+#include "run/ArchiveList.h"
 #include "run/SetFolder.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -78,6 +79,8 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     const std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);
     archivePath_ = MakeArchivePath(setFolder, archiveName);
+    const std::string previous = NewestDatedArchive(setFolder, archiveName);
+    file_.PreviousArchive = previous.empty() ? "" : MakeArchivePath(setFolder, previous);
 
     file_.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
@@ -90,6 +93,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
                                       static_cast<int>(request.Compress));
     file_.OnProcessFileChange = nullptr;
     file_.OnFileData = nullptr;
+    file_.PreviousArchive.clear();
     if (!written) {
         const std::string withoutExtension = archivePath_.substr(0, archivePath_.size() - kArchiveExtension.size());
         std::string text = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + withoutExtension + "'";
