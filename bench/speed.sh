@@ -28,8 +28,6 @@ base=${BASE:-c97de8f}
 memfiles=${MEMFILES:-25000}
 source "$(dirname "$0")/lib.sh"
 bench_setup "$files"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
 # The same program at commit BASE, and the window, in build folders of their own.
 old_build="$root/build-bench-$base"

@@ -10,7 +10,6 @@
 #include "archive/PreviousArchive.h"
 #include "codec/LZSHCompressor.h"
 #include "platform/PendingFile.h"
-#include "platform/Processors.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
