@@ -130,7 +130,7 @@ big="$work/big/tree"
 mkdir -p "$big/include" "$big/share"
 cp -a /usr/include/. "$big/include/"
 have=$(find "$big" -type f | wc -l)
-(cd /usr/share && find . -type f -size -1M 2>/dev/null | LC_ALL=C sort | head -n $((memfiles - have)) |
+(cd /usr/share && find . -type f -size -200k 2>/dev/null | LC_ALL=C grep -v -P '[^\x20-\x5b\x5d-\x7e]' | LC_ALL=C sort | head -n $((memfiles - have)) |
     xargs -d '\n' cp -p --parents -t "$big/share" 2>/dev/null) || true
 bigcount=$(find "$big" -type f | wc -l)
 bigbytes=$(du -sb "$big" | cut -f1)
