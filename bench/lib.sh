@@ -8,7 +8,10 @@ bench_setup() {
     build="$root/build-bench"
     work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench-XXXXXX")
     trap 'rm -rf "$work"' EXIT
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF -DSORVANE_TESTS=OFF >/dev/null
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF -DSORVANE_TESTS=OFF \
+        "${launcher[@]}" >/dev/null
     cmake --build "$build" --target sorvane-cli >/dev/null
     cli="$build/src/cli/sorvane-cli"
 

@@ -105,7 +105,7 @@ void TMainForm::RunBackup() {
     IMaskComboBox->SetText(request.IncludeMasks);
     if (!written) return;
     PushUsedValues(request.ExcludeMasks);
-    repaint();
+    update();
     if (AutoBackupTimer->Tag() == 0) application_.Beep();
 }
 

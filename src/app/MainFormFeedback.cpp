@@ -29,14 +29,23 @@ void TMainFormFeedback::SetReport(const std::string& text) { form_.Settings.Stat
 
 void TMainFormFeedback::AppendReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport += text; }
 
-void TMainFormFeedback::ShowGaugePanel(bool visible) { form_.GaugeParentPanel->setVisible(visible); }
+void TMainFormFeedback::ShowGaugePanel(bool visible) {
+    form_.GaugeParentPanel->setVisible(visible);
+    lastPump_ = {};  // a run's first poll always pumps
+}
 
 void TMainFormFeedback::SetGaugeProgress(int percent) { form_.Gauge->SetProgress(percent); }
 
 void TMainFormFeedback::SetGaugeColor(GaugeColor color) { form_.Gauge->SetForeColor(ColorOf(color)); }
 
 bool TMainFormFeedback::PumpAndCheckCancel() {
-    form_.Application().ProcessMessages();
+    // A run polls several times per file; the window takes its messages, and
+    // paints what changed, once per interval.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ >= kPumpInterval) {
+        lastPump_ = now;
+        form_.Application().ProcessMessages();
+    }
     return form_.CancelRequested;
 }
 
@@ -65,7 +74,7 @@ void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& st
 
 void TMainFormFeedback::ShowStatus(const std::string& text) {
     form_.ProgLabel->SetCaption(text);
-    form_.repaint();
+    form_.update();
 }
 
 void TMainFormFeedback::ShowRunFailure(TRunKind kind, const std::string& text) {

@@ -3,6 +3,8 @@
 // runs and the archive code ask for, all owned by the window.
 #pragma once
 
+#include <chrono>
+
 #include "run/RunHost.h"
 
 class TMainForm;
@@ -28,5 +30,8 @@ public:
     void ShowRunFailure(TRunKind kind, const std::string& text) override;
 
 private:
+    static constexpr std::chrono::milliseconds kPumpInterval{20};
+
     TMainForm& form_;
+    std::chrono::steady_clock::time_point lastPump_{};
 };

@@ -34,7 +34,7 @@ void TMainForm::RunRestore() {
     RunCounts = run.Counts();
     if (!restored) return;
     PushUsedValues(request.ExcludeMasks);
-    repaint();
+    update();
     application_.Beep();
 }
 

@@ -7,6 +7,8 @@
 #include "archive/DecodeAheadFeed.h"
 #include "archive/FileContentReader.h"
 #include "archive/FileStream.h"
+#include "archive/PackingPipeline.h"
+#include "archive/PreviousArchive.h"
 #include "codec/LZSHCompressor.h"
 #include "platform/PendingFile.h"
 #include "platform/Rename.h"
@@ -135,7 +137,8 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     feedback_.ShowGaugePanel(true);
     walkChain_.clear();
     excludedFolders_ = 0;
-    bool ok = WalkSubdirectory("", TDirectoryHandle::Open(rootNative_));
+    StartPacking();
+    bool ok = FinishPacking(WalkSubdirectory("", TDirectoryHandle::Open(rootNative_)));
     if (excludedFolders_ > 0)
         feedback_.AppendReport(SjisLiteral("\r\n  除外したフォルダ： ") + std::to_string(excludedFolders_) +
                                SjisLiteral("個"));
@@ -271,16 +274,28 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
     if (!size) return FailFile(processFile_, SjisLiteral("ファイルの長さを読めませんでした。"));
     if (*size > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
-    int64_t recordEnd = writer_->Position() + kRecordOverhead + static_cast<int64_t>(archiveName.size()) + *size;
-    if (recordEnd + 1 > kFormatLimit)
+    const int64_t recordBytes = kRecordOverhead + static_cast<int64_t>(archiveName.size()) + *size;
+    // The queued records' exact length is known only once they are packed.
+    if (writer_->Position() + queuedBound_ + recordBytes + 1 > kFormatLimit && !WriteQueued(true)) return false;
+    if (writer_->Position() + recordBytes + 1 > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
 
     auto recorded = static_cast<int32_t>(*size);
+    if (pipeline_ && recorded <= TPackingPipeline::kQueuedFileBytes) {
+        if (!QueueFile(archiveName, recorded, times, source)) return false;
+        queuedBound_ += recordBytes;
+        return WriteQueued(false);
+    }
+    if (!WriteQueued(true)) return false;
     writer_->PutRecordHead(archiveName, recorded, times);
     feedback_.AppendReport("\r\n" + archiveName + " ");
     TFileContentReader content(source, recorded, OnFileData);
-    if (!WriteContent(compressType_, content, recorded)) return false;
+    if (!WriteContent(archiveName, content, recorded)) return false;
     source.Close();
+    return FinishRecord();
+}
+
+bool TBackupFile::FinishRecord() {
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
     if (writer_->Failed()) return FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
@@ -310,9 +325,9 @@ bool TBackupFile::OpenWithRetries(const TDirectoryHandle& folder, const std::str
     }
 }
 
-bool TBackupFile::WriteContent(int type, TFileContentReader& content, int32_t size) {
-    if (type != 0) {
-        switch (WriteCompressedContent(type, content, size)) {
+bool TBackupFile::WriteContent(const std::string& archiveName, TFileContentReader& content, int32_t size) {
+    if (compressType_ != 0) {
+        switch (WriteCompressedContent(archiveName, content, size)) {
             case CompressOutcome::Written:
                 return true;
             case CompressOutcome::Stopped:
@@ -323,10 +338,12 @@ bool TBackupFile::WriteContent(int type, TFileContentReader& content, int32_t si
         if (!content.Rewind())
             return FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
     }
-    return WriteStoredContent(content, size);
+    if (!WriteStoredContent(content, size)) return false;
+    ReportSizeChange(content.SizeChanged());
+    return true;
 }
 
-bool TBackupFile::WriteStoredContent(TFileContentReader& content, int32_t size) {
+bool TBackupFile::WriteStoredContent(LZSHReader& content, int32_t size) {
     feedback_.SetGaugeColor(GaugeColor::Blue);
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return false;
@@ -342,15 +359,17 @@ bool TBackupFile::WriteStoredContent(TFileContentReader& content, int32_t size) 
     }
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
-    static const std::string stored = SjisLiteral(")  [無圧縮]");
-    feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
-    ReportSizeChange(content);
+    ReportStored(size);
     return true;
 }
 
-void TBackupFile::ReportSizeChange(TFileContentReader& content) {
-    if (content.SizeChanged())
-        feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
+void TBackupFile::ReportStored(int32_t size) {
+    static const std::string stored = SjisLiteral(")  [無圧縮]");
+    feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
+}
+
+void TBackupFile::ReportSizeChange(bool changed) {
+    if (changed) feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
 }
 
 bool TBackupFile::ProgressCancelled(int64_t done, int64_t total) {
@@ -360,6 +379,9 @@ bool TBackupFile::ProgressCancelled(int64_t done, int64_t total) {
 }
 
 bool TBackupFile::FailFile(const std::string& name, const std::string& reason) {
+    // The files before this one are written first, as they would have been
+    // without the queue; one of them may end the run instead.
+    if (!WriteQueued(true)) return false;
     feedback_.AppendReport("\r\n" + Quoted(name) + " " + reason);
     return Fail(feedback_.ApplicationTitle(), Quoted(name) + "\n" + reason);
 }
@@ -380,7 +402,14 @@ bool TBackupFile::Cancelled() {
 }
 
 void TBackupFile::ReportSkipped(const std::string& relative, const std::string& reason) {
-    feedback_.AppendReport("\r\n" + ReportName(relative) + " " + reason);
+    ReportInOrder("\r\n" + ReportName(relative) + " " + reason);
+}
+
+void TBackupFile::ReportInOrder(std::string line) {
+    if (pipeline_ && !pipeline_->Empty())
+        pipeline_->SubmitNote(std::move(line));
+    else
+        feedback_.AppendReport(line);
 }
 
 std::string TBackupFile::ReportedName(const std::string& relative) const {
@@ -388,7 +417,7 @@ std::string TBackupFile::ReportedName(const std::string& relative) const {
 }
 
 bool TBackupFile::PassOver(const std::string& shownName, const std::string& reason) {
-    feedback_.AppendReport("\r\n" + shownName + " " + reason);
+    ReportInOrder("\r\n" + shownName + " " + reason);
     ++passedOver_;
     return true;
 }

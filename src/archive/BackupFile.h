@@ -44,9 +44,14 @@
 #include "platform/FileHandle.h"
 #include "platform/TargetTree.h"
 
+class LZSHReader;
 class TFileContentReader;
 class TLZSHCompressor;
 class TPendingFile;
+class TPackedBuffer;
+class TPackingPipeline;
+class TPreviousArchive;
+struct TPackingJob;
 
 class TBackupFile {
 public:
@@ -103,6 +108,15 @@ public:
     // files, events, texts and checks are the same either way.
     bool DecodeAhead = true;
 
+    // An earlier archive of the same source (Shift-JIS path, empty for none).
+    // A compressed backup copies its records for files whose bytes have not
+    // changed, which writes the same archive as packing them again; an
+    // archive that cannot be read offers no records and fails nothing.
+    std::string PreviousArchive;
+    // Cores that pack files at once in a compressed backup: 0 for those this
+    // process may use. The archive does not depend on it.
+    int PackingCores = 0;
+
     // A file that cannot be opened is tried RetryAttempts times (at least
     // once), RetryPause apart, before the caller is asked whether to try again.
     int RetryAttempts = 60;
@@ -137,11 +151,29 @@ private:
     bool RefuseName(const std::string& relative, const std::string& reason);
     // Gives the complete archive its name, the next one offered where it is taken.
     bool PublishArchive(TPendingFile& archive);
-    bool WriteContent(int type, TFileContentReader& content, int32_t size);
-    bool WriteStoredContent(TFileContentReader& content, int32_t size);
-    CompressOutcome WriteCompressedContent(int type, TFileContentReader& content, int32_t size);
+    bool WriteContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    bool WriteStoredContent(LZSHReader& content, int32_t size);
+    CompressOutcome WriteCompressedContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    // Copies the earlier archive's record when it expands to the file's
+    // bytes; StoreInstead, with the file rewound, when it does not.
+    CompressOutcome ReuseRecord(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    // The content block of data packed (or copied) under `method`, and its report.
+    bool WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size);
+    // The end of every stored file's record: gauge, cancel poll, write check, count.
+    bool FinishRecord();
+    void ReportStored(int32_t size);
     // Notes in the report a file that changed size while it was stored.
-    void ReportSizeChange(TFileContentReader& content);
+    void ReportSizeChange(bool changed);
+
+    // Compressed backups pack files side by side (PackingPipeline.h); these
+    // keep the records and the report in the walk's order.
+    void StartPacking();
+    bool FinishPacking(bool ok);
+    bool QueueFile(const std::string& archiveName, int32_t size, const TFileTimes& times, TFileHandle& source);
+    // Writes the jobs that are done, oldest first, waiting (and pumping) while
+    // the window is full; with `all`, until none is left.
+    bool WriteQueued(bool all);
+    bool WriteJob(TPackingJob& job);
     // Moves the gauge when ProgressDue allows; true when the run is to stop.
     bool ProgressCancelled(int64_t done, int64_t total);
     // Reports a file that ends the run, in the report and in a failure box.
@@ -153,6 +185,8 @@ private:
     // Ends a cancelled run, which has no failure reason; false.
     bool Cancelled();
     void ReportSkipped(const std::string& relative, const std::string& reason);
+    // A report line that follows the lines of the files queued before it.
+    void ReportInOrder(std::string line);
     // The report's name of a walked folder: the source as given for the source itself.
     std::string ReportedName(const std::string& relative) const;
     // Reports and counts an entry that could not be looked at or read; true, the run goes on.
@@ -187,4 +221,8 @@ private:
     TArchiveWriter* writer_ = nullptr;
     std::vector<TDirectoryId> walkChain_;
     std::unique_ptr<TLZSHCompressor> compressor_;
+    std::unique_ptr<TPackingPipeline> pipeline_;
+    std::unique_ptr<TPreviousArchive> previous_;
+    int64_t queuedBound_ = 0;  // the most archive bytes the queued records can take
+    bool writingQueued_ = false;
 };

@@ -8,6 +8,8 @@
 #include "archive/BackupFile.h"
 #include "archive/FileContentReader.h"
 #include "archive/PackedBuffer.h"
+#include "archive/PackingPipeline.h"
+#include "archive/PreviousArchive.h"
 #include "codec/LZSHCompressor.h"
 #include "util/Encoding.h"
 #include "util/NumberFormat.h"
@@ -22,15 +24,19 @@ std::string Ratio(int64_t packed, int64_t size) {
 
 }  // namespace
 
-TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFileContentReader& content, int32_t size) {
-    static constexpr int32_t kSearchDepths[] = {64, 128, 256, TLZSHCompressor::Unlimited};
+TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(const std::string& archiveName,
+                                                                 TFileContentReader& content, int32_t size) {
     feedback_.SetGaugeColor(GaugeColor::Blue);
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return CompressOutcome::Stopped;
     feedback_.SetGaugeColor(GaugeColor::Navy);
+    if (previous_ && previous_->Find(archiveName, size, compressType_)) {
+        CompressOutcome reused = ReuseRecord(archiveName, content, size);
+        if (reused != CompressOutcome::StoreInstead) return reused;
+    }
     if (size == 0) return CompressOutcome::StoreInstead;
 
-    compressor_->SearchLimit = kSearchDepths[type - 1];
+    compressor_->SearchLimit = SearchDepth(compressType_);
     TPackedBuffer packed(size);
     LZSHJob job;
     job.inputLength = size;
@@ -40,15 +46,39 @@ TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(int type, TFile
     // A stream that would not be smaller, a full scratch disk or a read error:
     // the stored form decides (and reports a read error itself).
     if (status != LZSHStatus::Ok) return CompressOutcome::StoreInstead;
+    if (!WritePackedContent(static_cast<uint8_t>(compressType_), packed, size)) return CompressOutcome::Stopped;
+    ReportSizeChange(content.SizeChanged());
+    return CompressOutcome::Written;
+}
 
-    writer_->PutContentHead(static_cast<uint8_t>(type), static_cast<int32_t>(packed.Size()));
-    bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) { writer_->PutBytes(data, count); });
-    if (!copied) {
-        FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
+TBackupFile::CompressOutcome TBackupFile::ReuseRecord(const std::string& archiveName, TFileContentReader& content,
+                                                      int32_t size) {
+    const TPreviousRecord& record = *previous_->Find(archiveName, size, compressType_);
+    std::unique_ptr<LZSHReader> data = previous_->DataReader(record);
+    // The copy refuses nothing the record holds: a stored record is as long as the file.
+    TPackedBuffer copy(static_cast<int64_t>(size) + 1);
+    auto progress = [&](int64_t consumed) { return ProgressCancelled(consumed, record.DataLength); };
+    if (MatchRecord(record.Method, record.DataLength, *data, content, size, *compressor_, progress, copy)) {
+        if (!WritePackedContent(record.Method, copy, size)) return CompressOutcome::Stopped;
+        ReportSizeChange(content.SizeChanged());
+        return CompressOutcome::Written;
+    }
+    if (PollCancel()) return CompressOutcome::Stopped;
+    if (!content.Rewind()) {
+        FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
         return CompressOutcome::Stopped;
     }
-    feedback_.AppendReport("\t(" + FormatThousands(packed.Size(), 3) + "/" + FormatThousands(size, 3) + ")  [" +
-                           Ratio(packed.Size(), size) + "%]");
-    ReportSizeChange(content);
-    return CompressOutcome::Written;
+    return CompressOutcome::StoreInstead;
+}
+
+bool TBackupFile::WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size) {
+    writer_->PutContentHead(method, static_cast<int32_t>(packed.Size()));
+    bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) { writer_->PutBytes(data, count); });
+    if (!copied) return FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
+    if (method == kStoredMethod)
+        ReportStored(size);
+    else
+        feedback_.AppendReport("\t(" + FormatThousands(packed.Size(), 3) + "/" + FormatThousands(size, 3) + ")  [" +
+                               Ratio(packed.Size(), size) + "%]");
+    return true;
 }

@@ -16,6 +16,11 @@
 // are passed over. Empty when the folder cannot be read.
 std::vector<std::string> ListArchiveNames(const std::string& setFolder);
 
+// The base name of the newest archive of the set folder by its date name
+// ("YYMMDD hhmmss", as backup runs name them) other than `except`; empty when
+// there is none. Renamed archives are not considered.
+std::string NewestDatedArchive(const std::string& setFolder, const std::string& except);
+
 // Deletes the archive for good (there is no trash folder). True when it went.
 bool DeleteArchive(const std::string& setFolder, const std::string& name);
 

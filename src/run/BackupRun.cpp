@@ -8,6 +8,7 @@
 
 #include "archive/BackupFile.h"
 #include "platform/PendingFile.h"
+#include "run/ArchiveList.h"
 #include "run/SetFolder.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -101,6 +102,9 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     // Only a run that holds the folder can tell what is abandoned there.
     if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunArchiveName);
 
+    const std::string previous = NewestDatedArchive(setFolder, archiveName);
+    file_.PreviousArchive = previous.empty() ? "" : MakeArchivePath(setFolder, previous);
+
     file_.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("バックアップ中...： ") + leaf);
@@ -119,6 +123,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     file_.OnProcessFileChange = nullptr;
     file_.OnFileData = nullptr;
     file_.OnArchivePathTaken = nullptr;
+    file_.PreviousArchive.clear();
     if (!written) return Failed(file_.FailureReason());
 
     archiveName = offeredName;

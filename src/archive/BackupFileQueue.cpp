@@ -1,0 +1,124 @@
+// The queued half of a compressed backup (PackingPipeline.h): files up to the
+// pipeline's size are read whole on the caller's thread, packed side by
+// side, and written here oldest first, with the report lines and gauge phases
+// of a file packed as it is read. Whatever else the run reports waits its
+// turn behind the files queued before it, so the report reads as if each
+// file had been written before the next was opened.
+#include <algorithm>
+
+#include "archive/BackupFile.h"
+#include "archive/FileContentReader.h"
+#include "archive/PackingPipeline.h"
+#include "archive/PreviousArchive.h"
+#include "platform/Processors.h"
+#include "util/Encoding.h"
+
+namespace {
+
+// How long the caller waits for a worker before it pumps messages again.
+constexpr std::chrono::milliseconds kPumpInterval{50};
+
+}  // namespace
+
+void TBackupFile::StartPacking() {
+    pipeline_.reset();
+    previous_.reset();
+    queuedBound_ = 0;
+    if (compressType_ == 0) return;
+    const int cores = PackingCores > 0 ? PackingCores : UsableProcessors();
+    pipeline_ = std::make_unique<TPackingPipeline>(cores - 1);
+    auto previous = PreviousArchive.empty() ? std::nullopt : NativePath(PreviousArchive);
+    if (!previous) return;
+    previous_ = std::make_unique<TPreviousArchive>();
+    if (!previous_->Open(*previous)) previous_.reset();
+}
+
+bool TBackupFile::FinishPacking(bool ok) {
+    // A run that failed still writes what came before the failure, as it
+    // would have without the queue; a cancelled one writes nothing more.
+    if (pipeline_ && (ok || !PollCancel())) ok = WriteQueued(true) && ok;
+    pipeline_.reset();
+    previous_.reset();
+    return ok;
+}
+
+bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const TFileTimes& times,
+                            TFileHandle& source) {
+    feedback_.SetGaugeColor(GaugeColor::Blue);
+    feedback_.SetGaugeProgress(0);
+    if (PollCancel()) return false;
+    feedback_.SetGaugeColor(GaugeColor::Navy);
+    auto job = std::make_unique<TPackingJob>();
+    job->Name = archiveName;
+    job->Times = times;
+    job->Type = compressType_;
+    job->Content.resize(static_cast<std::size_t>(size));
+    TFileContentReader content(source, size, OnFileData);
+    for (int32_t done = 0; done < size;) {
+        std::ptrdiff_t got =
+            content.Read(reinterpret_cast<uint8_t*>(job->Content.data() + done), static_cast<std::size_t>(size - done));
+        if (got <= 0) {
+            if (!WriteQueued(true)) return false;
+            feedback_.AppendReport("\r\n" + archiveName + " ");
+            return FailFile(processFile_, SjisLiteral("ファイルの読み取り中にエラーが発生しました。"));
+        }
+        done += static_cast<int32_t>(got);
+        if (ProgressCancelled(done, size)) return false;
+    }
+    job->SizeChanged = content.SizeChanged();
+    source.Close();
+    if (const TPreviousRecord* record = previous_ ? previous_->Find(archiveName, size, compressType_) : nullptr) {
+        // An earlier archive that cannot be read here just offers nothing.
+        if (previous_->ReadData(*record, job->Previous)) job->PreviousMethod = record->Method;
+    }
+    pipeline_->Submit(std::move(job));
+    return true;
+}
+
+bool TBackupFile::WriteQueued(bool all) {
+    // A failure reported while a queued file is written needs no more writing first.
+    if (!pipeline_ || writingQueued_) return true;
+    writingQueued_ = true;
+    auto oldestProgress = [this] {
+        const TPackingJob* oldest = pipeline_->Oldest();
+        return oldest && ProgressCancelled(oldest->Consumed.load(std::memory_order_relaxed), oldest->Size());
+    };
+    bool ok = true;
+    for (;;) {
+        while (std::unique_ptr<TPackingJob> job = pipeline_->TakeFinished()) {
+            if (!(ok = WriteJob(*job))) break;
+        }
+        if (!ok || (all ? pipeline_->Empty() : !pipeline_->Full())) break;
+        // The caller packs a waiting file itself rather than sit idle.
+        const TPackingJob* packed = pipeline_->PackOne([&](int64_t) { return oldestProgress(); });
+        if (packed && packed->Cancelled) ok = false;
+        if (!packed) pipeline_->AwaitFinished(kPumpInterval);
+        if (!ok || oldestProgress()) {
+            ok = false;
+            break;
+        }
+    }
+    writingQueued_ = false;
+    // The jobs left behind a failure or a cancel are never written.
+    if (!ok) pipeline_.reset();
+    return ok;
+}
+
+bool TBackupFile::WriteJob(TPackingJob& job) {
+    if (job.Cancelled) return false;
+    if (job.Name.empty()) {
+        feedback_.AppendReport(job.Note);
+        return true;
+    }
+    queuedBound_ -= kRecordOverhead + static_cast<int64_t>(job.Name.size()) + job.Size();
+    writer_->PutRecordHead(job.Name, job.Size(), job.Times);
+    feedback_.AppendReport("\r\n" + job.Name + " ");
+    if (job.Packed) {
+        if (!WritePackedContent(job.Method, *job.Packed, job.Size())) return false;
+    } else {
+        LZSHMemoryReader content(reinterpret_cast<const uint8_t*>(job.Content.data()), job.Content.size());
+        if (!WriteStoredContent(content, job.Size())) return false;
+    }
+    ReportSizeChange(job.SizeChanged);
+    return FinishRecord();
+}

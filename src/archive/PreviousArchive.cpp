@@ -1,0 +1,151 @@
+#include "archive/PreviousArchive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "archive/ArchiveStream.h"
+#include "archive/FileStream.h"
+#include "codec/LZSHCompressor.h"
+#include "codec/LZSHFormat.h"
+
+namespace {
+
+// The record's data, read straight from the archive file.
+class TRecordData : public LZSHReader {
+public:
+    TRecordData(TByteSource& source, const TPreviousRecord& record)
+        : source_(source), offset_(record.DataOffset), left_(record.DataLength) {}
+
+    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
+        if (left_ == 0) return 0;
+        if (!sought_ && !source_.Seek(offset_)) return -1;
+        sought_ = true;
+        int64_t got = source_.Read(reinterpret_cast<char*>(buffer),
+                                   static_cast<std::size_t>(std::min<int64_t>(left_, static_cast<int64_t>(size))));
+        if (got <= 0) return -1;  // the archive ends inside the data
+        left_ -= got;
+        return static_cast<std::ptrdiff_t>(got);
+    }
+
+private:
+    TByteSource& source_;
+    int64_t offset_;
+    int64_t left_;
+    bool sought_ = false;
+};
+
+// Takes expanded bytes and refuses the first that differs from the content.
+class TComparingWriter : public LZSHWriter {
+public:
+    explicit TComparingWriter(LZSHReader& content) : content_(content) {}
+
+    bool Write(const uint8_t* data, std::size_t size) override {
+        while (size > 0) {
+            expected_.resize(size);
+            std::ptrdiff_t got = content_.Read(expected_.data(), size);
+            if (got <= 0 || std::memcmp(expected_.data(), data, static_cast<std::size_t>(got)) != 0) return false;
+            data += got;
+            size -= static_cast<std::size_t>(got);
+            compared_ += got;
+        }
+        return true;
+    }
+    int64_t Compared() const { return compared_; }
+
+private:
+    LZSHReader& content_;
+    std::vector<uint8_t> expected_;
+    int64_t compared_ = 0;
+};
+
+// Hands on every byte it reads to a copy; a copy that refuses them ends the read.
+class TCopyingReader : public LZSHReader {
+public:
+    TCopyingReader(LZSHReader& source, LZSHWriter& copy) : source_(source), copy_(copy) {}
+
+    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
+        std::ptrdiff_t got = source_.Read(buffer, size);
+        if (got > 0 && !copy_.Write(buffer, static_cast<std::size_t>(got))) return -1;
+        passed_ += got > 0 ? got : 0;
+        return got;
+    }
+    int64_t Passed() const { return passed_; }
+
+private:
+    LZSHReader& source_;
+    LZSHWriter& copy_;
+    int64_t passed_ = 0;
+};
+
+bool CopyCompares(LZSHReader& data, int32_t size, TComparingWriter& compare, const LZSHProgress& progress) {
+    std::vector<uint8_t> chunk(LZSHChunkSize);
+    while (compare.Compared() < size) {
+        std::ptrdiff_t got = data.Read(chunk.data(), chunk.size());
+        if (got <= 0 || !compare.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
+        if (progress && progress(compare.Compared())) return false;
+    }
+    return compare.Compared() == size;
+}
+
+}  // namespace
+
+bool TPreviousArchive::Open(const std::filesystem::path& path) {
+    records_.clear();
+    std::fill(std::begin(packedWith_), std::end(packedWith_), false);
+    source_ = OpenArchiveFile(path);
+    TArchiveReader reader;
+    if (!source_ || !reader.Open(path)) return false;
+    for (;;) {
+        TArchiveRecord record;
+        ReadStatus status = reader.Next(record);
+        if (status == ReadStatus::End) return true;
+        if (status == ReadStatus::Damaged || !reader.SkipData()) break;
+        const int64_t dataOffset = record.Offset + kRecordOverhead + static_cast<int64_t>(record.Name.size());
+        records_.try_emplace(record.Name, Entry{record.Size, {dataOffset, record.DataLength, record.Method}});
+        packedWith_[record.Method] = true;
+    }
+    records_.clear();
+    return false;
+}
+
+const TPreviousRecord* TPreviousArchive::Find(const std::string& name, int32_t size, int type) const {
+    auto found = records_.find(name);
+    if (found == records_.end() || found->second.Size != size) return nullptr;
+    const TPreviousRecord& record = found->second.Record;
+    if (record.Method == type && record.DataLength < size) return &record;
+    if (record.Method == kStoredMethod && record.DataLength == size && packedWith_[type]) return &record;
+    return nullptr;
+}
+
+bool TPreviousArchive::ReadData(const TPreviousRecord& record, std::vector<char>& data) {
+    data.resize(static_cast<std::size_t>(record.DataLength));
+    TRecordData reader(*source_, record);
+    for (std::size_t done = 0; done < data.size();) {
+        std::ptrdiff_t got = reader.Read(reinterpret_cast<uint8_t*>(data.data() + done), data.size() - done);
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& record) {
+    return std::make_unique<TRecordData>(*source_, record);
+}
+
+bool MatchRecord(uint8_t method, int32_t dataLength, LZSHReader& data, LZSHReader& content, int32_t size,
+                 TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy) {
+    TCopyingReader source(data, copy);
+    TComparingWriter compare(content);
+    bool same = false;
+    if (method == kStoredMethod) {
+        same = dataLength == size && CopyCompares(source, size, compare, progress);
+    } else {
+        LZSHJob job;
+        job.inputLength = dataLength;
+        job.outputSize = size;
+        job.progress = progress;
+        same = codec.Decode(compare, source, job) == LZSHStatus::Ok && compare.Compared() == size;
+    }
+    // Data the stream did not need would not be in a fresh one.
+    return same && source.Passed() == dataLength;
+}

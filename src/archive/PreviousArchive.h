@@ -1,0 +1,67 @@
+// The archive an earlier backup of the same source left, read for files that
+// have not changed since. A packed stream depends on nothing but its file's
+// bytes and the compression type, so a record whose data expands to exactly
+// the bytes a file holds now is the record a fresh run would write, and its
+// data can be copied instead of packing the file again.
+//
+// Which records may stand in for a file under a type: one packed with that
+// type, or one stored where the archive holds a record packed with that type
+// (so the file was stored because packing did not make it smaller). The
+// caller still compares every byte (MatchRecord) before it copies anything.
+//
+// The earlier archive is only ever a shortcut: one that cannot be opened or
+// is damaged anywhere in its record heads gives no records, and a record
+// whose data is damaged simply does not match.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/ByteStream.h"
+#include "codec/LZSHStream.h"
+
+class TLZSHCompressor;
+
+struct TPreviousRecord {
+    int64_t DataOffset = 0;
+    int32_t DataLength = 0;
+    uint8_t Method = 0;
+};
+
+class TPreviousArchive {
+public:
+    // True when every record head of the archive was read; otherwise the
+    // archive offers nothing.
+    bool Open(const std::filesystem::path& path);
+
+    // The record that may stand in for a file of this archive name and
+    // recorded size under compression type `type` (1 to 4), or none.
+    const TPreviousRecord* Find(const std::string& name, int32_t size, int type) const;
+
+    // The record's data; false when the archive can no longer be read there.
+    bool ReadData(const TPreviousRecord& record, std::vector<char>& data);
+    // The record's data as a stream, for files too large to hold.
+    std::unique_ptr<LZSHReader> DataReader(const TPreviousRecord& record);
+
+private:
+    struct Entry {
+        int32_t Size = 0;
+        TPreviousRecord Record;
+    };
+
+    std::unique_ptr<TByteSource> source_;
+    std::unordered_map<std::string, Entry> records_;
+    bool packedWith_[5] = {};  // by method: whether any record was packed with it
+};
+
+// True when a record's data (`dataLength` bytes under `method`, read from
+// `data`) expands to exactly the `size` bytes `content` yields; every data
+// byte read goes on to `copy`, which then holds the whole data. Reads no
+// further than the first difference. `codec` expands packed data; `progress`
+// may cancel, which gives false.
+bool MatchRecord(uint8_t method, int32_t dataLength, LZSHReader& data, LZSHReader& content, int32_t size,
+                 TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy);

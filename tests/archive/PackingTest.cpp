@@ -1,0 +1,237 @@
+// Compressed backups that pack on several cores and copy records of an
+// earlier archive: whatever the earlier archive holds and however many cores
+// pack, the archive and the report are those of a fresh run on one core.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include "ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+
+namespace {
+
+std::string SourceText(std::size_t size, int seed) {
+    std::string text;
+    for (int line = 0; text.size() < size; ++line)
+        text += "    total" + std::to_string((line * seed) % 53) + " += Step(" + std::to_string(line % 211) + ");\n";
+    text.resize(size);
+    return text;
+}
+
+std::string RandomBytes(std::size_t size) {
+    std::mt19937 random(11);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+class Packing : public TArchiveTest {
+protected:
+    void SetUp() override {
+        TArchiveTest::SetUp();
+        source_ = Root() / "source";
+        previous_ = Root() / "set" / "261214 090000.bck";
+        archive_ = Root() / "set" / "261215 090000.bck";
+        fs::create_directories(archive_.parent_path());
+        file_.RetryPause = std::chrono::milliseconds(1);
+        file_.RetryAttempts = 1;
+    }
+
+    // More files than the pipeline keeps in flight, of every kind it treats
+    // apart; a large file only where asked, as packing it is slow.
+    void MakeTree(bool large = false) {
+        for (int i = 0; i < 90; ++i)
+            WriteFile(source_ / ("d" + std::to_string(i % 3)) / ("f" + std::to_string(i) + ".cpp"),
+                      SourceText(200 + 97 * i, i));
+        std::string big;
+        for (int i = 0; large && i < 2100; ++i) big += SourceText(1000, 5 + i % 3);
+        if (large) WriteFile(source_ / "big.txt", big);       // read as it is packed, not queued
+        WriteFile(source_ / "noise.bin", RandomBytes(6000));  // stored: does not shrink
+        WriteFile(source_ / "empty.txt", "");
+        // Rising lines make deep search trees, where the search depth of each type shows.
+        std::string counting;
+        for (int i = 0; i < 2000; ++i) counting += "item " + std::to_string(100000 + i) + "\n";
+        WriteFile(source_ / "counting.txt", counting);
+        WriteFile(source_ / "表" / "ソース.h", SourceText(4000, 7));
+    }
+
+    // The archive's bytes and the report of a run; the archive is removed again.
+    std::pair<std::string, std::string> Run(int type, int cores, const fs::path& previous = {}) {
+        feedback_ = TFakeRunFeedback();
+        file_.PackingCores = cores;
+        file_.PreviousArchive = previous.empty() ? "" : Sjis(previous);
+        EXPECT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type)) << Utf8(feedback_.Report);
+        std::string bytes = ReadFile(archive_);
+        fs::remove(archive_);
+        return {bytes, feedback_.Report};
+    }
+
+    void WritePrevious(int type) {
+        file_.PackingCores = 0;
+        file_.PreviousArchive.clear();
+        ASSERT_TRUE(file_.Backup(Sjis(previous_), Sjis(source_), "*.*", "", type));
+    }
+
+    fs::path source_;
+    fs::path previous_;
+    fs::path archive_;
+    TFakeRunFeedback feedback_;
+    TBackupFile file_{feedback_};
+};
+
+TEST_F(Packing, EveryEarlierArchiveAndCoreCountGivesTheFreshSingleCoreArchive) {
+    struct Case {
+        const char* what;
+        int previousType;  // -1: no earlier archive
+        std::function<void(const fs::path& source, const fs::path& previous)> change;
+        bool large = false;
+    };
+    auto rewrite = [](const fs::path& path, const std::function<void(std::string&)>& edit) {
+        std::string bytes = ReadFile(path);
+        edit(bytes);
+        WriteFile(path, bytes);
+    };
+    const Case cases[] = {
+        {"unchanged", 3, nullptr, true},
+        {"one changed byte", 3,
+         [&](const fs::path& s, const fs::path&) {
+             rewrite(s / "d1" / "f40.cpp", [](std::string& b) { b[b.size() / 2] ^= 1; });
+             rewrite(s / "big.txt", [](std::string& b) { b[2000000] ^= 1; });
+             rewrite(s / "noise.bin", [](std::string& b) { b[0] ^= 1; });
+         },
+         true},
+        {"changed size", 3,
+         [&](const fs::path& s, const fs::path&) {
+             rewrite(s / "d2" / "f8.cpp", [](std::string& b) { b += "\n"; });
+             rewrite(s / "big.txt", [](std::string& b) { b.pop_back(); });
+         },
+         true},
+        {"renamed", 3,
+         [](const fs::path& s, const fs::path&) { fs::rename(s / "d0" / "f3.cpp", s / "d0" / "g3.cpp"); }},
+        {"earlier archive of another type", 1, nullptr},
+        {"earlier archive cut short", 3,
+         [&](const fs::path&, const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
+        {"earlier streams overwritten", 3,
+         [&](const fs::path&, const fs::path& p) {
+             rewrite(p, [](std::string& b) {
+                 // Record data only, so the record heads still read: every 40th byte past the first records.
+                 for (std::size_t i = 4096; i + 1 < b.size(); i += 40) b[i] = static_cast<char>(~b[i]);
+             });
+         }},
+        {"no earlier archive", -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(source_);
+        fs::remove(previous_);
+        MakeTree(c.large);
+        if (c.previousType >= 0) WritePrevious(c.previousType);
+        if (c.change) c.change(source_, previous_);
+        // A file's first read after a write moves its access time, which the records hold.
+        Run(0, 1);
+        const auto fresh = Run(3, 1);
+        for (int cores : {1, 3}) {
+            SCOPED_TRACE(cores);
+            const auto reused = Run(3, cores, previous_);
+            EXPECT_TRUE(reused.first == fresh.first) << "archive differs";
+            EXPECT_EQ(Utf8(reused.second), Utf8(fresh.second));
+        }
+    }
+}
+
+TEST_F(Packing, AMatchingRecordIsCopiedNotPackedAgain) {
+    // Streams of type 4 decode to the same bytes as those of type 1 but differ
+    // from them; relabelled as type 1, a copied record shows itself.
+    MakeTree();
+    WritePrevious(4);
+    std::string bytes = ReadFile(previous_);
+    std::vector<std::string> oldData;
+    for (const TArchiveRecord& record : Records(previous_, &oldData)) {
+        const std::size_t method = record.Offset + kRecordOverhead + record.Name.size() - 5;
+        if (bytes[method] == 4) bytes[method] = 1;
+    }
+    WriteFile(previous_, bytes);
+
+    file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1);
+    std::vector<std::string> freshData;
+    Records(archive_, &freshData);
+    fs::remove(archive_);
+    file_.PackingCores = 2;
+    file_.PreviousArchive = Sjis(previous_);
+    ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1));
+    std::vector<std::string> newData;
+    const auto records = Records(archive_, &newData);
+    ASSERT_EQ(newData.size(), oldData.size());
+    int unlikeFresh = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_TRUE(newData[i] == oldData[i]) << Utf8(records[i].Name);
+        unlikeFresh += newData[i] != freshData[i] ? 1 : 0;
+    }
+    EXPECT_GT(unlikeFresh, 0) << "no record tells a copy from a fresh stream";
+}
+
+TEST_F(Packing, CancelAtAnyPointStopsTheWorkersAndLeavesNoArchive) {
+    MakeTree();
+    for (int poll : {3, 20, 60, 150}) {
+        SCOPED_TRACE(poll);
+        feedback_ = TFakeRunFeedback();
+        feedback_.CancelAtPoll = poll;
+        file_.PackingCores = 3;
+        EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 3));
+        EXPECT_TRUE(fs::is_empty(archive_.parent_path()));
+        EXPECT_TRUE(file_.FailureReason().empty());
+    }
+}
+
+// The names in a report's lines, each file and each passed-over entry in the order they appear.
+std::vector<std::string> ReportedNames(const std::string& report) {
+    std::vector<std::string> names;
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos; at = report.find("\r\n", at + 2)) {
+        std::size_t end = report.find_first_of(" \t\r", at + 2);
+        if (end > at + 2) names.push_back(report.substr(at + 2, end - at - 2));
+    }
+    return names;
+}
+
+TEST_F(Packing, FailuresAndPassedOverEntriesKeepTheirPlaceInTheReport) {
+    MakeTree();
+    // Passed over in the middle of the walk: a pipe and an excluded folder.
+    ASSERT_EQ(mkfifo((source_ / "d1" / "pipe.txt").c_str(), 0600), 0);
+    WriteFile(source_ / "d1" / "cache" / "x.txt", "x");
+    const std::string exclude = "cache\\";
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+    };
+    const Case cases[] = {
+        {"nothing fails", [] {}},
+        {"a file that cannot be opened", [&] { chmod((source_ / "d2" / "f5.cpp").c_str(), 0); }},
+        {"a name the archive cannot hold", [&] { WriteFile(source_ / "d2" / "back\\slash.cpp", "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.breakIt();
+        if (getuid() == 0 && std::string(c.what) == "a file that cannot be opened") continue;
+        // Stored backups never queue: their report has today's order.
+        feedback_ = TFakeRunFeedback();
+        const bool stored = file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 0);
+        const std::string expected = feedback_.Report;
+        const auto storedFailures = feedback_.Failures;
+        fs::remove(archive_);
+        for (int cores : {1, 3}) {
+            SCOPED_TRACE(cores);
+            feedback_ = TFakeRunFeedback();
+            file_.PackingCores = cores;
+            EXPECT_EQ(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 3), stored);
+            EXPECT_EQ(ReportedNames(feedback_.Report), ReportedNames(expected));
+            EXPECT_EQ(feedback_.Failures, storedFailures);
+            fs::remove(archive_);
+        }
+        chmod((source_ / "d2" / "f5.cpp").c_str(), 0644);
+        fs::remove(source_ / "d2" / "back\\slash.cpp");
+    }
+}
+
+}  // namespace
