@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <random>
 
 #include "ArchiveTestSupport.h"
 #include "FileTimesSupport.h"
@@ -19,13 +18,6 @@ std::string SourceLikeText(std::size_t size) {
         text += "    int value" + std::to_string(line % 97) + " = Compute(" + std::to_string(line) + ");\n";
     text.resize(size);
     return text;
-}
-
-std::string RandomBytes(std::size_t size) {
-    std::mt19937 random(7);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
 }
 
 class CompressedRecord : public TArchiveTest {
@@ -62,7 +54,7 @@ TEST_F(CompressedRecord, EveryTypeRoundTripsAndStoresWhatDoesNotShrink) {
         {"text.cpp", SourceLikeText(200000), true},
         {"表/ソ.h", SourceLikeText(3000), true},
         {"same.bin", std::string(1 << 20, 'z'), true},
-        {"random.bin", RandomBytes(70000), false},
+        {"random.bin", RandomBytes(70000, 7), false},
         {"empty.txt", "", false},
         {"one.txt", "x", false},
     };
@@ -108,7 +100,7 @@ TEST_F(CompressedRecord, EveryTypeRoundTripsAndStoresWhatDoesNotShrink) {
 
 TEST_F(CompressedRecord, ReportShowsPackedSizeAndRatioAndGaugeColoursFollowThePhase) {
     WriteFile(source_ / "a.txt", SourceLikeText(10000));
-    WriteFile(source_ / "b.bin", RandomBytes(5000));
+    WriteFile(source_ / "b.bin", RandomBytes(5000, 7));
     ASSERT_TRUE(Backup(3));
     auto records = Records(archive_);
     ASSERT_EQ(records.size(), 2u);
@@ -154,7 +146,7 @@ TEST_F(CompressedRecord, DamagedStreamCostsOnlyItsFileAndTheRestoreGoesOn) {
 }
 
 TEST_F(CompressedRecord, FileDataHookSeesEachRecordedByteOnceInOrder) {
-    const std::string random = RandomBytes(5000);
+    const std::string random = RandomBytes(5000, 7);
     const std::string text = SourceLikeText(300000);
     WriteFile(source_ / "a.cpp", text);
     WriteFile(source_ / "b.bin", random);

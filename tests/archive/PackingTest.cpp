@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <random>
-
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
 
@@ -18,13 +16,6 @@ std::string SourceText(std::size_t size, int seed) {
         text += "    total" + std::to_string((line * seed) % 53) + " += Step(" + std::to_string(line % 211) + ");\n";
     text.resize(size);
     return text;
-}
-
-std::string RandomBytes(std::size_t size) {
-    std::mt19937 random(11);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
 }
 
 class Packing : public TArchiveTest {
@@ -47,8 +38,8 @@ protected:
                       SourceText(200 + 97 * i, i));
         std::string big;
         for (int i = 0; large && i < 2100; ++i) big += SourceText(1000, 5 + i % 3);
-        if (large) WriteFile(source_ / "big.txt", big);       // read as it is packed, not queued
-        WriteFile(source_ / "noise.bin", RandomBytes(6000));  // stored: does not shrink
+        if (large) WriteFile(source_ / "big.txt", big);           // read as it is packed, not queued
+        WriteFile(source_ / "noise.bin", RandomBytes(6000, 11));  // stored: does not shrink
         WriteFile(source_ / "empty.txt", "");
         // Rising lines make deep search trees, where the search depth of each type shows.
         std::string counting;

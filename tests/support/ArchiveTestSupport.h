@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,14 @@ private:
 };
 
 // Every record of an archive, in order; the test fails on damage.
+// Bytes no packed stream makes smaller, the same for the same seed.
+inline std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
 inline std::vector<TArchiveRecord> Records(const fs::path& archive, std::vector<std::string>* data = nullptr) {
     TArchiveReader reader;
     EXPECT_TRUE(reader.Open(archive));
