@@ -25,18 +25,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-passed=0
-failed=0
-check() {  # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name" >&2
-    fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 # A display of its own: Xvfb picks a free number and writes it to fd 3.
 exec 3>"$work/display"
@@ -165,5 +154,4 @@ check "... names the set on stderr" grep -q 'history set "beta" failed' "$work/f
 check "... and backs up the others" test "$(ls "$work/dest/alpha" "$work/dest/gamma" 2>/dev/null | grep -c '\.bck$')" = 2
 [[ $failed -gt 0 ]] && cat "$work/window.out" "$work/auto.err" "$work/failing.err" >&2
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+checks_summary tray

@@ -11,19 +11,7 @@ set -uo pipefail
 cli=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-cli-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-
-check() {  # check NAME CONDITION...
-    local name=$1
-    shift
-    if "$@"; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        echo "FAILED: $name" >&2
-    fi
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 status_of() { "$@" >"$work/out" 2>"$work/err"; echo $?; }
 
@@ -255,5 +243,4 @@ check "and says once that the file cannot be read to its end" \
 check "and uses the set before the fault, nothing else" test "$(cut -f1 "$work/out")" = a
 check "and never writes the file or a copy" test ! -e "$work/dup.cfg.bak"
 
-echo "cli: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary cli
