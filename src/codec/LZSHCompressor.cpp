@@ -3,8 +3,7 @@
 #include "codec/LZSHDecoder.h"
 #include "codec/LZSHEncoder.h"
 
-TLZSHCompressor::TLZSHCompressor()
-    : encoder_(std::make_unique<LZSHEncoder>()), decoder_(std::make_unique<LZSHDecoder>()) {}
+TLZSHCompressor::TLZSHCompressor() = default;
 
 TLZSHCompressor::~TLZSHCompressor() = default;
 
@@ -20,6 +19,9 @@ LZSHStatus TLZSHCompressor::Run(int mode, LZSHWriter& sink, LZSHReader& source, 
 }
 
 LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
+    if (!encoder_) {
+        encoder_ = std::make_unique<LZSHEncoder>();
+    }
     const LZSHStatus status = encoder_->Encode(sink, source, job, SearchLimit, SearchThreads);
     bytesRead_ = encoder_->BytesRead();
     bytesWritten_ = encoder_->BytesWritten();
@@ -27,6 +29,9 @@ LZSHStatus TLZSHCompressor::Encode(LZSHWriter& sink, LZSHReader& source, const L
 }
 
 LZSHStatus TLZSHCompressor::Decode(LZSHWriter& sink, LZSHReader& source, const LZSHJob& job) {
+    if (!decoder_) {
+        decoder_ = std::make_unique<LZSHDecoder>();
+    }
     const LZSHStatus status = decoder_->Decode(sink, source, job);
     bytesRead_ = decoder_->BytesRead();
     bytesWritten_ = decoder_->BytesWritten();

@@ -57,7 +57,9 @@ public:
 private:
     int64_t bytesRead_ = 0;
     int64_t bytesWritten_ = 0;
-    // Kept between runs, with their large buffers.
+    // Made by the first run that needs one (an encoder's search structures
+    // cost milliseconds to set up, and a restore or a reusing backup may
+    // never pack), then kept between runs with their large buffers.
     std::unique_ptr<LZSHEncoder> encoder_;
     std::unique_ptr<LZSHDecoder> decoder_;
 };
