@@ -44,14 +44,25 @@ std::string Scientific(const std::string& significant, int exponent) {
     return out + "E" + std::to_string(exponent);
 }
 
+// The decimal expansion of x >= 0 as far as FormatFixed looks: its integer
+// digits, its first three decimals and whether any digit is nonzero. glibc
+// rounds a double's exact expansion at the precision asked; rounding at the
+// 24th decimal could change those digits only through a carry over twenty
+// nines, that is for a double less than 1e-23 below a multiple of 0.001, and
+// none lies that close (the gap is a nonzero multiple of the double's unit in
+// the last place divided by 125, above 1e-21). The full expansion, printed per
+// file of a report, cost a visible share of a backup.
+std::string DecimalExpansion(double x) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, "%.24f", x);
+    return buffer;
+}
+
 }  // namespace
 
 std::string FormatFixed(double x) {
     bool negative = x < 0;
-    // glibc prints the exact decimal expansion of a double.
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.400f", negative ? -x : x);
-    std::string text(buffer);
+    std::string text = DecimalExpansion(negative ? -x : x);
     std::size_t point = text.find('.');
     std::string digits = text.substr(0, point) + text.substr(point + 1);
     int pointPos = static_cast<int>(point);
