@@ -147,7 +147,8 @@ bool TCliFeedback::ConfirmInputWarning(const std::string& text) {
 
 void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {
     doneBytes_ += currentBytes_;
-    currentBytes_ = FileSize(path);
+    // Only the progress line needs the size: without a terminal, no stat per file.
+    currentBytes_ = terminal_ ? FileSize(path) : 0;
     ++files_;
     if (!nameEachFile_) return;
     ClearProgressLine();
