@@ -12,13 +12,22 @@ constexpr std::size_t kEntryBytes = 1024;
 // once it has run out, waits for this much, and a full queue is let half
 // empty before the second thread goes on.
 constexpr std::size_t kBatchBytes = 1 << 20;
+// Content buffers go back to the second thread once written, so pieces are
+// not allocated on one thread and freed on the other (which makes the two
+// contend for the allocator's lock and page in fresh memory all the time).
+// This many are kept, at most a piece's size each.
+constexpr std::size_t kSpareBuffers = 16;
 
 }  // namespace
 
 // Gathers a record's content into pieces for the queue, on the second thread.
 class TDecodeAheadFeed::TQueueSink : public TContentSink {
 public:
-    TQueueSink(TDecodeAheadFeed& feed, int64_t size) : feed_(feed), left_(std::max<int64_t>(size, 0)) { Reserve(); }
+    TQueueSink(TDecodeAheadFeed& feed, int64_t size, std::vector<char> buffer)
+        : feed_(feed), left_(std::max<int64_t>(size, 0)) {
+        piece_.Bytes = std::move(buffer);
+        Reserve();
+    }
 
     bool Write(std::span<const char> bytes) override {
         while (!bytes.empty()) {
@@ -27,7 +36,9 @@ public:
             bytes = bytes.subspan(count);
             if (piece_.Bytes.size() < kPieceBytes) continue;
             left_ -= static_cast<int64_t>(kPieceBytes);
-            if (!feed_.Put(std::exchange(piece_, TPiece()))) return false;
+            std::vector<char> spare;
+            if (!feed_.Put(std::exchange(piece_, TPiece()), &spare)) return false;
+            piece_.Bytes = std::move(spare);
             Reserve();
         }
         return true;
@@ -75,10 +86,11 @@ void TDecodeAheadFeed::Work() {
         source_.Next(piece.Item);
         const FeedStatus status = piece.Item.Status;
         const int64_t size = piece.Item.Record.Size;
-        if (!Put(std::move(piece))) return;
+        std::vector<char> spare;
+        if (!Put(std::move(piece), &spare)) return;
         if (status == FeedStatus::Lost) continue;
         if (status != FeedStatus::File) return;
-        TQueueSink sink(*this, size);
+        TQueueSink sink(*this, size, std::move(spare));
         ContentResult result = source_.Content(sink);
         if (!sink.Finish(result, result == ContentResult::Damaged ? source_.Damage() : std::string())) return;
         if (result != ContentResult::Ok && result != ContentResult::CorruptStream) return;
@@ -93,18 +105,25 @@ void TDecodeAheadFeed::Finish() {
 
 std::size_t TDecodeAheadFeed::Weight(const TPiece& piece) { return piece.Bytes.size() + kEntryBytes; }
 
-bool TDecodeAheadFeed::Put(TPiece piece) {
+bool TDecodeAheadFeed::Put(TPiece piece, std::vector<char>* spare) {
     std::unique_lock lock(mutex_);
     if (queued_ >= kWindowBytes) room_.wait(lock, [this] { return stopping_ || queued_ <= kWindowBytes / 2; });
     if (stopping_) return false;
     queued_ += Weight(piece);
     queue_.push_back(std::move(piece));
+    if (spare && !spare_.empty()) {
+        *spare = std::move(spare_.back());
+        spare_.pop_back();
+        spare->clear();
+    }
     if (queued_ >= kBatchBytes) ready_.notify_one();
     return true;
 }
 
 TDecodeAheadFeed::TPiece TDecodeAheadFeed::Take() {
     std::unique_lock lock(mutex_);
+    if (spent_.capacity() > 0 && spare_.size() < kSpareBuffers) spare_.push_back(std::move(spent_));
+    spent_ = {};
     if (queue_.empty()) ready_.wait(lock, [this] { return queued_ >= kBatchBytes || (finished_ && !queue_.empty()); });
     TPiece piece = std::move(queue_.front());
     queue_.pop_front();
@@ -127,6 +146,7 @@ ContentResult TDecodeAheadFeed::Content(TContentSink& sink) {
         if (!piece.Bytes.empty()) {
             if (!sink.Write(piece.Bytes)) return ContentResult::WriteFailed;
             done += static_cast<int64_t>(piece.Bytes.size());
+            spent_ = std::move(piece.Bytes);
             if (sink.Cancelled(done, size_)) return ContentResult::Cancelled;
         }
         if (piece.IsLast) {

@@ -55,8 +55,10 @@ private:
     void Work();
     // Lets the caller take the last pieces, however few.
     void Finish();
-    // Waits for room; false once the feed is stopping.
-    bool Put(TPiece piece);
+    // Waits for room; false once the feed is stopping. `spare`, when given,
+    // receives an empty used buffer for the next content, if one is kept.
+    bool Put(TPiece piece, std::vector<char>* spare = nullptr);
+    // Also gives the last content buffer back.
     TPiece Take();
     static std::size_t Weight(const TPiece& piece);
 
@@ -68,6 +70,8 @@ private:
     std::condition_variable ready_;  // pieces enough to be worth waking for
     std::condition_variable room_;   // the queue is half empty, or the feed stops
     std::deque<TPiece> queue_;
+    std::vector<std::vector<char>> spare_;  // content buffers written and given back
+    std::vector<char> spent_;               // the caller's: the last piece's bytes, written
     std::size_t queued_ = 0;              // Weight of the queue
     bool finished_ = false;               // the second thread has put its last piece
     std::atomic<bool> stopping_ = false;  // also read by the second thread's cancel checks
