@@ -11,6 +11,7 @@
 #include "archive/PreviousArchive.h"
 #include "codec/LZSHCompressor.h"
 #include "platform/PendingFile.h"
+#include "platform/Processors.h"
 #include "platform/Rename.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
@@ -468,7 +469,7 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const s
     // Verifying writes nothing, so there is nothing to decode ahead of.
     std::unique_ptr<TRecordFeed> feed;
     if (target && DecodeAhead)
-        feed = std::make_unique<TDecodeAheadFeed>(reader, RestoreMasks);
+        feed = std::make_unique<TDecodeAheadFeed>(reader, RestoreMasks, Cores > 0 ? Cores : UsableProcessors());
     else
         feed = std::make_unique<TArchiveFeed>(reader, RestoreMasks);
     feedback_.ShowGaugePanel(true);

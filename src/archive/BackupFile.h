@@ -103,9 +103,9 @@ public:
     // Masks (';' or ',' between them) that a record's leaf name must match to
     // be restored or verified; the others are passed over. Empty: every record.
     std::string RestoreMasks;
-    // Restore expands the next record on a second thread while the current
-    // file is written; off, it reads everything on the caller's thread. The
-    // files, events, texts and checks are the same either way.
+    // Restore reads and expands the records ahead on other threads while
+    // the current file is written; off, it reads everything on the caller's
+    // thread. The files, events, texts and checks are the same either way.
     bool DecodeAhead = true;
 
     // An earlier archive of the same source (Shift-JIS path, empty for none).
@@ -113,9 +113,10 @@ public:
     // changed, which writes the same archive as packing them again; an
     // archive that cannot be read offers no records and fails nothing.
     std::string PreviousArchive;
-    // Cores that pack files at once in a compressed backup: 0 for those this
-    // process may use. The archive does not depend on it.
-    int PackingCores = 0;
+    // Cores that pack files at once in a compressed backup, or expand them
+    // in a restore with DecodeAhead: 0 for those this process may use. The
+    // archive and the restored files do not depend on it.
+    int Cores = 0;
 
     // A file that cannot be opened is tried RetryAttempts times (at least
     // once), RetryPause apart, before the caller is asked whether to try again.

@@ -25,7 +25,7 @@ void TBackupFile::StartPacking() {
     previous_.reset();
     queuedBound_ = 0;
     if (compressType_ == 0) return;
-    const int cores = PackingCores > 0 ? PackingCores : UsableProcessors();
+    const int cores = Cores > 0 ? Cores : UsableProcessors();
     pipeline_ = std::make_unique<TPackingPipeline>(cores - 1);
     auto previous = PreviousArchive.empty() ? std::nullopt : NativePath(PreviousArchive);
     if (!previous) return;

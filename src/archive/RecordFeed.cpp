@@ -96,12 +96,27 @@ ContentResult TArchiveFeed::StoredContent(TContentSink& sink) {
 
 ContentResult TArchiveFeed::PackedContent(TContentSink& sink) {
     TRecordDataReader input(reader_);
+    return ExpandRecord(decoder_, input, record_, sink);
+}
+
+bool TArchiveFeed::TakeData(std::vector<char>& data) {
+    data.clear();
+    data.reserve(static_cast<std::size_t>(std::max(record_.DataLength, 0)));
+    for (;;) {
+        std::span<const char> block;
+        if (!reader_.NextDataBlock(block)) return false;
+        if (block.empty()) return true;
+        data.insert(data.end(), block.begin(), block.end());
+    }
+}
+
+ContentResult ExpandRecord(LZSHDecoder& decoder, LZSHReader& data, const TArchiveRecord& record, TContentSink& sink) {
     TSinkWriter output(sink);
     LZSHJob job;
-    job.inputLength = record_.DataLength;
-    job.outputSize = record_.Size;
-    job.progress = [&](int64_t consumed) { return sink.Cancelled(consumed, record_.DataLength); };
-    switch (decoder_.Decode(output, input, job)) {
+    job.inputLength = record.DataLength;
+    job.outputSize = record.Size;
+    job.progress = [&](int64_t consumed) { return sink.Cancelled(consumed, record.DataLength); };
+    switch (decoder.Decode(output, data, job)) {
         case LZSHStatus::Ok:
             return ContentResult::Ok;
         case LZSHStatus::Cancelled:

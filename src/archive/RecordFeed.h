@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "archive/ArchiveNames.h"
 #include "archive/ArchiveStream.h"
@@ -70,6 +71,13 @@ public:
     ContentResult Content(TContentSink& sink) override;
     const std::string& Damage() const override { return reader_.Damage(); }
 
+    // The last File's data whole, in place of Content, to be expanded
+    // elsewhere (ExpandRecord); false when a read fails inside it (Damage
+    // says why), `data` holding what there was. Then SkipRest passes over
+    // the rest, as Content does after a stream that ends early.
+    bool TakeData(std::vector<char>& data);
+    bool SkipRest() { return reader_.SkipData(); }
+
 private:
     ContentResult StoredContent(TContentSink& sink);
     ContentResult PackedContent(TContentSink& sink);
@@ -79,3 +87,8 @@ private:
     TArchiveRecord record_;  // of the last File
     LZSHDecoder decoder_;
 };
+
+// Expands a record's packed data from `data` into `sink`: Damaged when
+// `data` fails to read (the archive ends inside the record), CorruptStream
+// when the stream does not expand to the record's size.
+ContentResult ExpandRecord(LZSHDecoder& decoder, LZSHReader& data, const TArchiveRecord& record, TContentSink& sink);

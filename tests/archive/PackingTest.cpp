@@ -51,7 +51,7 @@ protected:
     // The archive's bytes and the report of a run; the archive is removed again.
     std::pair<std::string, std::string> Run(int type, int cores, const fs::path& previous = {}) {
         feedback_ = TFakeRunFeedback();
-        file_.PackingCores = cores;
+        file_.Cores = cores;
         file_.PreviousArchive = previous.empty() ? "" : Sjis(previous);
         EXPECT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type)) << Utf8(feedback_.Report);
         std::string bytes = ReadFile(archive_);
@@ -60,7 +60,7 @@ protected:
     }
 
     void WritePrevious(int type) {
-        file_.PackingCores = 0;
+        file_.Cores = 0;
         file_.PreviousArchive.clear();
         ASSERT_TRUE(file_.Backup(Sjis(previous_), Sjis(source_), "*.*", "", type));
     }
@@ -149,7 +149,7 @@ TEST_F(Packing, AMatchingRecordIsCopiedNotPackedAgain) {
     std::vector<std::string> freshData;
     Records(archive_, &freshData);
     fs::remove(archive_);
-    file_.PackingCores = 2;
+    file_.Cores = 2;
     file_.PreviousArchive = Sjis(previous_);
     ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1));
     std::vector<std::string> newData;
@@ -169,7 +169,7 @@ TEST_F(Packing, CancelAtAnyPointStopsTheWorkersAndLeavesNoArchive) {
         SCOPED_TRACE(poll);
         feedback_ = TFakeRunFeedback();
         feedback_.CancelAtPoll = poll;
-        file_.PackingCores = 3;
+        file_.Cores = 3;
         EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 3));
         EXPECT_TRUE(fs::is_empty(archive_.parent_path()));
         EXPECT_TRUE(file_.FailureReason().empty());
@@ -214,7 +214,7 @@ TEST_F(Packing, FailuresAndPassedOverEntriesKeepTheirPlaceInTheReport) {
         for (int cores : {1, 3}) {
             SCOPED_TRACE(cores);
             feedback_ = TFakeRunFeedback();
-            file_.PackingCores = cores;
+            file_.Cores = cores;
             EXPECT_EQ(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 3), stored);
             EXPECT_EQ(ReportedNames(feedback_.Report), ReportedNames(expected));
             EXPECT_EQ(feedback_.Failures, storedFailures);

@@ -413,9 +413,9 @@ TEST_P(RestoreFault, FullDiskNeverReplacesTheOldFile) {
     }
 }
 
-// Decoding ahead on a second thread changes nothing a user or a caller can
-// see: the same files, times, events, gauge colours, report and failures as
-// on one thread, whole, damaged, cut short or cancelled.
+// Decoding ahead on other threads, however many, changes nothing a user or a
+// caller can see: the same files, times, events, gauge colours, report and
+// failures as on one thread, whole, damaged, cut short or cancelled.
 TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
     // More than the queue between the threads holds at once.
     const std::string large = PackedRecord("p/large.txt", std::string(5 << 20, 'z'));
@@ -423,6 +423,9 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
         PackedRecord("p/small.txt", Text(5000, 3)) + PackedRecord("p/same.bin", std::string(256 << 10, 'z'));
     std::string broken = PackedRecord("broken.txt", Text(70000, 4));
     std::fill(broken.begin() + kRecordOverhead + 10, broken.end(), '\xFF');
+    // Small packed records, expanded side by side.
+    std::string many;
+    for (int k = 0; k < 40; ++k) many += PackedRecord("m/" + std::to_string(k) + ".txt", Text(3000 + 100 * k, k));
     const std::string stored = StoredRecord("s\\a.txt", "a", kRecordedTime) + StoredRecord("s\\empty.txt", "") +
                                StoredRecord(Sjis("表\\ソ.txt"), Text(700000, 5), kRecordedTime);
     struct Case {
@@ -439,6 +442,9 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
         {"damaged records", stored + broken + WithMethod(StoredRecord("unknown.txt", "x"), 11, 7) + packed + '\0', "",
          "", ""},
         {"cut short", packed + stored.substr(0, stored.size() - 1000), "", "", ""},
+        {"many", many + stored + many.substr(0, many.size() / 2) + '\0', "", "", ""},
+        {"cut inside packed data", many + packed.substr(0, packed.size() - 100), "", "", ""},
+        {"cancel among many", many + stored + '\0', "", "20.txt", ""},
         {"bad name", stored + StoredRecord("..\\x.txt", "x") + packed + '\0', "", "", ""},
         {"cancel while large", large + packed + stored + '\0', "", "large.txt", ""},
         {"cancel while stored", stored + packed + '\0', "", Sjis("ソ.txt"), ""},
@@ -454,7 +460,7 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteArchive(c.archive);
-        auto restore = [&](bool ahead) {
+        auto restore = [&](bool ahead, int cores) {
             fs::remove_all(target_);
             if (c.inTheWay.empty()) {
                 WriteFile(target_ / "p" / "small.txt", "old");
@@ -465,6 +471,7 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
             Seen seen;
             feedback_ = TFakeRunFeedback();
             file_.DecodeAhead = ahead;
+            file_.Cores = cores;
             file_.RestoreMasks = c.masks;
             file_.OnProcessFileChange = [&](TBackupFile& sender) {
                 seen.events.push_back(sender.ProcessFile());
@@ -478,18 +485,83 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
             file_.OnProcessFileChange = nullptr;
             return seen;
         };
-        const Seen plain = restore(false);
-        const Seen ahead = restore(true);
-        EXPECT_EQ(ahead.ok, plain.ok);
-        EXPECT_EQ(ahead.reason, plain.reason);
-        EXPECT_EQ(ahead.events, plain.events);
-        EXPECT_EQ(ahead.feedback.Failures, plain.feedback.Failures);
-        EXPECT_EQ(ahead.feedback.Report, plain.feedback.Report);
-        EXPECT_EQ(ahead.feedback.Colors, plain.feedback.Colors);
-        EXPECT_EQ(ahead.feedback.Cancelled, plain.feedback.Cancelled);
-        EXPECT_FALSE(ahead.feedback.PanelVisible);
-        EXPECT_TRUE(ahead.tree == plain.tree);
+        const Seen plain = restore(false, 0);
+        for (const int cores : {1, 2, 4}) {
+            SCOPED_TRACE(cores);
+            const Seen ahead = restore(true, cores);
+            EXPECT_EQ(ahead.ok, plain.ok);
+            EXPECT_EQ(ahead.reason, plain.reason);
+            EXPECT_EQ(ahead.events, plain.events);
+            EXPECT_EQ(ahead.feedback.Failures, plain.feedback.Failures);
+            EXPECT_EQ(ahead.feedback.Report, plain.feedback.Report);
+            EXPECT_EQ(ahead.feedback.Colors, plain.feedback.Colors);
+            EXPECT_EQ(ahead.feedback.Cancelled, plain.feedback.Cancelled);
+            EXPECT_FALSE(ahead.feedback.PanelVisible);
+            EXPECT_TRUE(ahead.tree == plain.tree);
+        }
         EXPECT_FALSE(plain.events.empty());
+    }
+}
+
+// An archive that can no longer be read part way through a packed record's
+// data (a failing disk; a file cut short is caught at the record's head) ends
+// the restore at that record the same way whichever thread expands it, also
+// when the stream is corrupt before the failure.
+TEST_F(Restore, AReadFailureInsidePackedDataEndsTheRunAsOnOneThread) {
+    // A source whose reads fail from one byte on.
+    class TFailingSource : public TMemorySource {
+    public:
+        TFailingSource(std::span<const char> bytes, int64_t failAt) : TMemorySource(bytes), failAt_(failAt) {}
+        int64_t Read(char* buffer, std::size_t size) override {
+            if (position_ >= failAt_) return -1;
+            const int64_t count = TMemorySource::Read(buffer, std::min<std::size_t>(size, failAt_ - position_));
+            position_ += std::max<int64_t>(count, 0);
+            return count;
+        }
+        bool Seek(int64_t position) override {
+            position_ = position;
+            return TMemorySource::Seek(position);
+        }
+
+    private:
+        int64_t failAt_;
+        int64_t position_ = 0;
+    };
+    std::string many;
+    for (int k = 0; k < 10; ++k) many += PackedRecord("m/" + std::to_string(k) + ".txt", Text(3000, k));
+    const std::string last = PackedRecord("last.txt", Text(40000, 3));
+    std::string corrupt = last;
+    corrupt[kRecordOverhead + 8] = '\0';  // a code-length width of 0, right at the data's start
+    for (const std::string& tail : {last, corrupt}) {
+        const std::string archive = many + tail + '\0';
+        const int64_t failAt = static_cast<int64_t>(archive.size()) - 200;
+        struct Seen {
+            bool ok;
+            std::string reason;
+            TFakeRunFeedback feedback;
+            std::map<std::string, std::pair<std::string, uint64_t>> tree;
+        };
+        auto restore = [&](bool ahead, int cores) {
+            fs::remove_all(target_);
+            feedback_ = TFakeRunFeedback();
+            file_.DecodeAhead = ahead;
+            file_.Cores = cores;
+            TFailingSource source(archive, failAt);
+            const bool ok = file_.Restore(source, Sjis(target_));
+            return Seen{ok, file_.FailureReason(), feedback_, Snapshot(target_)};
+        };
+        const Seen plain = restore(false, 0);
+        EXPECT_FALSE(plain.ok);
+        EXPECT_EQ(plain.tree.size(), 11u) << "the folder and the files before are restored";
+        for (const int cores : {1, 2, 4}) {
+            SCOPED_TRACE(cores);
+            const Seen ahead = restore(true, cores);
+            EXPECT_EQ(ahead.ok, plain.ok);
+            EXPECT_EQ(ahead.reason, plain.reason);
+            EXPECT_EQ(ahead.feedback.Report, plain.feedback.Report);
+            EXPECT_EQ(ahead.feedback.Failures, plain.feedback.Failures);
+            EXPECT_TRUE(ahead.tree == plain.tree);
+        }
     }
 }
 
