@@ -117,8 +117,34 @@ const TPreviousRecord* TPreviousArchive::Find(const std::string& name, int32_t s
     return nullptr;
 }
 
+bool TPreviousArchive::Windowed(const TPreviousRecord& record) const {
+    return record.DataOffset >= windowStart_ &&
+           record.DataOffset + record.DataLength <= windowStart_ + static_cast<int64_t>(window_.size());
+}
+
+bool TPreviousArchive::MoveWindow(int64_t offset) {
+    window_.resize(kWindowBytes);
+    windowStart_ = offset;
+    std::size_t filled = 0;
+    if (source_->Seek(offset)) {
+        while (filled < window_.size()) {
+            const int64_t got = source_->Read(window_.data() + filled, window_.size() - filled);
+            if (got <= 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+    }
+    window_.resize(filled);
+    return filled > 0;
+}
+
 bool TPreviousArchive::ReadData(const TPreviousRecord& record, std::vector<char>& data) {
     data.resize(static_cast<std::size_t>(record.DataLength));
+    if (data.empty()) return true;
+    if (record.DataLength <= kWindowBytes / 2 &&
+        (Windowed(record) || (MoveWindow(record.DataOffset) && Windowed(record)))) {
+        std::memcpy(data.data(), window_.data() + (record.DataOffset - windowStart_), data.size());
+        return true;
+    }
     TRecordData reader(*source_, record);
     for (std::size_t done = 0; done < data.size();) {
         std::ptrdiff_t got = reader.Read(reinterpret_cast<uint8_t*>(data.data() + done), data.size() - done);

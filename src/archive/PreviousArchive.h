@@ -53,7 +53,17 @@ private:
         TPreviousRecord Record;
     };
 
+    // Files come in the order of the walk that wrote the archive, so the
+    // records they need mostly follow each other: data is read through a
+    // window of the archive, one read for many records.
+    static constexpr int32_t kWindowBytes = 256 << 10;
+    bool Windowed(const TPreviousRecord& record) const;
+    // Reads the window from `offset`; false when nothing could be read there.
+    bool MoveWindow(int64_t offset);
+
     std::unique_ptr<TByteSource> source_;
+    std::vector<char> window_;
+    int64_t windowStart_ = 0;
     std::unordered_map<std::string, Entry> records_;
     bool packedWith_[5] = {};  // by method: whether any record was packed with it
 };
