@@ -267,21 +267,20 @@ bool TBackupFile::RefuseName(const std::string& relative, const std::string& rea
 bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return false;
-    TFileTimes times;
+    TFileFacts facts;
     TFileHandle source;
-    if (!OpenWithRetries(folder, name, archiveName, source, times)) return false;
+    if (!OpenWithRetries(folder, name, archiveName, source, facts)) return false;
     if (!source.IsOpen()) return true;
-    auto size = source.Size();
-    if (!size) return FailFile(processFile_, SjisLiteral("ファイルの長さを読めませんでした。"));
-    if (*size > kFormatLimit)
+    const TFileTimes& times = facts.Times;
+    if (facts.Size > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
-    const int64_t recordBytes = kRecordOverhead + static_cast<int64_t>(archiveName.size()) + *size;
+    const int64_t recordBytes = kRecordOverhead + static_cast<int64_t>(archiveName.size()) + facts.Size;
     // The queued records' exact length is known only once they are packed.
     if (writer_->Position() + queuedBound_ + recordBytes + 1 > kFormatLimit && !WriteQueued(true)) return false;
     if (writer_->Position() + recordBytes + 1 > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
 
-    auto recorded = static_cast<int32_t>(*size);
+    auto recorded = static_cast<int32_t>(facts.Size);
     if (pipeline_ && recorded <= TPackingPipeline::kQueuedFileBytes) {
         if (!QueueFile(archiveName, recorded, times, source)) return false;
         queuedBound_ += recordBytes;
@@ -305,16 +304,11 @@ bool TBackupFile::FinishRecord() {
 }
 
 bool TBackupFile::OpenWithRetries(const TDirectoryHandle& folder, const std::string& name,
-                                  const std::string& archiveName, TFileHandle& file, TFileTimes& times) {
+                                  const std::string& archiveName, TFileHandle& file, TFileFacts& facts) {
     for (;;) {
         for (int attempt = 0; attempt < std::max(RetryAttempts, 1); ++attempt) {
-            file = folder.OpenFile(name);
-            auto read = file.IsOpen() ? file.Times() : std::nullopt;
-            if (read) {
-                times = *read;
-                return true;
-            }
-            file.Close();
+            file = folder.OpenFile(name, facts);
+            if (file.IsOpen()) return true;
             std::this_thread::sleep_for(RetryPause);
             if (PollCancel()) return false;
         }

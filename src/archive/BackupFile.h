@@ -147,7 +147,7 @@ private:
     bool StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name);
     // False when the run is to stop; true with `file` closed when it was passed over.
     bool OpenWithRetries(const TDirectoryHandle& folder, const std::string& name, const std::string& archiveName,
-                         TFileHandle& file, TFileTimes& times);
+                         TFileHandle& file, TFileFacts& facts);
     // A name the archive cannot hold: the run ends, or with SkipUnreadable the file is passed over.
     bool RefuseName(const std::string& relative, const std::string& reason);
     // Gives the complete archive its name, the next one offered where it is taken.

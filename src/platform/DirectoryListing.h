@@ -52,6 +52,10 @@ public:
     TDirectoryHandle OpenDirectory(const std::string& name) const;
     // As OpenForReading, for an entry of this directory.
     TFileHandle OpenFile(const std::string& name) const;
+    // The same, with the file's length and times from the one look that
+    // finds it is a regular file (a closed handle when that look fails): a
+    // backup opens every file of a tree and needs nothing more of it.
+    TFileHandle OpenFile(const std::string& name, TFileFacts& facts) const;
 
     bool IsOpen() const { return native_ >= 0; }
     // The entries except "." and "..", in list order; none when the directory cannot be read.

@@ -67,12 +67,18 @@ TDirectoryHandle TDirectoryHandle::OpenDirectory(const std::string& name) const 
 }
 
 TFileHandle TDirectoryHandle::OpenFile(const std::string& name) const {
+    TFileFacts unused;
+    return OpenFile(name, unused);
+}
+
+TFileHandle TDirectoryHandle::OpenFile(const std::string& name, TFileFacts& facts) const {
     if (!IsOpen()) return TFileHandle();
     // O_NONBLOCK lets a FIFO without a writer open at once, to be refused below.
     int descriptor = openat(native_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     TFileHandle file = TNativeFile::Adopt(descriptor);
-    struct stat st;
-    if (!file.IsOpen() || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return TFileHandle();
+    auto found = file.IsOpen() ? FactsOfRegularFile(descriptor) : std::nullopt;
+    if (!found) return TFileHandle();
+    facts = *found;
     return file;
 }
 

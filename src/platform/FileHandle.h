@@ -56,6 +56,12 @@ private:
     intptr_t native_ = kClosed;
 };
 
+// What one look at an open regular file tells.
+struct TFileFacts {
+    int64_t Size = 0;
+    TFileTimes Times;  // as TFileHandle::Times
+};
+
 // Opens an existing regular file for reading; never blocks on a FIFO.
 TFileHandle OpenForReading(const std::filesystem::path& path);
 

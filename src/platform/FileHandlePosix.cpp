@@ -11,15 +11,19 @@
 
 namespace {
 
-std::optional<TFileTimes> TimesOfDescriptor(int descriptor) {
-    struct statx st;
-    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &st) != 0) return std::nullopt;
+TFileTimes TimesOfStatx(const struct statx& st) {
     TFileTimes times;
     times.LastAccess = FileTimeFromUnix(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
     times.LastWrite = FileTimeFromUnix(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
     times.Creation =
         (st.stx_mask & STATX_BTIME) ? FileTimeFromUnix(st.stx_btime.tv_sec, st.stx_btime.tv_nsec) : times.LastWrite;
     return times;
+}
+
+std::optional<TFileTimes> TimesOfDescriptor(int descriptor) {
+    struct statx st;
+    if (statx(descriptor, "", AT_EMPTY_PATH, STATX_ATIME | STATX_MTIME | STATX_BTIME, &st) != 0) return std::nullopt;
+    return TimesOfStatx(st);
 }
 
 struct timespec TimespecOf(uint64_t ticks) {
@@ -109,4 +113,11 @@ TFileHandle OpenForReading(const std::filesystem::path& path) {
     struct stat st;
     if (!file.IsOpen() || fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode)) return TFileHandle();
     return file;
+}
+
+std::optional<TFileFacts> FactsOfRegularFile(int descriptor) {
+    struct statx st;
+    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    if (statx(descriptor, "", AT_EMPTY_PATH, kWanted, &st) != 0 || !S_ISREG(st.stx_mode)) return std::nullopt;
+    return TFileFacts{static_cast<int64_t>(st.stx_size), TimesOfStatx(st)};
 }

@@ -2,10 +2,16 @@
 // the system handed out (-1, a failed open, gives a closed handle).
 #pragma once
 
+#include <optional>
+
 #include "platform/FileHandle.h"
 
 // The lock of TFileHandle::TryLock on any descriptor the platform holds.
 LockResult TryLockDescriptor(int descriptor);
+
+// The length and times of an open descriptor, from one statx; none when
+// the look fails or the descriptor is not a regular file.
+std::optional<TFileFacts> FactsOfRegularFile(int descriptor);
 
 struct TNativeFile {
     static TFileHandle Adopt(int descriptor) { return TFileHandle(descriptor); }
