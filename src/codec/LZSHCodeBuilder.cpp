@@ -496,40 +496,56 @@ private:
     // left for the caller to sort.
     void SortNodeRange(int lo, int hi) {
         const uint32_t node = WeightOf(keys_[lo]);
-        const int firstEqual = FirstNotBelow(lo + 1, hi, KeyOf(node, 0));  // past the lighter entries
-        int lastEqual = FirstNotBelow(firstEqual, hi, KeyOf(node + 1, 0)) - 1;
-        const int lastLight = lastEqual;
+        // The reached stretches follow the node, the lightest first.
+        std::size_t next = 0;
+        int firstEqual = lo + 1;  // past the lighter entries
+        if (WeightOf(keys_[reached_[0].first]) < node) {
+            firstEqual = reached_[0].last + 1;
+            next = 1;
+        }
+        int lastEqual = firstEqual - 1;
+        if (next < reached_.size() && WeightOf(keys_[reached_[next].first]) == node) {
+            lastEqual = reached_[next].last;
+        }
         if (firstEqual == lo + 1) {
-            SortSorted(lo, lastLight, 1);
+            PermuteStretch(lo, lastEqual);
             return;
         }
         while (hi > lo) {
-            const bool lighterPivot = WeightOf(keys_[(lo + hi) / 2]) < node;
             int i;
             int j;
-            if (lighterPivot) {
+            if (WeightOf(keys_[(lo + hi) / 2]) < node) {
+                // The front entry and the lighter ones change places end for
+                // end. The left side holds lighter entries, the right side
+                // the rest of them, then the front entry with those of its
+                // weight.
                 ReverseRange(lo, firstEqual - 1, i, j);
-            } else if (lastEqual < firstEqual) {
+                PermuteStretch(lo, i - 1);
+                PermuteStretch(j + 1, firstEqual - 2);
+                PermuteStretch(firstEqual - 1, lastEqual);
+                return;
+            }
+            if (lastEqual < firstEqual) {
                 // The pivot is the front entry itself, and one lighter entry
                 // follows.
                 std::swap(keys_[lo], keys_[lo + 1]);
-                i = lo + 1;
-                j = lo;
-            } else {
-                // The front entry changes places with the last entry of
-                // weight v, and the scan up passes the lighter entries.
-                std::swap(keys_[lo], keys_[lastEqual]);
-                ReverseRange(firstEqual, lastEqual - 1, i, j);
-            }
-            SortSorted(j + 1, std::min(hi, lastLight), 1);
-            if (lighterPivot) {
-                if (i - 1 > lo) {
-                    PermuteEqualRange(lo, i - lo, 1);
-                }
                 return;
             }
+            // The front entry changes places with the last entry of weight
+            // v, the scan up passes the lighter entries, and the right side
+            // holds entries of weight v.
+            std::swap(keys_[lo], keys_[lastEqual]);
+            ReverseRange(firstEqual, lastEqual - 1, i, j);
+            PermuteStretch(j + 1, lastEqual);
             hi = i - 1;
             lastEqual = hi;
+        }
+    }
+
+    // The sort of the sorted keys[first..last], all of one weight.
+    void PermuteStretch(int first, int last) {
+        if (last > first) {
+            PermuteEqualRange(first, last - first + 1, 1);
         }
     }
 
