@@ -21,10 +21,10 @@ public:
         : source_(source), job_(job), staging_(LZSHSized(staging, LZSHChunkSize)) {}
 
     void Refill() {
-        if (filled_ > 56) {
-            return;
-        }
-        if (end_ - next_ >= 8) {
+        // Without a test whether bits are short (it mispredicts often): the
+        // bits above filled_ are always the next ones of the data, or zeros.
+        // Only the byte-wise path below can fill all 64.
+        if (end_ - next_ >= 8 && filled_ < 64) {
             uint64_t word;
             std::memcpy(&word, next_, sizeof word);
             bits_ |= word << filled_;
@@ -239,6 +239,10 @@ LZSHStatus DecoderRun::Copy(uint32_t distance, uint32_t length) {
     const uint8_t* from = to - distance;
     if (distance == 1) {
         std::memset(to, *from, count);
+    } else if (distance >= 16) {
+        for (uint32_t k = 0; k < count; k += 16) {
+            std::memcpy(to + k, from + k, 16);
+        }
     } else if (distance >= 8) {
         for (uint32_t k = 0; k < count; k += 8) {
             std::memcpy(to + k, from + k, 8);
