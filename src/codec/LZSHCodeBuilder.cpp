@@ -186,31 +186,33 @@ public:
         }
         if (hi > lo) {
             // A stretch heavier than the node ends up on the right side of
-            // the first partition, sorted input again: it is merely one
-            // re-sort further behind, unless it is the split one.
-            const int split = splitFirst >= 0 && splitFirst <= hi ? splitFirst : -1;
+            // the first partition, sorted input again: unless it is the
+            // split one, it merely falls one more re-sort behind. Only the
+            // lighter stretches (no more than two) are taken out and put
+            // back.
             reached_.clear();
-            while (!ahead_.empty() && ahead_.back().first <= hi) {
+            while (!ahead_.empty() && ahead_.back().first <= hi && WeightOf(keys_[ahead_.back().first]) <= node) {
                 reached_.push_back(ahead_.back());
                 ahead_.pop_back();
-                if (!LeftBehind(reached_.back(), node, split)) {
-                    CatchUp(reached_.back().first, reached_.back().last);
-                }
+                CatchUp(reached_.back().first, reached_.back().last);
             }
-            if (split >= 0) {
+            const bool split = splitFirst >= 0 && splitFirst <= hi;
+            if (split) {
                 // The node takes part in sorting the first half of a split
                 // stretch: the splits so far are done literally.
+                CatchUp(splitFirst, splitLast);
                 for (const int rangeEnd : splitEnds_) {
                     const int to = std::min(rangeEnd, splitLast);
                     std::reverse(&keys_[splitFirst], &keys_[to] + 1);
                     const int j = splitFirst + (to - splitFirst) / 2;
                     PermuteEqualRange(j + 1, to - j, 1);
                 }
+                sortedAt_[splitLast] = resorts_ + 1;
             }
-            PutBackReached(lo, node, split);
+            PutBackReached(lo, node);
             SortNodeRange(lo, hi);
-            if (split >= 0 && hi > split) {
-                PermuteEqualRange(split, hi - split + 1, 1);
+            if (split && hi > splitFirst) {
+                PermuteEqualRange(splitFirst, hi - splitFirst + 1, 1);
             }
         }
         ++resorts_;
@@ -223,14 +225,10 @@ public:
         CatchUp(next.first, next.last);
     }
 
-    bool LeftBehind(const Stretch& stretch, uint32_t node, int split) const {
-        return WeightOf(keys_[stretch.first]) > node && stretch.first != split;
-    }
-
     // Where the sort puts the reached stretches and the node: the node joins
     // the stretch of its weight or makes one of its own, in order of weight.
-    // They will be up to date, but for those left behind.
-    void PutBackReached(int lo, uint32_t node, int split) {
+    // They will be up to date.
+    void PutBackReached(int lo, uint32_t node) {
         int next = lo + static_cast<int>(reached_.size()) + 1;  // past the end, counting the node
         for (const Stretch& stretch : reached_) {
             next += stretch.last - stretch.first;
@@ -249,10 +247,8 @@ public:
                     --next;
                 }
             }
-            if (!LeftBehind(*stretch, node, split)) {
-                sortedAt_[next - 1] = resorts_ + 1;
-            }
             ahead_.push_back({next - length, next - 1});
+            sortedAt_[next - 1] = resorts_ + 1;
             next -= length;
         }
         if (!placed) {
@@ -499,7 +495,7 @@ private:
         // The reached stretches follow the node, the lightest first.
         std::size_t next = 0;
         int firstEqual = lo + 1;  // past the lighter entries
-        if (WeightOf(keys_[reached_[0].first]) < node) {
+        if (!reached_.empty() && WeightOf(keys_[reached_[0].first]) < node) {
             firstEqual = reached_[0].last + 1;
             next = 1;
         }
