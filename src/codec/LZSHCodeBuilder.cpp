@@ -591,7 +591,7 @@ private:
     // The stretches of equal weights past the front between re-sorts, the
     // last one first; the node is not in one until it is sorted.
     std::vector<Stretch> ahead_;
-    std::vector<Stretch> reached_;  // the stretches a re-sort sorts, the first one first
+    std::vector<Stretch> reached_;  // those a re-sort takes out (no heavier than the node), the first one first
     std::vector<int> splitEnds_;
 };
 
