@@ -171,6 +171,8 @@ public:
 private:
     static constexpr std::size_t HistoryBytes = 32768;  // zeros before the first byte, then recent output
     static constexpr std::size_t FlushAt = 131072;
+    // Past FlushAt: a group of eight longest matches, and the up to 15 bytes
+    // a copy in 16-byte steps writes beyond its end.
     static constexpr std::size_t SlackBytes = 8 * 258 + 16;
 
     template <std::size_t Symbols>
