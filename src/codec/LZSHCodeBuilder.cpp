@@ -46,8 +46,11 @@ constexpr uint32_t WeightOf(uint32_t key) { return key >> 16; }
 //   powers of its permutation) when the node, the pairing or a later
 //   partition reaches it. Only the part of the range where the node takes
 //   part is sorted each time (after the splits of the one stretch that
-//   reaches into it are done literally), by a permutation looked up by the
-//   node's rank and the stretches' lengths there.
+//   reaches into it are done literally), and there the node weighs at most
+//   one more than the lightest entries: the partitions are reversals whose
+//   bounds follow from the lengths of the two lightest stretches (see
+//   Pairing::SortNodeRange), and heavier stretches there again only fall
+//   one re-sort behind.
 
 // For each length m, where the quicksort takes the entries of a range of m
 // equal weights: position t of the result holds the entry from position
@@ -69,58 +72,6 @@ const EqualRangeOrders& EqualOrders() {
 struct Stretch {
     int first;
     int last;
-};
-
-// Orders of ranges found by the literal sort, by the shape of the range
-// (see Pairing::ShapeOfRange). The same shapes recur from block to block, so
-// they are kept per thread, up to Slots / 2 of them.
-class KnownOrders {
-public:
-    using Shape = std::array<uint64_t, 2>;
-
-    // The order kept for `shape`, or nullptr.
-    const int16_t* Find(const Shape& shape) const {
-        for (std::size_t slot = SlotOf(shape);; slot = (slot + 1) % Slots) {
-            const Entry& entry = entries_[slot];
-            if (entry.length == 0) {
-                return nullptr;
-            }
-            if (entry.shape[0] == shape[0] && entry.shape[1] == shape[1]) {
-                return &orders_[entry.offset];
-            }
-        }
-    }
-
-    void Keep(const Shape& shape, const int16_t* order, int length) {
-        if (count_ == Slots / 2) {
-            std::fill(entries_.begin(), entries_.end(), Entry{});
-            orders_.clear();
-            count_ = 0;
-        }
-        std::size_t slot = SlotOf(shape);
-        while (entries_[slot].length != 0) {
-            slot = (slot + 1) % Slots;
-        }
-        entries_[slot] = {shape, orders_.size(), length};
-        orders_.insert(orders_.end(), order, order + length);
-        ++count_;
-    }
-
-private:
-    static constexpr std::size_t Slots = std::size_t{1} << 15;
-
-    static std::size_t SlotOf(const Shape& shape) {
-        return static_cast<std::size_t>((shape[0] * 0x9E3779B97F4A7C15u ^ shape[1] * 0xC2B2AE3D27D4EB4Fu) >> 49);
-    }
-
-    struct Entry {
-        Shape shape{};
-        std::size_t offset = 0;
-        int length = 0;  // 0: a free slot
-    };
-    std::vector<Entry> entries_ = std::vector<Entry>(Slots);
-    std::vector<int16_t> orders_;
-    std::size_t count_ = 0;
 };
 
 class Pairing {
@@ -234,24 +185,35 @@ public:
             hi = splitFirst + length / 2 - 1;
         }
         if (hi > lo) {
+            // A stretch heavier than the node ends up on the right side of
+            // the first partition, sorted input again: unless it is the
+            // split one, it merely falls one more re-sort behind. Only the
+            // lighter stretches (no more than two) are taken out and put
+            // back.
             reached_.clear();
-            while (!ahead_.empty() && ahead_.back().first <= hi) {
+            while (!ahead_.empty() && ahead_.back().first <= hi && WeightOf(keys_[ahead_.back().first]) <= node) {
                 reached_.push_back(ahead_.back());
                 ahead_.pop_back();
                 CatchUp(reached_.back().first, reached_.back().last);
             }
-            if (splitFirst >= 0 && splitFirst <= hi) {
+            const bool split = splitFirst >= 0 && splitFirst <= hi;
+            if (split) {
                 // The node takes part in sorting the first half of a split
                 // stretch: the splits so far are done literally.
+                CatchUp(splitFirst, splitLast);
                 for (const int rangeEnd : splitEnds_) {
                     const int to = std::min(rangeEnd, splitLast);
                     std::reverse(&keys_[splitFirst], &keys_[to] + 1);
                     const int j = splitFirst + (to - splitFirst) / 2;
                     PermuteEqualRange(j + 1, to - j, 1);
                 }
+                sortedAt_[splitLast] = resorts_ + 1;
             }
             PutBackReached(lo, node);
-            SortRange(lo, hi);
+            SortNodeRange(lo, hi);
+            if (split && hi > splitFirst) {
+                PermuteEqualRange(splitFirst, hi - splitFirst + 1, 1);
+            }
         }
         ++resorts_;
         CatchUpFront(lo);
@@ -518,77 +480,78 @@ private:
         sortedAt_[last] = resorts_;
     }
 
-    // Where the node meets only a few stretches, the order the sort leaves
-    // follows from the node's rank among their weights, their lengths and
-    // the length of the heavier rest of the range (which the scans pass).
-    // Those orders recur from re-sort to re-sort and block to block, so they
-    // are kept (see KnownOrders).
-    static constexpr int ShapeStretches = 12;
-
-    // The shape of keys[lo..end] (the node at lo, then the reached
-    // stretches, the last one perhaps reaching past end) into rangeShape_;
-    // false when there are too many stretches for one.
-    bool ShapeOfRange(int lo, int end) {
-        const int count = static_cast<int>(reached_.size());
-        if (count > ShapeStretches || n_ > 512) {
-            return false;  // 9 bits do for lengths below 512
-        }
+    // The sort of keys[lo..hi] once no partition pivot weighs more than the
+    // node: keys[lo] is the node, of weight v, and the rest is sorted and up
+    // to date. The rest weighs at least v - 1, the weight the pairing took,
+    // so a pivot weighs v - 1 or v. Past the first swap the scans stop at
+    // once on every entry until they cross, so the swaps are a reversal.
+    // With a pivot of v - 1 both sides are then sorted input; with a pivot
+    // of v the right side is, and the left side has the form of the range
+    // again, shorter, with an entry of weight v in front. Heavier entries
+    // all go to the right side of the first partition; their stretches are
+    // left for the caller to sort.
+    void SortNodeRange(int lo, int hi) {
         const uint32_t node = WeightOf(keys_[lo]);
-        uint64_t rank = 0;
-        rangeShape_ = {static_cast<uint64_t>(count) << 5, 0};
-        for (int t = 0; t < count; ++t) {
-            const uint32_t weight = WeightOf(keys_[reached_[t].first]);
-            rank += (weight < node ? 2 : 0) + (weight == node ? 1 : 0);
-            // 9 bits a length: five in the first word, seven in the second.
-            const uint64_t length = static_cast<uint64_t>(std::min(reached_[t].last, end) - reached_[t].first + 1);
-            if (t < 5) {
-                rangeShape_[0] |= length << (9 + 9 * t);
-            } else {
-                rangeShape_[1] |= length << (9 * (t - 5));
-            }
+        // The reached stretches follow the node, the lightest first.
+        std::size_t next = 0;
+        int firstEqual = lo + 1;  // past the lighter entries
+        if (!reached_.empty() && WeightOf(keys_[reached_[0].first]) < node) {
+            firstEqual = reached_[0].last + 1;
+            next = 1;
         }
-        rangeShape_[0] |= rank;
-        return true;
+        int lastEqual = firstEqual - 1;
+        if (next < reached_.size() && WeightOf(keys_[reached_[next].first]) == node) {
+            lastEqual = reached_[next].last;
+        }
+        if (firstEqual == lo + 1) {
+            PermuteStretch(lo, lastEqual);
+            return;
+        }
+        while (hi > lo) {
+            int i;
+            int j;
+            if (WeightOf(keys_[(lo + hi) / 2]) < node) {
+                // The front entry and the lighter ones change places end for
+                // end. The left side holds lighter entries, the right side
+                // the rest of them, then the front entry with those of its
+                // weight.
+                ReverseRange(lo, firstEqual - 1, i, j);
+                PermuteStretch(lo, i - 1);
+                PermuteStretch(j + 1, firstEqual - 2);
+                PermuteStretch(firstEqual - 1, lastEqual);
+                return;
+            }
+            if (lastEqual < firstEqual) {
+                // The pivot is the front entry itself, and one lighter entry
+                // follows.
+                std::swap(keys_[lo], keys_[lo + 1]);
+                return;
+            }
+            // The front entry changes places with the last entry of weight
+            // v, the scan up passes the lighter entries, and the right side
+            // holds entries of weight v.
+            std::swap(keys_[lo], keys_[lastEqual]);
+            ReverseRange(firstEqual, lastEqual - 1, i, j);
+            PermuteStretch(j + 1, lastEqual);
+            hi = i - 1;
+            lastEqual = hi;
+        }
     }
 
-    // Sorts keys[lo..end], where keys[lo] is the node and the rest is sorted
-    // and up to date.
-    void SortRange(int lo, int end) {
-        thread_local KnownOrders known;
-        const int length = end - lo + 1;
-        uint32_t* range = &keys_[lo];
-        const bool shaped = ShapeOfRange(lo, end);
-        if (const int16_t* order = shaped ? known.Find(rangeShape_) : nullptr) {
-            uint32_t* const before = scratch_.data();
-            std::copy(range, range + length, before);
-            // Four at a time: this loop is most of a re-sort's work.
-            int t = 0;
-            for (; t + 4 <= length; t += 4) {
-                range[t] = before[order[t]];
-                range[t + 1] = before[order[t + 1]];
-                range[t + 2] = before[order[t + 2]];
-                range[t + 3] = before[order[t + 3]];
-            }
-            for (; t < length; ++t) {
-                range[t] = before[order[t]];
-            }
-            return;
+    // The sort of the sorted keys[first..last], all of one weight.
+    void PermuteStretch(int first, int last) {
+        if (last > first) {
+            PermuteEqualRange(first, last - first + 1, 1);
         }
-        if (!shaped) {
-            Sort(lo, end, lo);
-            return;
-        }
-        // Sorted with positions in place of entries, the keys name the order.
-        before_.assign(range, range + length);
-        for (int t = 0; t < length; ++t) {
-            range[t] = KeyOf(WeightOf(range[t]), t);
-        }
-        Sort(lo, end, lo);
-        for (int t = 0; t < length; ++t) {
-            order_[t] = static_cast<int16_t>(range[t] & 0xFFFF);
-            range[t] = before_[order_[t]];
-        }
-        known.Keep(rangeShape_, order_.data(), length);
+    }
+
+    // The swaps of a partition whose scans stop on every entry of
+    // keys[from..to]: i and j are where the scans cross.
+    void ReverseRange(int from, int to, int& i, int& j) {
+        std::reverse(&keys_[0] + from, &keys_[0] + to + 1);
+        const int half = (to - from + 1) / 2;
+        i = from + half;
+        j = to - half;
     }
 
     // Applies the equal-range order of `length` `times` times to keys[start..].
@@ -625,14 +588,11 @@ private:
     std::vector<char> visited_;
     std::vector<uint32_t> sortedAt_;
     uint32_t resorts_ = 0;
-    KnownOrders::Shape rangeShape_{};
     // The stretches of equal weights past the front between re-sorts, the
     // last one first; the node is not in one until it is sorted.
     std::vector<Stretch> ahead_;
-    std::vector<Stretch> reached_;  // the stretches a re-sort sorts, the first one first
+    std::vector<Stretch> reached_;  // those a re-sort takes out (no heavier than the node), the first one first
     std::vector<int> splitEnds_;
-    std::vector<uint32_t> before_;
-    std::vector<int16_t> order_ = std::vector<int16_t>(n_);
 };
 
 EqualRangeOrders::EqualRangeOrders() : orders_(513) {

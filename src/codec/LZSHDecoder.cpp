@@ -21,10 +21,10 @@ public:
         : source_(source), job_(job), staging_(LZSHSized(staging, LZSHChunkSize)) {}
 
     void Refill() {
-        if (filled_ > 56) {
-            return;
-        }
-        if (end_ - next_ >= 8) {
+        // Without a test whether bits are short (it mispredicts often): the
+        // bits above filled_ are always the next ones of the data, or zeros.
+        // Only the byte-wise path below can fill all 64.
+        if (end_ - next_ >= 8 && filled_ < 64) {
             uint64_t word;
             std::memcpy(&word, next_, sizeof word);
             bits_ |= word << filled_;
@@ -171,6 +171,8 @@ public:
 private:
     static constexpr std::size_t HistoryBytes = 32768;  // zeros before the first byte, then recent output
     static constexpr std::size_t FlushAt = 131072;
+    // Past FlushAt: a group of eight longest matches, and the up to 15 bytes
+    // a copy in 16-byte steps writes beyond its end.
     static constexpr std::size_t SlackBytes = 8 * 258 + 16;
 
     template <std::size_t Symbols>
@@ -239,6 +241,10 @@ LZSHStatus DecoderRun::Copy(uint32_t distance, uint32_t length) {
     const uint8_t* from = to - distance;
     if (distance == 1) {
         std::memset(to, *from, count);
+    } else if (distance >= 16) {
+        for (uint32_t k = 0; k < count; k += 16) {
+            std::memcpy(to + k, from + k, 16);
+        }
     } else if (distance >= 8) {
         for (uint32_t k = 0; k < count; k += 8) {
             std::memcpy(to + k, from + k, 8);

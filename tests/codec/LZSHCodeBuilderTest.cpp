@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -81,15 +82,25 @@ TEST(LZSHCodeBuilder, PairingBuildsTheTreesOfTheLiteralProcedure) {
             weights[random() % n] =
                 static_cast<uint16_t>(plusOne ? 256 - (1 + random() % spread % 255) : 1 + random() % spread + heavy);
         }
-        if (round % 6 == 1) {
-            // The reader's case: the lengths of a real code.
+        if (round % 6 == 1 || round % 6 == 3) {
+            // The reader's case: the lengths of a real code, from flat
+            // frequencies or from skewed ones as in text (the k-th most
+            // frequent symbol about 1/k as frequent as the first).
+            std::vector<uint32_t> ranks(n);
+            std::iota(ranks.begin(), ranks.end(), 1u);
+            std::shuffle(ranks.begin(), ranks.end(), random);
             std::vector<uint32_t> frequencies(n);
             for (int k = 0; k < n; ++k) {
-                frequencies[k] = weights[k] % 100;  // sums stay below 65536
+                // Sums stay below 65536.
+                frequencies[k] = weights[k] == 0 ? 0 : round % 6 == 1 ? weights[k] % 100 : 2000 / ranks[k];
             }
             const LZSHCode code = BuildCode(frequencies.data(), n);
             for (int k = 0; k < n; ++k) {
                 weights[k] = static_cast<uint16_t>(code.lengths[k] == 0 ? 0 : 256 - code.lengths[k]);
+            }
+            // Now and then damaged on the way: a few lengths changed.
+            for (int damage = round % 4 == 3 ? 1 + static_cast<int>(random() % 3) : 0; damage > 0; --damage) {
+                weights[random() % n] = static_cast<uint16_t>(256 - (1 + random() % 16));
             }
         }
         const LZSHCodeTree expected = PairLiterally(weights, plusOne);

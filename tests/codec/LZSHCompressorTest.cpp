@@ -441,6 +441,36 @@ TEST(LZSHDecode, RejectsTableWidthsNoWriterUses) {
     }
 }
 
+// Hands out the data in pieces of varied small sizes, so the reader's chunks
+// end at every point of its bit buffer.
+class TricklingReader : public LZSHReader {
+public:
+    explicit TricklingReader(const Bytes& data) : data_(data) {}
+    std::ptrdiff_t Read(uint8_t* buffer, std::size_t size) override {
+        const std::size_t count = std::min({size, data_.size() - offset_, std::size_t{1} + calls_++ * 7 % 23});
+        std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(offset_), count, buffer);
+        offset_ += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+
+private:
+    const Bytes& data_;
+    std::size_t offset_ = 0;
+    std::size_t calls_ = 0;
+};
+
+TEST(LZSHDecode, DataReadInSmallPiecesExpandsTheSame) {
+    const Bytes input = SourceText();
+    const Bytes packed = Pack(input, 64).bytes;
+    TLZSHCompressor compressor;
+    TricklingReader reader(packed);
+    LZSHVectorWriter writer;
+    EXPECT_EQ(compressor.Decode(writer, reader,
+                                {static_cast<int64_t>(packed.size()), static_cast<int64_t>(input.size()), {}}),
+              LZSHStatus::Ok);
+    EXPECT_TRUE(writer.bytes == input);
+}
+
 TEST(LZSHDecode, RandomDataEndsWithAStatusWithinBounds) {
     std::mt19937 random(77);
     for (int round = 0; round < 300; ++round) {
