@@ -23,13 +23,6 @@ std::optional<std::string> ArchiveBaseName(const TDirectoryEntry& entry) {
     return SjisPath(std::string(name.substr(0, name.size() - kArchiveExtension.size())));
 }
 
-bool IsDateName(std::string_view name) {
-    if (name.size() != 13 || name[6] != ' ') return false;
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (i != 6 && (name[i] < '0' || name[i] > '9')) return false;
-    return true;
-}
-
 std::optional<fs::path> ArchivePath(const std::string& setFolder, const std::string& name) {
     return NativePath(MakeArchivePath(setFolder, name));
 }
@@ -54,7 +47,7 @@ std::string NewestDatedArchive(const std::string& setFolder, const std::string& 
     const std::vector<std::string> names = ListArchiveNames(setFolder);
     // Date names sort by date within their century, which is all they tell.
     for (auto name = names.rbegin(); name != names.rend(); ++name)
-        if (*name != except && IsDateName(*name)) return *name;
+        if (*name != except && IsArchiveDateName(*name)) return *name;
     return {};
 }
 

@@ -95,15 +95,19 @@ std::string MakeArchivePath(const std::string& setFolder, const std::string& arc
     return JoinSetFolder(setFolder, archiveName + std::string(kArchiveExtension));
 }
 
-bool IsRunArchiveName(std::string_view fileName) {
+bool IsArchiveDateName(std::string_view base) {
     constexpr std::size_t kBaseLength = 13;  // "YYMMDD hhmmss"
-    if (fileName.size() != kBaseLength + kArchiveExtension.size() || !fileName.ends_with(kArchiveExtension))
-        return false;
+    if (base.size() != kBaseLength) return false;
     for (std::size_t i = 0; i < kBaseLength; ++i) {
-        const char c = fileName[i];
+        const char c = base[i];
         if (i == 6 ? c != ' ' : (c < '0' || c > '9')) return false;
     }
     return true;
+}
+
+bool IsRunArchiveName(std::string_view fileName) {
+    return fileName.ends_with(kArchiveExtension) &&
+           IsArchiveDateName(fileName.substr(0, fileName.size() - kArchiveExtension.size()));
 }
 
 void PrepareFolder(const std::string& folder) {
@@ -119,9 +123,10 @@ std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std
     auto entries = ListDirectory(*folder);
     if (!entries) return found;
     for (const TDirectoryEntry& entry : *entries) {
-        if (entry.Kind != EntryKind::File || entry.IsLink || entry.Name.front() == '.') continue;
-        std::size_t dot = entry.Name.rfind('.');
-        std::string base = DisplayName(dot == std::string::npos ? entry.Name : entry.Name.substr(0, dot));
+        // Only what a run names an archive goes: the folder may be the destination itself, full of the
+        // user's own files, some of which may begin with a date.
+        if (entry.Kind != EntryKind::File || entry.IsLink || !IsRunArchiveName(entry.Name)) continue;
+        std::string base = entry.Name.substr(0, entry.Name.size() - kArchiveExtension.size());
         if (base == currentArchiveName) continue;
         auto age = ArchiveAge(base, now);
         if (!age || *age < int64_t{ageDays} * kSecondsPerDay) continue;

@@ -28,6 +28,8 @@ std::string JoinSetFolder(const std::string& setFolder, const std::string& fileN
 // Set folder, separator, archive name, ".bck".
 std::string MakeArchivePath(const std::string& setFolder, const std::string& archiveName);
 
+// Whether a base name is one MakeArchiveName gives ("YYMMDD hhmmss": digits, one blank).
+bool IsArchiveDateName(std::string_view base);
 // Whether a native file name is one MakeArchivePath gives ("YYMMDD hhmmss.bck").
 bool IsRunArchiveName(std::string_view fileName);
 
@@ -43,11 +45,11 @@ struct TOldArchive {
     std::string Base;
 };
 
-// The files of the set folder whose name without its last extension reads as
-// an archive date ("%02hd%02hd%02hd %02hd%02hd%02hd") at least ageDays days
-// (counted in whole seconds) before now. The current run's archive, hidden
-// files, links, directories and names that form no real date and time are
-// left alone; ageDays -1 finds nothing. Nothing is changed.
+// The regular files of the set folder named as a run names its archives
+// (IsRunArchiveName) whose date is at least ageDays days (counted in whole
+// seconds) before now. The current run's archive, every other name, links,
+// directories and names that form no real date and time are left alone;
+// ageDays -1 finds nothing. Nothing is changed.
 std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std::string& currentArchiveName,
                                          int ageDays, const std::tm& now);
 

@@ -292,9 +292,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, OldArchiveTest,
     testing::Values(AgeCase{"-1",
                             {"040502 125426.bck", "040502 125427.txt", "notes.bck", "991231 235959.bck", "recent"}},
-                    AgeCase{"0", {"notes.bck", "991231 235959.bck"}}, AgeCase{"1", {"notes.bck", "991231 235959.bck"}},
-                    AgeCase{"2", {"notes.bck", "991231 235959.bck", "recent"}},
-                    AgeCase{"x", {"notes.bck", "991231 235959.bck", "recent"}}),
+                    AgeCase{"0", {"040502 125427.txt", "notes.bck", "991231 235959.bck"}},
+                    AgeCase{"1", {"040502 125427.txt", "notes.bck", "991231 235959.bck"}},
+                    AgeCase{"2", {"040502 125427.txt", "notes.bck", "991231 235959.bck", "recent"}},
+                    AgeCase{"x", {"040502 125427.txt", "notes.bck", "991231 235959.bck", "recent"}}),
     [](const testing::TestParamInfo<AgeCase>& info) { return TestName(std::string("days ") + info.param.days); });
 
 TEST_F(BackupRunTest, RunMovesUsedTextsToTheTopOfTheirLists) {

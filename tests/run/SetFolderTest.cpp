@@ -70,7 +70,13 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
         "261212 120000.bck",        // exactly three days
         "261212 120001.bck",        // a second less than three days
         "261201 080000.bck",        // two weeks
-        "040502 125426.txt",        // any extension counts
+        "040502 125426.bck",        // 22 years
+        "040502 125426.txt",        // another extension: not an archive
+        "040502 125426",            // none
+        "040502 125426.bck.part",   // a second one
+        "040502 125426.BCK",        // runs write lower case
+        "040502 125426 meeting notes.docx",  // a user's file that begins with a date
+        "040502125426.doc",         // no blank
         "261216 120000.bck",        // tomorrow
         "991231 235959.bck",        // two-digit year in this century: the future
         "notes.bck",                // no date
@@ -78,7 +84,7 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
         "260230 120000.bck",        // 30 February
         "261215 240000.bck",        // hour 24
         "261201 0800.bck",          // five fields
-        "2612010800 00 extra.bck",  // scanf: two digits a field, the rest ignored
+        "2612010800 00 extra.bck",  // digits where the blank goes
     };
     struct Case {
         int age;
@@ -86,11 +92,9 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
     };
     const Case cases[] = {
         {-1, {}},
-        {0,
-         {"261215 115959.bck", "261212 120000.bck", "261212 120001.bck", "261201 080000.bck", "040502 125426.txt",
-          "2612010800 00 extra.bck"}},
-        {3, {"261212 120000.bck", "261201 080000.bck", "040502 125426.txt", "2612010800 00 extra.bck"}},
-        {365, {"040502 125426.txt"}},
+        {0, {"261215 115959.bck", "261212 120000.bck", "261212 120001.bck", "261201 080000.bck", "040502 125426.bck"}},
+        {3, {"261212 120000.bck", "261201 080000.bck", "040502 125426.bck"}},
+        {365, {"040502 125426.bck"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.age);
