@@ -1,6 +1,7 @@
 #include "app/MainFormFeedback.h"
 
 #include "app/MainForm.h"
+#include "run/RestoreRun.h"
 #include "ui/CGauge.h"
 #include "ui/ShadowLabel.h"
 #include "util/Encoding.h"
@@ -81,4 +82,9 @@ void TMainFormFeedback::ShowRunFailure(TRunKind kind, const std::string& text) {
     form_.NoteRunProblem(text);
     const unsigned style = kind == TRunKind::Backup ? MB_OKCANCEL : MB_OK | MB_ICONERROR;
     form_.Application().MessageBox(&form_, text, form_.Caption(), style);
+}
+
+bool TMainFormFeedback::ConfirmReplace(const std::vector<TReplacedFile>& files) {
+    return form_.Application().MessageBox(&form_, ReplaceQuestion(files), SjisLiteral("リストアの確認"),
+                                          MB_YESNO | MB_ICONWARNING) == IDYES;
 }

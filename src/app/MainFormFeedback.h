@@ -28,6 +28,7 @@ public:
     void ShowFileAtWork(const std::string& path, const std::string& status) override;
     void ShowStatus(const std::string& text) override;
     void ShowRunFailure(TRunKind kind, const std::string& text) override;
+    bool ConfirmReplace(const std::vector<TReplacedFile>& files) override;
 
 private:
     static constexpr std::chrono::milliseconds kPumpInterval{20};

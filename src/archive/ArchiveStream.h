@@ -59,6 +59,7 @@ public:
     // Hands what is buffered to the sink; false once any write has failed.
     bool Flush();
     bool Failed() const { return sink_.Failed(); }
+    std::error_code Error() const { return sink_.Error(); }
     int64_t Position() const { return position_; }
 
 private:

@@ -42,6 +42,14 @@ int Percent(int64_t done, int64_t total) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// Why the archive could not be written, with the system's reason where there is one.
+std::string NotWritten(const std::error_code& error) {
+    std::string text = SjisLiteral("アーカイブを書き込めませんでした。");
+    if (!error) return text;
+    const std::string reason = error.message();
+    return text + " (" + Utf8ToSjis(reason).value_or(reason) + ")";
+}
+
 std::string NotConvertible(const std::string& path) {
     return Quoted(path) + SjisLiteral(" このパスはファイル名に変換できません。");
 }
@@ -108,6 +116,8 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
                          const std::string& includeMasks, const std::string& excludeMasks, int compressType) {
     failureReason_.clear();
     passedOver_ = 0;
+    sizeChanged_.clear();
+    temporaryText_.clear();
     if (compressType < 0 || compressType > kHighestMethod)
         return NoteFailure(SjisLiteral("圧縮の種類 ") + std::to_string(compressType) +
                            SjisLiteral(" は指定できません。"));
@@ -128,6 +138,7 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     compressType_ = compressType;
     archiveFolder_ = TDirectoryHandle::Open(archivePath_.parent_path()).Id();
     temporaryName_ = archive.TemporaryPath().filename().native();
+    temporaryText_ = DisplayName(archive.TemporaryPath().native());
 
     std::unique_ptr<TByteSink> sink = MakeArchiveSink(archive.Handle());
     TArchiveWriter writer(*sink);
@@ -146,17 +157,27 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     if (passedOver_ > 0)
         feedback_.AppendReport(SjisLiteral("\r\n  読み取れずに飛ばしたもの： ") + std::to_string(passedOver_) +
                                SjisLiteral("個"));
+    if (!sizeChanged_.empty())
+        feedback_.AppendReport(SjisLiteral("\r\n  保存中にサイズが変わったファイル： ") +
+                               std::to_string(sizeChanged_.size()) +
+                               SjisLiteral("個（開いた時のサイズで記録したため、内容は不完全です）"));
     writer.PutEnd();
     feedback_.ShowGaugePanel(false);
     writer_ = nullptr;
     if (PollCancel()) return Cancelled();
-    if (ok && !writer.Flush()) ok = FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
+    // A failure names the hidden file that failed: the archive's own name may be another run's good archive.
+    if (ok && !writer.Flush()) ok = FailFile(temporaryText_, NotWritten(writer.Error()));
     if (ok) ok = PublishArchive(archive);
     feedback_.AppendReport(SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： ") +
                            std::to_string(fileCount_) +
-                           SjisLiteral("個のファイルをバックアップしました。\r\n  実行結果：： ") +
-                           SjisLiteral(ok ? "正常終了" : "異常終了"));
+                           SjisLiteral("個のファイルをバックアップしました。\r\n  実行結果：： ") + Outcome(ok));
     return ok;
+}
+
+std::string TBackupFile::Outcome(bool ok) const {
+    if (!ok) return SjisLiteral("異常終了");
+    // An archive that lacks a file, or holds one cut or filled up, is no plain success.
+    return SjisLiteral(passedOver_ > 0 || !sizeChanged_.empty() ? "不完全終了" : "正常終了");
 }
 
 bool TBackupFile::PublishArchive(TPendingFile& archive) {
@@ -170,7 +191,7 @@ bool TBackupFile::PublishArchive(TPendingFile& archive) {
                                            Quoted(targetText) + SjisLiteral(" として保存しました。"));
                 return true;
             case RenameResult::Failed:
-                return FailFile(targetText, SjisLiteral("アーカイブを書き込めませんでした。"));
+                return FailFile(temporaryText_, NotWritten(archive.Handle().LastError()));
             case RenameResult::TargetExists:
                 break;
         }
@@ -287,8 +308,7 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
         return WriteQueued(false);
     }
     if (!WriteQueued(true)) return false;
-    writer_->PutRecordHead(archiveName, recorded, times);
-    feedback_.AppendReport("\r\n" + archiveName + " ");
+    BeginRecord(archiveName, recorded, times);
     TFileContentReader content(source, recorded, OnFileData);
     if (!WriteContent(archiveName, content, recorded)) return false;
     source.Close();
@@ -298,7 +318,7 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
 bool TBackupFile::FinishRecord() {
     feedback_.SetGaugeProgress(100);
     if (PollCancel()) return false;
-    if (writer_->Failed()) return FailFile(archiveText_, SjisLiteral("アーカイブを書き込めませんでした。"));
+    if (writer_->Failed()) return FailFile(temporaryText_, NotWritten(writer_->Error()));
     ++fileCount_;
     return true;
 }
@@ -363,8 +383,16 @@ void TBackupFile::ReportStored(int32_t size) {
     feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
 }
 
+void TBackupFile::BeginRecord(const std::string& archiveName, int32_t size, const TFileTimes& times) {
+    writer_->PutRecordHead(archiveName, size, times);
+    feedback_.AppendReport("\r\n" + archiveName + " ");
+    recordName_ = archiveName;
+}
+
 void TBackupFile::ReportSizeChange(bool changed) {
-    if (changed) feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
+    if (!changed) return;
+    feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
+    sizeChanged_.push_back(recordName_);
 }
 
 bool TBackupFile::ProgressCancelled(int64_t done, int64_t total) {

@@ -7,11 +7,12 @@
 // renamed into place only once it is complete and on disk, never over an
 // existing file; a file the format cannot record ends the run at once with a
 // message naming it; a file that changes size while it is stored still yields
-// a well-formed record; a restore never writes outside its target and never
-// follows a link found there, and a restored file takes its place only once
-// it is complete; a damaged record costs only its file where the next record
-// can still be found, any other damage stops the reader; the failure names
-// the records.
+// a well-formed record, and is named and counted (SizeChangedFiles) so that
+// no caller calls the run a plain success; a restore never writes outside its
+// target and never follows a link found there, and a restored file takes its
+// place only once it is complete; a damaged record costs only its file where
+// the next record can still be found, any other damage stops the reader; the
+// failure names the records.
 //
 // The walk goes from open folder to open folder (DirectoryListing.h), so no
 // path length limits it; whatever it cannot look at or read is named in the
@@ -127,6 +128,13 @@ public:
     bool SkipUnreadable = false;
     // Entries of the last Backup that could not be examined or read and were passed over.
     int PassedOver() const { return passedOver_; }
+    // Archive names of the files of the last Backup whose length changed
+    // while they were read: their records hold the length at opening, cut or
+    // filled up with zeros, so the archive lacks their true content.
+    const std::vector<std::string>& SizeChangedFiles() const { return sizeChanged_; }
+    // The hidden file the last Backup wrote the archive into, as a Shift-JIS
+    // path; a failed run has removed it. Empty when the run made none.
+    const std::string& TemporaryText() const { return temporaryText_; }
     // Called when the complete archive's path is taken by another file: the
     // next path to try (Shift-JIS, same folder), or an empty text to give up.
     // The archive takes the last path offered. Unset: a taken path fails the run.
@@ -163,8 +171,12 @@ private:
     // The end of every stored file's record: gauge, cancel poll, write check, count.
     bool FinishRecord();
     void ReportStored(int32_t size);
-    // Notes in the report a file that changed size while it was stored.
+    // A record up to its content block, and its line in the report.
+    void BeginRecord(const std::string& archiveName, int32_t size, const TFileTimes& times);
+    // Notes in the report, and counts, the record begun last when its file changed size while it was stored.
     void ReportSizeChange(bool changed);
+    // The last words of the report: 正常終了 only for an archive that holds every file whole.
+    std::string Outcome(bool ok) const;
 
     // Compressed backups pack files side by side (PackingPipeline.h); these
     // keep the records and the report in the walk's order.
@@ -214,9 +226,12 @@ private:
     int fileCount_ = 0;
     int excludedFolders_ = 0;
     int passedOver_ = 0;
+    std::vector<std::string> sizeChanged_;
+    std::string recordName_;  // of the record begun last
     // The folder that holds the archive, and the archive's hidden name while it is written.
     std::optional<TDirectoryId> archiveFolder_;
     std::string temporaryName_;
+    std::string temporaryText_;
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;

@@ -111,8 +111,7 @@ bool TBackupFile::WriteJob(TPackingJob& job) {
         return true;
     }
     queuedBound_ -= kRecordOverhead + static_cast<int64_t>(job.Name.size()) + job.Size();
-    writer_->PutRecordHead(job.Name, job.Size(), job.Times);
-    feedback_.AppendReport("\r\n" + job.Name + " ");
+    BeginRecord(job.Name, job.Size(), job.Times);
     if (job.Packed) {
         if (!WritePackedContent(job.Method, *job.Packed, job.Size())) return false;
     } else {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <system_error>
 
 class TByteSink {
 public:
@@ -17,6 +18,8 @@ public:
     // archive never gets a well-formed tail.
     bool Write(const char* data, std::size_t size);
     bool Failed() const { return failed_; }
+    // The system's reason for the failure, where the sink has one.
+    virtual std::error_code Error() const { return {}; }
 
 private:
     virtual bool WriteBytes(const char* data, std::size_t size) = 0;

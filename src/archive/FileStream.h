@@ -11,6 +11,7 @@
 class TFileSink : public TByteSink {
 public:
     explicit TFileSink(TFileHandle& file) : file_(file) {}
+    std::error_code Error() const override { return file_.LastError(); }
 
 private:
     bool WriteBytes(const char* data, std::size_t size) override { return file_.WriteAll(data, size); }

@@ -76,11 +76,6 @@ std::tm LocalNow() {
     return now;
 }
 
-int Cancelled() {
-    std::cerr << "sorvane-cli: cancelled\n";
-    return CancelStatus();
-}
-
 std::string PreviewLine(const TPreviewEntry& entry) {
     using Kind = TPreviewEntry::Kind;
     const std::string name = entry.Name.empty() ? "." : ForTerminal(entry.Name, "");
@@ -125,6 +120,21 @@ int DryRun(TBackupRequest request, const TRunOptions& options) {
     return kSuccess;
 }
 
+// Success, or kPassedOver with what the archive lacks on standard error.
+int IncompleteStatus(const TRunCounts& counts, const std::vector<std::string>& sizeChanged) {
+    if (counts.PassedOver == 0 && sizeChanged.empty()) return kSuccess;
+    if (counts.PassedOver > 0)
+        std::cerr << "sorvane-cli: " << counts.PassedOver << " files or folders were passed over\n";
+    if (!sizeChanged.empty()) {
+        std::cerr << "sorvane-cli: " << sizeChanged.size()
+                  << " files changed length while they were read; the archive holds them cut, or filled up with"
+                     " zeros, at the length they had when opened:\n";
+        for (const std::string& name : sizeChanged) std::cerr << "  " << ForTerminal(name, "") << "\n";
+    }
+    std::cerr << "sorvane-cli: no old archive was deleted\n";
+    return kPassedOver;
+}
+
 // One run with its report on standard output; the exit status.
 int RunBackup(TBackupRequest& request, const TRunOptions& options) {
     if (options.DryRun) return DryRun(request, options);
@@ -143,14 +153,11 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
     TBackupRun run(backup, feedback);
     const bool written = run.Run(request, settings);
     feedback.FinishReport();
-    if (CancelRequested()) return Cancelled();
-    if (!written) return kFailure;
-    if (run.Counts().PassedOver > 0) {
-        std::cerr << "sorvane-cli: " << run.Counts().PassedOver
-                  << " files or folders were passed over; no old archive was deleted\n";
-        return kPassedOver;
-    }
-    return kSuccess;
+    // Once the archive has its name, a signal has cost nothing but the deletion.
+    if (!written) return CancelRequested() ? ExitCancelled() : kFailure;
+    if (CancelRequested())
+        std::cerr << "sorvane-cli: the archive was complete when the signal came; no old archive was deleted\n";
+    return IncompleteStatus(run.Counts(), backup.SizeChangedFiles());
 }
 
 int ValuesBackup(const TBackupArguments& arguments) {
@@ -278,10 +285,12 @@ int BackupAllCommand(const std::vector<std::string>& args) {
     if (auto problem = CheckRunOptions(options)) return Usage("backup-all", *problem);
     int status = kSuccess;
     for (const TNamedHistorySet& set : LoadHistorySets(config)) {
+        // An interrupt ends every set, not only the one in progress; a set
+        // whose archive was complete when it came keeps its status.
+        if (CancelRequested()) return ExitCancelled();
         if (!options.Quiet) std::cout << "[" << ForTerminal(set.Name, "") << "]" << std::endl;
         const int setStatus = RunSet(set, options);
-        // An interrupt ends every set, not only the one in progress.
-        if (CancelRequested()) return CancelStatus();
+        if (CancelRequested() && setStatus == CancelStatus()) return setStatus;
         status = WorseStatus(status, setStatus);
     }
     return status;

@@ -50,6 +50,11 @@ bool CancelRequested() { return cancelSignal != 0; }
 
 int CancelStatus() { return 128 + cancelSignal; }
 
+int ExitCancelled() {
+    std::cerr << "sorvane-cli: cancelled\n";
+    return CancelStatus();
+}
+
 TCliFeedback::TCliFeedback(TVerbosity verbosity)
     : verbosity_(verbosity), terminal_(verbosity != TVerbosity::Quiet && isatty(STDERR_FILENO) != 0) {}
 
@@ -166,4 +171,18 @@ void TCliFeedback::ShowStatus(const std::string& text) {
 void TCliFeedback::ShowRunFailure(TRunKind, const std::string& text) {
     ClearProgressLine();
     std::cerr << ForTerminal(text) << "\n";
+}
+
+bool TCliFeedback::ConfirmReplace(const std::vector<TReplacedFile>& files) {
+    if (overwrite_) return true;
+    std::vector<const TReplacedFile*> newer;
+    for (const TReplacedFile& file : files)
+        if (file.Newer()) newer.push_back(&file);
+    if (newer.empty()) return true;
+    ClearProgressLine();
+    std::cerr << "sorvane-cli: " << newer.size()
+              << " files of the target were written after the archive's copy; nothing was restored"
+                 " (--overwrite replaces them):\n";
+    for (const TReplacedFile* file : newer) std::cerr << "  " << ForTerminal(file->Name, "") << "\n";
+    return false;
 }

@@ -21,6 +21,8 @@ void InstallCancelHandler();
 bool CancelRequested();
 // 128 plus the number of the signal that cancelled.
 int CancelStatus();
+// Says on standard error that the command was cancelled; CancelStatus.
+int ExitCancelled();
 
 class TCliFeedback : public TRunHost {
 public:
@@ -41,6 +43,9 @@ public:
     void ShowFileAtWork(const std::string& path, const std::string& status) override;
     void ShowStatus(const std::string& text) override;
     void ShowRunFailure(TRunKind kind, const std::string& text) override;
+    // Files older than the archive's copies are replaced; newer ones only
+    // with AllowOverwrite, and without it they are named and nothing is restored.
+    bool ConfirmReplace(const std::vector<TReplacedFile>& files) override;
 
     // The size of the whole run, when known, for the progress line.
     void SetWholeRun(int64_t bytes) { wholeBytes_ = bytes; }
@@ -52,6 +57,8 @@ public:
     bool DrawsProgress() const { return terminal_; }
     // Names each file at work on standard output (a restore's -v).
     void NameEachFile() { nameEachFile_ = true; }
+    // A restore's --overwrite: files written after the archive's copy are replaced too.
+    void AllowOverwrite() { overwrite_ = true; }
 
 private:
     void ClearProgressLine();
@@ -64,6 +71,7 @@ private:
     bool lineDrawn_ = false;
     bool failureShown_ = false;
     bool nameEachFile_ = false;
+    bool overwrite_ = false;
     std::chrono::steady_clock::time_point lastDrawn_{};
     std::string reportLine_;
     bool storedFileLine_ = false;

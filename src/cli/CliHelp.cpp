@@ -59,10 +59,13 @@ const std::array<TCommandText, 6> kCommands = {{
      "break or other control character in a value is written as \\xNN). A stored type\n"
      "other than 0 to 4 counts as 0, as for backup.\n"},
     {"restore", "recreate the files of an archive below a folder",
-     "  sorvane-cli restore [--only=MASKS] [-q|-v] ARCHIVE DIR\n",
-     "Recreates the files of ARCHIVE below DIR (made when missing).\n"
+     "  sorvane-cli restore [--only=MASKS] [--overwrite] [-q|-v] ARCHIVE DIR\n",
+     "Recreates the files of ARCHIVE below DIR (made when missing). A file of DIR\n"
+     "that was written after the archive's copy of it is replaced only with\n"
+     "--overwrite; without it, such files are named and nothing is restored.\n"
      "\n"
      "  --only=MASKS         restore just the files whose name matches the masks\n"
+     "  --overwrite          replace files of DIR that are newer than their copies\n"
      "  -q, --quiet          print nothing but errors\n"
      "  -v, --verbose        name every file restored\n"},
     {"list", "list the files of an archive", "  sorvane-cli list [--json] ARCHIVE\n",
@@ -88,10 +91,13 @@ const char* const kExitStatus =
     "       or written (backup-all: any set failed); the reason is on stderr\n"
     "  2    usage error, or no history set of that name\n"
     "  3    the backup completed, but files or folders were passed over (see\n"
-    "       --skip-unreadable); no old archive is deleted then\n"
+    "       --skip-unreadable), or files changed length while they were read\n"
+    "       (each is named on stderr); no old archive is deleted then\n"
     "  129  cancelled by SIGHUP\n"
     "  130  cancelled by SIGINT (Ctrl+C)\n"
-    "  143  cancelled by SIGTERM; a cancelled backup leaves no archive\n";
+    "  143  cancelled by SIGTERM; a cancelled backup leaves no archive. A signal\n"
+    "       that comes once the archive is complete only keeps old archives\n"
+    "       from being deleted, and the status is that of the run\n";
 
 const char* const kOutput =
     "Output:\n"

@@ -26,12 +26,16 @@ namespace {
 
 int RestoreCommand(const std::vector<std::string>& args) {
     std::optional<std::string> only;
+    bool overwrite = false;
     bool quiet = false;
     bool verbose = false;
     std::vector<std::string> operands;
-    if (auto status = ParseOptions(
-            "restore", args, {{"only", 0, &only}, {"quiet", 'q', nullptr, &quiet}, {"verbose", 'v', nullptr, &verbose}},
-            operands))
+    if (auto status = ParseOptions("restore", args,
+                                   {{"only", 0, &only},
+                                    {"overwrite", 0, nullptr, &overwrite},
+                                    {"quiet", 'q', nullptr, &quiet},
+                                    {"verbose", 'v', nullptr, &verbose}},
+                                   operands))
         return *status;
     if (operands.size() != 2) return Usage("restore", "restore takes an archive and a target directory");
     if (operands[1].empty()) return Usage("restore", "restore needs a target directory");
@@ -42,13 +46,14 @@ int RestoreCommand(const std::vector<std::string>& args) {
     if (!archive || !target || !masks) return kFailure;
     TCliFeedback feedback(quiet ? TVerbosity::Quiet : verbose ? TVerbosity::Verbose : TVerbosity::Normal);
     if (verbose) feedback.NameEachFile();
+    if (overwrite) feedback.AllowOverwrite();
     TBackupFile file(feedback);
     file.RestoreMasks = TrimText(*masks);
     TStatistics statistics;
     TRestoreRun run(file, feedback);
     const bool restored = run.Run(*archive, *target, "", statistics);
     feedback.FinishReport();
-    if (CancelRequested()) return CancelStatus();
+    if (CancelRequested()) return ExitCancelled();
     return restored ? kSuccess : kFailure;
 }
 
@@ -66,8 +71,10 @@ int VerifyCommand(const std::vector<std::string>& args) {
         feedback.ShowFileAtWork(sender.ProcessFile(), "");
         ++files;
     };
-    if (!file.Verify(*archive)) {
-        if (CancelRequested()) return CancelStatus();
+    const bool verified = file.Verify(*archive);
+    // A signal after the last record still stops the command: the caller asked for that.
+    if (CancelRequested()) return ExitCancelled();
+    if (!verified) {
         // A failure shown in a box is on stderr already; the others only have their reason.
         if (!feedback.FailureShown()) std::cerr << ForTerminal(file.FailureReason()) << "\n";
         return Fail("verify failed: " + EscapeControls(operands[0]));
@@ -111,6 +118,7 @@ int ListCommand(const std::vector<std::string>& args) {
     TArchiveReader reader;
     if (!reader.Open(operands[0])) return Fail("cannot open the archive: " + EscapeControls(operands[0]));
     for (;;) {
+        if (CancelRequested()) return ExitCancelled();
         TArchiveRecord record;
         ReadStatus status = reader.Next(record);
         if (status == ReadStatus::End) return kSuccess;

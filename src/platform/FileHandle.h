@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/FileTimes.h"
 
@@ -47,13 +48,20 @@ public:
     LockResult TryLock();
     // False when the system reports an error on closing (a late write failure).
     bool Close();
+    // Why the last write, sync or close that failed did so ("No space left on
+    // device"); no error while none has failed.
+    std::error_code LastError() const { return {lastError_, std::system_category()}; }
 
 private:
     friend struct TNativeFile;
     static constexpr intptr_t kClosed = -1;
     explicit TFileHandle(intptr_t native) : native_(native < 0 ? kClosed : native) {}
 
+    // Kept per handle: a failure is told long after the call, and handles live on several threads.
+    bool Failed();
+
     intptr_t native_ = kClosed;
+    int lastError_ = 0;
 };
 
 // What one look at an open regular file tells.

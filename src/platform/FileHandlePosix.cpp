@@ -35,15 +35,23 @@ struct timespec TimespecOf(uint64_t ticks) {
 
 }  // namespace
 
-TFileHandle::TFileHandle(TFileHandle&& other) noexcept : native_(other.native_) { other.native_ = kClosed; }
+TFileHandle::TFileHandle(TFileHandle&& other) noexcept : native_(other.native_), lastError_(other.lastError_) {
+    other.native_ = kClosed;
+}
 
 TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
     if (this != &other) {
         Close();
         native_ = other.native_;
+        lastError_ = other.lastError_;
         other.native_ = kClosed;
     }
     return *this;
+}
+
+bool TFileHandle::Failed() {
+    lastError_ = errno != 0 ? errno : EIO;
+    return false;
 }
 
 TFileHandle::~TFileHandle() { Close(); }
@@ -60,8 +68,12 @@ bool TFileHandle::WriteAll(const void* buffer, std::size_t count) {
     while (count > 0) {
         ssize_t done = write(static_cast<int>(native_), bytes, count);
         if (done < 0 && errno == EINTR) continue;
-        // A write that takes nothing would be retried forever.
-        if (done <= 0) return false;
+        if (done < 0) return Failed();
+        // A write that takes nothing would be retried forever; a full disk is what it means.
+        if (done == 0) {
+            errno = ENOSPC;
+            return Failed();
+        }
         bytes += done;
         count -= static_cast<std::size_t>(done);
     }
@@ -85,7 +97,7 @@ bool TFileHandle::SetTimes(const TFileTimes& times) {
     return futimens(static_cast<int>(native_), specs) == 0;
 }
 
-bool TFileHandle::Sync() { return fsync(static_cast<int>(native_)) == 0; }
+bool TFileHandle::Sync() { return fsync(static_cast<int>(native_)) == 0 || Failed(); }
 
 LockResult TryLockDescriptor(int descriptor) {
     for (;;) {
@@ -103,7 +115,7 @@ bool TFileHandle::Close() {
     if (!IsOpen()) return true;
     int rc = close(static_cast<int>(native_));
     native_ = kClosed;
-    return rc == 0;
+    return rc == 0 || Failed();
 }
 
 TFileHandle OpenForReading(const std::filesystem::path& path) {

@@ -46,6 +46,8 @@ std::string LeafName(const std::string& path) {
 }
 
 bool IsRunDirectory(const std::string& text) {
+    // The root has no last component to check, and is always there.
+    if (text == std::string(1, kSeparator)) return true;
     if (text.size() > 1 && text.back() == kSeparator && text[text.size() - 2] != kSeparator)
         return IsExistingDirectory(text.substr(0, text.size() - 1));
     return IsExistingDirectory(text);
@@ -96,7 +98,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     bool cancelled = false;
     const LockResult lock = LockSetFolder(folder, cancelled);
     if (lock == LockResult::Busy)
-        return Failed(cancelled ? std::string()
+        return Failed("", cancelled ? std::string()
                                 : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
                                                                   "待ちきれずに中止しました。"));
     // Only a run that holds the folder can tell what is abandoned there.
@@ -124,15 +126,16 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     file_.OnFileData = nullptr;
     file_.OnArchivePathTaken = nullptr;
     file_.PreviousArchive.clear();
-    if (!written) return Failed(file_.FailureReason());
+    if (!written) return Failed(file_.TemporaryText(), file_.FailureReason());
 
     archiveName = offeredName;
     archivePath_ = MakeArchivePath(setFolder, archiveName);
     // A file announced but passed over was not stored.
     counts_.Files = file_.FileCount();
     counts_.PassedOver = file_.PassedOver();
+    counts_.SizeChanged = static_cast<int32_t>(file_.SizeChangedFiles().size());
     DeleteOldArchivesAfter(setFolder, archiveName, request.AgeLimit.Days(), now);
-    host_.ShowStatus(std::to_string(counts_.Files) + SjisLiteral("個のファイルをバックアップしました。"));
+    host_.ShowStatus(FinishedStatus());
     settings.Statistics.AddBackup(counts_, FileSize(archivePath_), request.History);
     return true;
 }
@@ -154,21 +157,39 @@ LockResult TBackupRun::LockSetFolder(TDirectoryHandle& folder, bool& cancelled) 
 void TBackupRun::DeleteOldArchivesAfter(const std::string& setFolder, const std::string& archiveName, int ageDays,
                                         const std::tm& now) {
     if (ageDays == -1) return;
-    // An archive that may lack files is no reason to give up older ones.
-    if (counts_.Files == 0 || counts_.PassedOver > 0) {
-        host_.AppendReport(
-            counts_.Files == 0
-                ? SjisLiteral("\r\n\r\n  ファイルを1つも保存しなかったため、古いアーカイブは削除しませんでした。")
-                : SjisLiteral("\r\n\r\n  読み取れずに飛ばしたものがあるため、古いアーカイブは削除しませんでした。"));
+    if (auto reason = KeepOldArchivesReason()) {
+        host_.AppendReport(SjisLiteral("\r\n\r\n  ") + *reason + SjisLiteral("、古いアーカイブは削除しませんでした。"));
         return;
     }
     DeleteOldArchives(setFolder, archiveName, ageDays, now,
                       [this](const std::string& base) { host_.ShowStatus(SjisLiteral("削除中： ") + base); });
 }
 
-bool TBackupRun::Failed(const std::string& reason) {
-    const std::string withoutExtension = archivePath_.substr(0, archivePath_.size() - kArchiveExtension.size());
-    std::string text = SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + withoutExtension + "'";
+std::optional<std::string> TBackupRun::KeepOldArchivesReason() {
+    // An archive that may lack files, or a part of one, is no reason to give up older ones.
+    if (counts_.Files == 0) return SjisLiteral("ファイルを1つも保存しなかったため");
+    if (counts_.PassedOver > 0) return SjisLiteral("読み取れずに飛ばしたものがあるため");
+    if (counts_.SizeChanged > 0) return SjisLiteral("保存中にサイズが変わったファイルがあるため");
+    // The archive is complete: a cancel now only keeps the deletion from starting.
+    if (host_.PumpAndCheckCancel()) return SjisLiteral("中止の指示があったため");
+    return std::nullopt;
+}
+
+std::string TBackupRun::FinishedStatus() const {
+    std::string text = std::to_string(counts_.Files) + SjisLiteral("個のファイルをバックアップしました");
+    if (counts_.SizeChanged > 0)
+        text += SjisLiteral("（") + std::to_string(counts_.SizeChanged) +
+                SjisLiteral("個は保存中にサイズが変わり、不完全です）");
+    if (counts_.PassedOver > 0)
+        text += SjisLiteral("（") + std::to_string(counts_.PassedOver) + SjisLiteral("個は読み取れずに飛ばしました）");
+    return text + SjisLiteral("。");
+}
+
+bool TBackupRun::Failed(const std::string& failedFile, const std::string& reason) {
+    // The archive's own name may be another run's good archive of the same second: never name that.
+    std::string text = SjisLiteral("バックアップに失敗しました。\n") +
+                       (failedFile.empty() ? SjisLiteral("アーカイブは作成していません。")
+                                           : SjisLiteral("失敗ファイル＝'") + failedFile + "'");
     if (!reason.empty()) text += "\n" + reason;
     return ShowFailure(text);
 }

@@ -8,11 +8,14 @@
 // before the archive is begun until old archives are deleted, and removes the
 // hidden archives that killed runs left there. An archive never replaces
 // another (a taken name moves it to the next free second), and old archives
-// are deleted only after a run that stored files and passed nothing over.
+// are deleted only after a run that stored files, passed nothing over and
+// stored every file whole. Once the archive has its name the run has
+// succeeded: a cancel after that only keeps the deletion from starting.
 #pragma once
 
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/DirectoryListing.h"
@@ -54,11 +57,16 @@ private:
     void CountFileData(const char* data, std::size_t size);
     // Busy when another run still held the folder after FolderWait, or the wait was cancelled.
     LockResult LockSetFolder(TDirectoryHandle& folder, bool& cancelled);
-    // Deletes old archives unless the archive just written may lack files; the report says so then.
+    // Deletes old archives unless the archive just written may lack files or
+    // the run was cancelled after it was complete; the report says so then.
     void DeleteOldArchivesAfter(const std::string& setFolder, const std::string& archiveName, int ageDays,
                                 const std::tm& now);
-    // Shows the failure of a started run, naming its archive; false.
-    bool Failed(const std::string& reason);
+    // Why the old archives stay after a written archive, the sentence up to "、"; none when they may go.
+    std::optional<std::string> KeepOldArchivesReason();
+    // The status line after a written archive: how many files, and how many are not whole.
+    std::string FinishedStatus() const;
+    // Shows the failure of a started run, naming the hidden file it wrote (empty: none was made); false.
+    bool Failed(const std::string& failedFile, const std::string& reason);
     // Shows a failure box with this text and the failed status line; false.
     bool ShowFailure(const std::string& text);
 
@@ -74,5 +82,6 @@ std::string LeafName(const std::string& path);
 
 // Whether a directory text of a run names an existing directory. A final
 // separator is allowed: a destination may end with one, and a source that
-// does sends its archives straight into the destination.
+// does (the root "/" among them) sends its archives straight into the
+// destination.
 bool IsRunDirectory(const std::string& text);

@@ -1,11 +1,46 @@
 #include "run/RestoreRun.h"
 
 #include "archive/BackupFile.h"
+#include "archive/ReplacedFiles.h"
+#include "platform/FileTimes.h"
 #include "run/BackupRun.h"
 #include "run/SetFolder.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
 #include "util/Sjis.h"
+
+#include <algorithm>
+#include <ctime>
+
+namespace {
+
+// Files named in the question; the count covers the rest.
+constexpr std::size_t kNamedFiles = 5;
+
+// "2026/12/17 13:54:10" in local time.
+std::string LocalTimeText(uint64_t fileTime) {
+    int64_t seconds = 0;
+    int64_t nanoseconds = 0;
+    UnixFromFileTime(fileTime, seconds, nanoseconds);
+    const std::time_t clock = static_cast<std::time_t>(seconds);
+    std::tm time{};
+    localtime_r(&clock, &time);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &time);
+    return text;
+}
+
+}  // namespace
+
+std::string ReplaceQuestion(const std::vector<TReplacedFile>& files) {
+    std::string text = SjisLiteral("リストア先の ") + std::to_string(files.size()) +
+                       SjisLiteral(" 個のファイルが、アーカイブの内容と異なるため置き換えられます（新しい順）：");
+    for (std::size_t i = 0; i < std::min(files.size(), kNamedFiles); ++i)
+        text += "\n  " + files[i].Name + "  (" + LocalTimeText(files[i].LastWrite) + ")";
+    if (files.size() > kNamedFiles)
+        text += SjisLiteral("\n  ほか ") + std::to_string(files.size() - kNamedFiles) + SjisLiteral(" 個");
+    return text + SjisLiteral("\n\n置き換えてリストアしますか？\n（いいえ：何もリストアしません）");
+}
 
 TRestoreRun::TRestoreRun(TBackupFile& file, TRunHost& host) : file_(file), host_(host) {}
 
@@ -35,12 +70,25 @@ bool TRestoreRun::Failed(const std::string& archivePath, const std::string& reas
     return false;
 }
 
+bool TRestoreRun::MayReplace(const std::string& archivePath, const std::string& restoreDirectory) {
+    const auto archive = NativePath(archivePath);
+    const auto target = NativePath(restoreDirectory);
+    // What cannot be looked at here fails in the restore, with its reason.
+    if (!archive || !target) return true;
+    const auto replaced = FindReplacedFiles(*archive, *target, file_.RestoreMasks);
+    return !replaced || replaced->empty() || host_.ConfirmReplace(*replaced);
+}
+
 bool TRestoreRun::Run(const std::string& archivePath, const std::string& restoreDirectory,
                       const std::string& preparedFolder, TStatistics& statistics) {
     counts_ = TRunCounts();
     if (!preparedFolder.empty()) PrepareFolder(preparedFolder);
     if (restoreDirectory.empty())
         return Failed(archivePath, SjisLiteral("リストア先のディレクトリが指定されていません。"));
+    if (!MayReplace(archivePath, restoreDirectory)) {
+        host_.ShowStatus(SjisLiteral("リストアを取りやめました"));
+        return false;
+    }
     file_.OnProcessFileChange = [this](TBackupFile& sender) {
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("リストア中...： ") + LeafName(sender.ProcessFile()));
         ++counts_.Files;

@@ -6,11 +6,13 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/RunHost.h"
 #include "run/Settings.h"
 
 class TBackupFile;
+struct TReplacedFile;
 
 struct TRestoreRequest {
     std::string Dest;
@@ -30,14 +32,18 @@ public:
     // Creates `preparedFolder` (the window's proposed restore directory,
     // whichever was chosen; empty for none), then restores the archive below
     // `restoreDirectory`, which is made with its first file (an empty one is
-    // refused). True when every file was restored; a finished run counts in
-    // the statistics.
+    // refused). Where that would replace files of the restore directory with
+    // other content, the host is asked first, and a No restores nothing.
+    // True when every file was restored; a finished run counts in the
+    // statistics.
     bool Run(const std::string& archivePath, const std::string& restoreDirectory, const std::string& preparedFolder,
              TStatistics& statistics);
 
     const TRunCounts& Counts() const { return counts_; }
 
 private:
+    // False when the restore would replace files and the host said No.
+    bool MayReplace(const std::string& archivePath, const std::string& restoreDirectory);
     // The box and the status line of a failed or cancelled run; false.
     bool Failed(const std::string& archivePath, const std::string& reason);
 
@@ -45,3 +51,7 @@ private:
     TRunHost& host_;
     TRunCounts counts_;
 };
+
+// The question the window asks before a restore replaces files: how many, the
+// first few (newest first, with their last-write times), and what No does.
+std::string ReplaceQuestion(const std::vector<TReplacedFile>& files);

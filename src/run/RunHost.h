@@ -1,12 +1,15 @@
 // What a backup or restore run shows besides the archive's own feedback: the
 // input errors that stop it before it starts, a warning the user may pass,
-// the status line, and the box that ends a failed run. The main window shows
-// them in boxes and its status label, the command line on the terminal.
+// the status line, the box that ends a failed run, and the question before a
+// restore replaces files. The main window shows them in boxes and its status
+// label, the command line on the terminal.
 // All texts are Shift-JIS.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "archive/ReplacedFiles.h"
 #include "archive/RunFeedback.h"
 
 enum class TRunKind { Backup, Restore };
@@ -24,4 +27,8 @@ public:
     virtual void ShowStatus(const std::string& text) = 0;
     // The box after a failed or cancelled run (the status line says so as well).
     virtual void ShowRunFailure(TRunKind kind, const std::string& text) = 0;
+    // Before a restore writes anything: the target's files it would replace
+    // with other content (never empty), newest first. True lets it replace
+    // them; false restores nothing.
+    virtual bool ConfirmReplace(const std::vector<TReplacedFile>& files) = 0;
 };

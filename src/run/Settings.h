@@ -37,6 +37,8 @@ struct TRunCounts {
     int64_t Lines = 0;
     // What a backup could not examine or read and passed over.
     int32_t PassedOver = 0;
+    // Files stored at the length they had when opened, which changed while they were read.
+    int32_t SizeChanged = 0;
 };
 
 struct TStatistics {

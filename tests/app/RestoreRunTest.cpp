@@ -86,6 +86,29 @@ TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
     EXPECT_TRUE(Form().RestoreBtn->isEnabled());
 }
 
+TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {
+    WriteFile(Source() / "main.cpp", "int main() { return 2; }\n");  // edited after the backup
+    fs::remove(Source() / "sub" / "util.h");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        harness.Services.Boxes.clear();
+        harness.Services.Answers.push_back(answer);
+        ChooseInto(harness.Scratch.Sjis("Sample"));
+        Form().RestoreBtn->click();
+
+        ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+        const TShownBox& box = harness.Services.Boxes[0];
+        EXPECT_EQ(box.Caption, Sjis("リストアの確認"));
+        EXPECT_EQ(box.Style, MB_YESNO | MB_ICONWARNING);
+        EXPECT_NE(box.Text.find(Sjis("リストア先の 1 個のファイル")), std::string::npos) << Utf8(box.Text);
+        EXPECT_NE(box.Text.find("main.cpp"), std::string::npos);
+        const bool replaced = answer == IDYES;
+        EXPECT_EQ(ReadFile(Source() / "main.cpp"), replaced ? "int main()\n{\n}\n" : "int main() { return 2; }\n");
+        EXPECT_EQ(fs::exists(Source() / "sub" / "util.h"), replaced);
+        EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, replaced ? 1 : 0);
+    }
+}
+
 TEST_F(RestoreRunTest, ChecksTheDestinationFirstAndCreatesAMissingSourceWhenTheUserGoesOn) {
     Form().DestComboBox->SetText(harness.Scratch.Sjis("nowhere"));
     Form().SourceComboBox->SetText(harness.Scratch.Sjis("gone"));

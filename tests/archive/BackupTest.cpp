@@ -313,7 +313,7 @@ TEST_F(Backup, UnknownCompressionTypeWritesNothing) {
     }
 }
 
-TEST_F(Backup, ArchiveWriteFailureNamesTheArchiveAndLeavesNoFile) {
+TEST_F(Backup, ArchiveWriteFailureNamesTheHiddenFileAndLeavesNoFile) {
     struct Case {
         const char* what;
         std::size_t budget;
@@ -337,7 +337,10 @@ TEST_F(Backup, ArchiveWriteFailureNamesTheArchiveAndLeavesNoFile) {
 
         EXPECT_FALSE(file.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0));
         ASSERT_EQ(feedback.Failures.size(), 1u);
-        const std::string named = "\"" + Sjis(archive_) + "\"";
+        // The archive's own name may belong to another run's good archive.
+        ASSERT_FALSE(file.TemporaryText().empty());
+        EXPECT_TRUE(file.TemporaryText().starts_with(Sjis(archive_.parent_path() / ("." + archive_.filename().string()))));
+        const std::string named = "\"" + file.TemporaryText() + "\"";
         const std::string reason = SjisLiteral("アーカイブを書き込めませんでした。");
         EXPECT_EQ(Utf8(feedback.Failures[0].second), Utf8(named + "\n" + reason));
         EXPECT_EQ(Utf8(file.FailureReason()), Utf8(named + " " + reason));

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <map>
 
 #include "ArchiveTestSupport.h"
+#include "FileSizeLimit.h"
 #include "FileTimesSupport.h"
 #include "archive/BackupFile.h"
 
@@ -368,26 +367,6 @@ TEST_P(RestoreFault, CancelLeavesTheFileAtWorkAsItWasAndNoTemporaries) {
         EXPECT_FALSE(HasTemporaries(target_));
     }
 }
-
-// Writes past this size fail as on a full disk (EFBIG in place of ENOSPC).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~TFileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t oldHandler_;
-};
 
 TEST_P(RestoreFault, FullDiskNeverReplacesTheOldFile) {
     const std::string big = Text(200000, 1);

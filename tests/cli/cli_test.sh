@@ -235,6 +235,56 @@ for signal in INT:130 TERM:143 HUP:129; do
     check "and leaves no archive, not even a temporary one" test -z "$(find "$sig/dest" -type f)"
 done
 
+# A restore never reverts newer work unasked: a file written after the
+# archive's copy is replaced only with --overwrite; an older one that differs is.
+over="$work/over"
+"$cli" restore "$archive" "$over" >/dev/null 2>&1
+printf 'edited after the backup\n' >"$over/main.cpp"
+rm "$over/sub/data.bin"
+check "restore over a newer file exits 1" test "$(status_of "$cli" restore "$archive" "$over")" = 1
+check "and names it" grep -qx '  main.cpp' "$work/err"
+check "and restores nothing" \
+    bash -c 'grep -qx "edited after the backup" "$1/main.cpp" && test ! -e "$1/sub/data.bin"' _ "$over"
+check "restore --overwrite exits 0" test "$(status_of "$cli" restore --overwrite "$archive" "$over")" = 0
+check "and replaces it with the archive's copy" cmp -s "$src/main.cpp" "$over/main.cpp"
+printf 'an older copy\n' >"$over/main.cpp"
+touch -d '2000-01-01' "$over/main.cpp"
+check "a different file older than the archive's copy is replaced without asking" \
+    test "$(status_of "$cli" restore "$archive" "$over")" = 0
+check "with the archive's copy" cmp -s "$src/main.cpp" "$over/main.cpp"
+
+# list and verify stop at a signal: an archive of many records takes a while.
+python3 -c '
+import struct, sys
+record = lambda i: b"\x01" + b"d\\f%07d" % i + b"\x00" + struct.pack("<i", 1) + struct.pack("<QQQ", *[130000000000000000] * 3) + b"\x00" + struct.pack("<i", 1) + b"x"
+open(sys.argv[1], "wb").write(b"".join(record(i) for i in range(400000)) + b"\x00")
+' "$work/many.bck"
+for command in list verify; do
+    "$cli" "$command" "$work/many.bck" >/dev/null 2>"$work/err" &
+    pid=$!
+    sleep 0.5
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    check "SIGTERM stops $command with exit status 143" test "$status" = 143
+    check "and $command says so" grep -qx 'sorvane-cli: cancelled' "$work/err"
+done
+
+# A full disk (here a file size limit) fails the run with the system's reason,
+# naming the hidden file that failed.
+full="$work/full"
+mkdir -p "$full/Src" "$full/dest"
+head -c 300000 /dev/urandom >"$full/Src/big.bin"
+check "a write past the file size limit fails" \
+    test "$(status_of bash -c 'trap "" XFSZ; ulimit -f 100; exec "$@"' _ "$cli" backup --source "$full/Src" --dest "$full/dest")" = 1
+check "and gives the system's reason" grep -q 'File too large' "$work/err"
+check "and names the hidden file, not an archive" grep -q "失敗ファイル＝'$full/dest/Src/\.[0-9]\{6\} [0-9]\{6\}\.bck\." "$work/err"
+check "and leaves nothing" test -z "$(find "$full/dest" -type f)"
+
+check "the root is a source folder that exists" \
+    test "$(status_of "$cli" backup --source / --dest "$work/no-such-dest")" = 1
+check "so the destination is what is missing" grep -q 'バックアップ先格納親ディレクトリが存在しません' "$work/err"
+
 # A settings file that cannot be read to its end is reported once.
 printf '[TOP] {\r\n [History] {\r\n  [a] { <Dest> "x" }\r\n  [a] { <Dest> "y" }\r\n }\r\n}\r\n' >"$work/dup.cfg"
 check "sets with a faulty settings file still exits 0" test "$(status_of "$cli" sets --config "$work/dup.cfg")" = 0

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <set>
 
+#include "FileSizeLimit.h"
+#include "FileTimesSupport.h"
 #include "RunTestSupport.h"
 #include "archive/BackupFile.h"
 #include "platform/DirectoryListing.h"
@@ -111,6 +113,15 @@ TEST_F(BackupRunTest, InputErrorsStopTheRunBeforeAnythingIsMade) {
 }
 
 // The failure names the path that is in the way and the system's reason.
+TEST_F(BackupRunTest, TheRootIsASourceThatExists) {
+    EXPECT_TRUE(IsRunDirectory("/"));
+    request.Source = "/";
+    request.Dest = Sjis(Root() / "missing");
+    EXPECT_FALSE(run.Run(request, settings));
+    EXPECT_EQ(host.InputErrors, std::vector<std::string>{SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！")})
+        << "the source passed its check";
+}
+
 TEST_F(BackupRunTest, ASetFolderThatCannotBeWrittenIsNamedWithTheSystemsReasonAndChangesNoStatistic) {
     WriteFile(Root() / "dest" / "Sample", "a file where the set folder should be");
     EXPECT_FALSE(run.Run(request, settings));
@@ -164,34 +175,96 @@ TEST_F(BackupRunTest, RestoreChecksTheDestinationFirstAndLetsTheUserPassAMissing
     EXPECT_EQ(input.ExcludeMasks, "*.obj");
 }
 
+TEST_F(BackupRunTest, RestoreAsksBeforeReplacingDifferentFilesNewestFirstAndNoRestoresNothing) {
+    ASSERT_TRUE(run.Run(request, settings));
+    TRestoreRun restore(file, host);
+    const fs::path target = Root() / "Sample";  // the chooser proposes the source itself
+    ASSERT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
+    EXPECT_TRUE(host.ReplaceQuestions.empty()) << "the same files, sizes and times replace nothing";
+
+    TFileTimes times;
+    ASSERT_TRUE(GetFileTimes(target / "notes.txt", times));
+    const uint64_t hour = 36'000'000'000;
+    WriteFile(target / "main.cpp", "int main() { return 1; }\n");  // edited after the backup
+    ASSERT_TRUE(SetFileTimes(target / "main.cpp", {times.Creation, times.LastAccess, times.LastWrite + 2 * hour}));
+    ASSERT_TRUE(SetFileTimes(target / "notes.txt", {times.Creation, times.LastAccess, times.LastWrite - hour}));
+    fs::remove(target / "sub" / "util.h");
+
+    EXPECT_FALSE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
+    ASSERT_EQ(host.ReplaceQuestions.size(), 1u);
+    std::vector<std::string> asked;
+    for (const TReplacedFile& replaced : host.ReplaceQuestions[0]) asked.push_back(replaced.Name);
+    EXPECT_EQ(asked, (std::vector<std::string>{"main.cpp", "notes.txt"})) << "newest first";
+    EXPECT_TRUE(host.ReplaceQuestions[0][0].Newer());
+    EXPECT_FALSE(host.ReplaceQuestions[0][1].Newer());
+    EXPECT_EQ(ReadFile(target / "main.cpp"), "int main() { return 1; }\n");
+    EXPECT_FALSE(fs::exists(target / "sub" / "util.h")) << "No restores nothing at all";
+    EXPECT_TRUE(host.RunFailures.empty());
+    EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
+
+    file.RestoreMasks = "*.h";  // the files the masks leave out are not replaced, so not asked about
+    EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
+    EXPECT_EQ(host.ReplaceQuestions.size(), 1u);
+    file.RestoreMasks.clear();
+
+    host.ReplaceAnswer = true;
+    EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
+    EXPECT_EQ(host.ReplaceQuestions.size(), 2u);
+    EXPECT_EQ(ReadFile(target / "main.cpp"), "int main()\n{\n}\n");
+}
+
+TEST(RestoreRun, TheReplaceQuestionCountsEveryFileAndNamesTheFirstFive) {
+    std::vector<TReplacedFile> files;
+    for (int i = 0; i < 7; ++i) files.push_back({"dir\\f" + std::to_string(i) + ".cpp", 1, 0, 2, 0});
+    const std::string question = ReplaceQuestion(files);
+    EXPECT_NE(question.find(SjisLiteral("リストア先の 7 個のファイル")), std::string::npos) << Utf8(question);
+    EXPECT_NE(question.find("dir\\f4.cpp"), std::string::npos);
+    EXPECT_EQ(question.find("dir\\f5.cpp"), std::string::npos);
+    EXPECT_NE(question.find(SjisLiteral("ほか 2 個")), std::string::npos);
+    EXPECT_NE(question.find(SjisLiteral("何もリストアしません")), std::string::npos);
+}
+
 TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
     struct Case {
         const char* what;
-        std::function<void(TBackupRequest&, TBackupFile&)> change;
+        std::function<void(TBackupRequest&, TBackupFile&, TFakeRunHost&)> change;
         const char* why;  // empty: the old archive goes
     };
+    // The colour is set once a file is open and its size recorded.
+    auto shrinkMain = [&](TFakeRunHost& h) {
+        h.Feedback.OnColor = [&](GaugeColor) { fs::resize_file(Root() / "Sample" / "main.cpp", 3); };
+    };
     const Case cases[] = {
-        {"no file stored", [](TBackupRequest& r, TBackupFile&) { r.IncludeMasks = "*.none"; },
+        {"no file stored", [](TBackupRequest& r, TBackupFile&, TFakeRunHost&) { r.IncludeMasks = "*.none"; },
          "ファイルを1つも保存しなかったため、古いアーカイブは削除しませんでした。"},
         {"a file passed over",
-         [&](TBackupRequest&, TBackupFile& f) {
+         [&](TBackupRequest&, TBackupFile& f, TFakeRunHost&) {
              f.SkipUnreadable = true;
              WriteFile(Root() / "Sample" / "back\\slash.txt", "a name the archive cannot hold");
          },
          "読み取れずに飛ばしたものがあるため、古いアーカイブは削除しませんでした。"},
-        {"every file stored", [](TBackupRequest&, TBackupFile&) {}, ""},
+        {"a file shrank while it was stored", [&](TBackupRequest&, TBackupFile&, TFakeRunHost& h) { shrinkMain(h); },
+         "保存中にサイズが変わったファイルがあるため、古いアーカイブは削除しませんでした。"},
+        {"a file shrank while it was packed",
+         [&](TBackupRequest& r, TBackupFile&, TFakeRunHost& h) {
+             r.Compress = TCompressType::Depth256;
+             shrinkMain(h);
+         },
+         "保存中にサイズが変わったファイルがあるため、古いアーカイブは削除しませんでした。"},
+        {"every file stored", [](TBackupRequest&, TBackupFile&, TFakeRunHost&) {}, ""},
     };
     const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(Root() / "Sample" / "back\\slash.txt");
+        WriteFile(Root() / "Sample" / "main.cpp", "int main()\n{\n}\n");
         WriteFile(old, "the only good archive");
         TFakeRunHost caseHost;
         TBackupFile caseFile(caseHost);
         TBackupRun caseRun(caseFile, caseHost);
         TBackupRequest changed = request;
         changed.AgeLimit = {"0", 0};
-        c.change(changed, caseFile);
+        c.change(changed, caseFile, caseHost);
 
         ASSERT_TRUE(caseRun.Run(changed, settings)) << Utf8(caseHost.Feedback.Report);
         const std::string why = c.why;
@@ -203,6 +276,80 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         }
         EXPECT_EQ(caseRun.Counts().PassedOver, caseFile.SkipUnreadable ? 1 : 0);
     }
+}
+
+TEST_F(BackupRunTest, AFileThatChangedLengthMakesTheRunIncompleteAndIsNamed) {
+    host.Feedback.OnColor = [&](GaugeColor) { fs::resize_file(Root() / "Sample" / "main.cpp", 1); };
+    ASSERT_TRUE(run.Run(request, settings));
+    EXPECT_EQ(run.Counts().SizeChanged, 1);
+    EXPECT_EQ(file.SizeChangedFiles(), std::vector<std::string>{"main.cpp"});
+    EXPECT_EQ(host.Statuses.back(), SjisLiteral("3個のファイルをバックアップしました（1個は保存中にサイズが変わり、不完全です）。"));
+    const std::string& report = host.Feedback.Report;
+    EXPECT_NE(report.find(SjisLiteral("保存中にサイズが変わったファイル： 1個")), std::string::npos) << Utf8(report);
+    EXPECT_NE(report.find(SjisLiteral("実行結果：： 不完全終了")), std::string::npos);
+
+    host.Feedback.OnColor = nullptr;
+    ASSERT_TRUE(run.Run(request, settings));
+    EXPECT_TRUE(file.SizeChangedFiles().empty()) << "each run counts its own";
+    EXPECT_EQ(host.Statuses.back(), SjisLiteral("3個のファイルをバックアップしました。"));
+    EXPECT_NE(host.Feedback.Report.find(SjisLiteral("実行結果：： 正常終了")), std::string::npos);
+}
+
+// Cancels as soon as the run's archive has its name, as a signal that comes just then.
+class TCancelOnceWritten : public TFakeRunHost {
+public:
+    explicit TCancelOnceWritten(fs::path folder) : folder_(std::move(folder)) {}
+    bool PumpAndCheckCancel() override {
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (IsRunArchiveName(entry.path().filename().native()) && entry.path().filename() != "010101 000000.bck")
+                return true;
+        return TFakeRunHost::PumpAndCheckCancel();
+    }
+
+private:
+    fs::path folder_;
+};
+
+TEST_F(BackupRunTest, ACancelOnceTheArchiveIsCompleteOnlyKeepsTheOldArchives) {
+    const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
+    WriteFile(old, "an old archive");
+    TCancelOnceWritten lateHost(old.parent_path());
+    TBackupFile lateFile(lateHost);
+    TBackupRun lateRun(lateFile, lateHost);
+    request.AgeLimit = {"0", 0};
+    EXPECT_TRUE(lateRun.Run(request, settings)) << "the archive is there: the run succeeded";
+    EXPECT_TRUE(fs::exists(lateRun.ArchivePath()));
+    EXPECT_TRUE(fs::exists(old)) << "the deletion had not started";
+    EXPECT_TRUE(lateHost.Feedback.Report.ends_with(
+        SjisLiteral("中止の指示があったため、古いアーカイブは削除しませんでした。")));
+    EXPECT_TRUE(lateHost.RunFailures.empty());
+}
+
+TEST_F(BackupRunTest, AWriteFailureNamesTheHiddenFileAndTheSystemsReasonNeverAGoodArchive) {
+    WriteFile(Root() / "Sample" / "big.bin", RandomBytes(300000, 7));
+    // Every name the run could take in the next seconds is another run's good archive.
+    const fs::path folder = Root() / "dest" / "Sample";
+    std::vector<fs::path> good;
+    for (int later = 0; later < 5; ++later) {
+        const std::time_t clock = std::time(nullptr) + later;
+        std::tm time{};
+        localtime_r(&clock, &time);
+        good.push_back(folder / (MakeArchiveName(time) + ".bck"));
+        WriteFile(good.back(), "good");
+    }
+    {
+        TFileSizeLimit limit(100000);
+        EXPECT_FALSE(run.Run(request, settings));
+    }
+    ASSERT_EQ(host.RunFailures.size(), 1u);
+    const std::string& text = host.RunFailures[0].second;
+    EXPECT_TRUE(text.starts_with(SjisLiteral("バックアップに失敗しました。\n失敗ファイル＝'") + Sjis(folder) + "/."))
+        << Utf8(text);
+    for (const fs::path& path : good) {
+        EXPECT_EQ(text.find(Sjis(path.stem())), text.find(Sjis(path.stem()) + ".bck.")) << "names only a hidden file";
+        EXPECT_EQ(ReadFile(path), "good");
+    }
+    EXPECT_NE(text.find(std::make_error_code(std::errc::file_too_large).message()), std::string::npos) << Utf8(text);
 }
 
 TEST_F(BackupRunTest, AnArchiveOfTheSameSecondIsKeptAndTheNextFreeSecondUsed) {
@@ -240,6 +387,8 @@ TEST_F(BackupRunTest, ASecondRunOnTheSameSetFolderWaitsThenFailsNamingIt) {
     EXPECT_NE(text.find("\"" + Sjis(folder) + SjisLiteral("\" 別のバックアップがこのフォルダに書き込み中")),
               std::string::npos)
         << Utf8(text);
+    EXPECT_TRUE(text.starts_with(SjisLiteral("バックアップに失敗しました。\nアーカイブは作成していません。")))
+        << "no file of the folder is named as the failed one";
     EXPECT_TRUE(fs::is_empty(folder));
     EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
 

@@ -40,6 +40,10 @@ public:
     }
     void ShowStatus(const std::string& text) override { Statuses.push_back(text); }
     void ShowRunFailure(TRunKind kind, const std::string& text) override { RunFailures.emplace_back(kind, text); }
+    bool ConfirmReplace(const std::vector<TReplacedFile>& files) override {
+        ReplaceQuestions.push_back(files);
+        return ReplaceAnswer;
+    }
 
     std::vector<std::string> InputErrors;
     std::vector<std::string> Warnings;
@@ -47,4 +51,6 @@ public:
     std::vector<std::string> FilesAtWork;
     std::vector<std::string> Statuses;
     std::vector<std::pair<TRunKind, std::string>> RunFailures;
+    std::vector<std::vector<TReplacedFile>> ReplaceQuestions;
+    bool ReplaceAnswer = false;
 };

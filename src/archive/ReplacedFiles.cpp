@@ -1,0 +1,73 @@
+#include "archive/ReplacedFiles.h"
+
+#include <algorithm>
+
+#include "archive/FileStream.h"
+#include "archive/RecordFeed.h"
+#include "platform/DirectoryListing.h"
+
+namespace {
+
+// The folders of the last record looked at stay open: the records of one
+// folder follow each other.
+class TTargetLook {
+public:
+    explicit TTargetLook(const std::filesystem::path& root) : root_(TDirectoryHandle::Open(root)) {}
+
+    std::optional<TFileFacts> ExistingFile(const std::vector<std::string>& components) {
+        const std::size_t depth = components.size() - 1;
+        std::size_t kept = 0;
+        while (kept < std::min(depth, openPath_.size()) && openPath_[kept] == components[kept]) ++kept;
+        openPath_.resize(kept);
+        folders_.resize(kept);
+        for (std::size_t level = kept; level < depth; ++level) {
+            const TDirectoryHandle& parent = level == 0 ? root_ : folders_.back();
+            TDirectoryHandle folder = parent.OpenDirectory(components[level]);
+            if (!folder.IsOpen()) return std::nullopt;
+            openPath_.push_back(components[level]);
+            folders_.push_back(std::move(folder));
+        }
+        TFileFacts facts;
+        const TDirectoryHandle& folder = depth == 0 ? root_ : folders_.back();
+        if (!folder.OpenFile(components.back(), facts).IsOpen()) return std::nullopt;
+        return facts;
+    }
+
+private:
+    TDirectoryHandle root_;
+    std::vector<std::string> openPath_;
+    std::vector<TDirectoryHandle> folders_;
+};
+
+}  // namespace
+
+std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive, const std::filesystem::path& target,
+                                                            const std::string& masks) {
+    TArchiveReader reader;
+    if (!reader.Open(archive)) return std::nullopt;
+    std::vector<TReplacedFile> replaced;
+    TTargetLook look(target);
+    TArchiveFeed feed(reader, masks);
+    for (;;) {
+        TFeedItem item;
+        feed.Next(item);
+        if (item.Status == FeedStatus::Lost) continue;
+        if (item.Status != FeedStatus::File) break;
+        const TArchiveRecord& record = item.Record;
+        auto facts = look.ExistingFile(item.Parts.Native);
+        if (facts && (facts->Size != record.Size || facts->Times.LastWrite != record.Times.LastWrite))
+            replaced.push_back({record.Name, facts->Size, facts->Times.LastWrite, record.Size, record.Times.LastWrite});
+        if (!feed.SkipRest()) break;
+    }
+    std::stable_sort(replaced.begin(), replaced.end(),
+                     [](const TReplacedFile& a, const TReplacedFile& b) { return a.LastWrite > b.LastWrite; });
+    return replaced;
+}
+
+std::optional<std::vector<TReplacedFile>> FindReplacedFiles(const std::filesystem::path& archive,
+                                                            const std::filesystem::path& target,
+                                                            const std::string& masks) {
+    auto source = OpenArchiveFile(archive);
+    if (!source) return std::nullopt;
+    return FindReplacedFiles(*source, target, masks);
+}
