@@ -1,6 +1,7 @@
 // Loads arbitrary bytes as a configuration file. Beyond not crashing, a tree
 // that loads must survive a save and a second load unchanged: the written
-// bytes read back to a tree that is written the same way again.
+// bytes read back to a tree that is written the same way again, and never as
+// a file cut short.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -43,5 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (FormatConfigTree(*again.Root()) != written) std::abort();
+    if (again.LoadEnding() != TVELConfigEnding::Complete) std::abort();
     return 0;
 }

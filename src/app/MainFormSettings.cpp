@@ -26,6 +26,30 @@ std::string HomeDir() {
     return home ? SjisPath(home).value_or("") : "";
 }
 
+// What went wrong with the settings file `name`, and what the window starts with.
+std::string ProblemText(const TSettingsFile& settings, const std::string& name) {
+    using Problem = TSettingsFile::LoadProblem;
+    const std::string withWhatWasRead = SjisLiteral("\n読み込めた設定で起動します。");
+    switch (settings.Problem()) {
+        case Problem::Fault:
+            return SjisLiteral("設定ファイルを最後まで読み込めませんでした。\n") + name + "\n" +
+                   settings.FaultMessage() + withWhatWasRead;
+        case Problem::EndsInElement:
+        case Problem::EndsInQuotedText:
+            return SjisLiteral("設定ファイルが途中で切れています。\n") + name + "\n" +
+                   (settings.Problem() == Problem::EndsInElement
+                        ? SjisLiteral("要素の途中で終わっているため、そこから後の設定は既定値になります。")
+                        : SjisLiteral("引用符で囲まれた値の途中で終わっているため、その値は短くなっています。")) +
+                   withWhatWasRead;
+        case Problem::NotOurs:
+            return SjisLiteral("設定ファイルの内容が、このプログラムの設定ではありません。\n") + name +
+                   SjisLiteral("\n既定の設定で起動します。");
+        case Problem::None:
+            break;
+    }
+    return {};
+}
+
 }  // namespace
 
 TAgeLimit TMainForm::ShownAgeLimit() const { return {FromQString(TimeEd->text()).value_or(""), TimeUD->Position()}; }
@@ -66,17 +90,12 @@ void TMainForm::SaveSettings() {
 }
 
 void TMainForm::ShowSettingsProblem() {
-    using Problem = TSettingsFile::LoadProblem;
-    if (ConfigFile->Problem() == Problem::None) return;
+    if (ConfigFile->Problem() == TSettingsFile::LoadProblem::None) return;
     const std::string file = SjisPath(settingsFile_).value_or(settingsFile_.filename().string());
     const std::string copy = SjisPath(ConfigFile->KeptCopy()).value_or(ConfigFile->KeptCopy().filename().string());
-    const std::string what = ConfigFile->Problem() == Problem::Fault
-                                 ? SjisLiteral("設定ファイルを最後まで読み込めませんでした。\n") + file + "\n" +
-                                       ConfigFile->FaultMessage() + SjisLiteral("\n読み込めた設定で起動します。")
-                                 : SjisLiteral("設定ファイルの内容が、このプログラムの設定ではありません。\n") + file +
-                                       SjisLiteral("\n既定の設定で起動します。");
     application_.MessageBox(this,
-                            what + SjisLiteral("\n\n終了時に設定を保存する前に、元のファイルを\n") + copy +
+                            ProblemText(*ConfigFile, file) +
+                                SjisLiteral("\n\n終了時に設定を保存する前に、元のファイルを\n") + copy +
                                 SjisLiteral("\nとして残します。"),
                             Caption(), MB_OK | MB_ICONWARNING);
 }

@@ -198,15 +198,31 @@ fs::path SettingsFile(const std::optional<std::string>& config) {
     return SettingsFilePath(ProgramDirectory().value_or("."));
 }
 
+// What the history sets are read for.
+enum class TSetsUse { List, Run };
+
+// A settings file that stops midway loads, but its last set may hold the
+// defaults for what was cut off, and the age limit's default deletes
+// archives that the set would have kept: its sets are listed with a warning
+// and never run. True when the sets may still be used for `use`.
+bool TellCutShort(const TSettingsFile& file, const fs::path& path, TSetsUse use) {
+    const bool inElement = file.Problem() == TSettingsFile::LoadProblem::EndsInElement;
+    std::cerr << "sorvane-cli: " << (use == TSetsUse::List ? "warning: " : "") << "the settings file '"
+              << EscapeControls(path.string()) << "' ends inside " << (inElement ? "an element" : "a quoted text")
+              << "; it was cut short, so "
+              << (use == TSetsUse::List ? "the last sets listed may be incomplete\n" : "no set is run from it\n");
+    return use == TSetsUse::List;
+}
+
 // The history sets of the settings file, in the order of their names as the
 // window lists them. Read as the window reads the file: a fault keeps what
-// came before it, and is told once.
-std::vector<TNamedHistorySet> LoadHistorySets(const std::optional<std::string>& config) {
+// came before it, and is told once. None when a run must not use them.
+std::optional<std::vector<TNamedHistorySet>> LoadHistorySets(const std::optional<std::string>& config, TSetsUse use) {
     const fs::path path = SettingsFile(config);
     std::error_code error;
     if (!fs::exists(path, error)) {
         std::cerr << "sorvane-cli: no settings file at '" << EscapeControls(path.string()) << "'\n";
-        return {};
+        return std::vector<TNamedHistorySet>{};
     }
     TSettingsFile file(path);
     switch (file.Problem()) {
@@ -216,6 +232,10 @@ std::vector<TNamedHistorySet> LoadHistorySets(const std::optional<std::string>& 
             std::cerr << "sorvane-cli: the settings file '" << EscapeControls(path.string())
                       << "' cannot be read to its end; the sets before the fault are used. The reason:\n"
                       << ForTerminal(file.FaultMessage()) << "\n";
+            break;
+        case TSettingsFile::LoadProblem::EndsInElement:
+        case TSettingsFile::LoadProblem::EndsInQuotedText:
+            if (!TellCutShort(file, path, use)) return std::nullopt;
             break;
         case TSettingsFile::LoadProblem::NotOurs:
             std::cerr << "sorvane-cli: '" << EscapeControls(path.string()) << "' holds no settings of SORVANE\n";
@@ -246,7 +266,9 @@ int SetBackup(const TBackupArguments& arguments) {
         return Usage("backup", "--set takes the values of the set; give no other backup value");
     const std::optional<std::string> name = ToSjis(*arguments.Set);
     if (!name) return kUsage;
-    for (const TNamedHistorySet& set : LoadHistorySets(arguments.Config))
+    const auto sets = LoadHistorySets(arguments.Config, TSetsUse::Run);
+    if (!sets) return kUsage;
+    for (const TNamedHistorySet& set : *sets)
         if (set.Name == *name) return RunSet(set, arguments.Run);
     std::cerr << "sorvane-cli: no history set named " << EscapeControls(*arguments.Set) << "\n";
     return kUsage;
@@ -283,8 +305,10 @@ int BackupAllCommand(const std::vector<std::string>& args) {
     if (auto status = ParseOptions("backup-all", args, table, operands)) return *status;
     if (!operands.empty()) return Usage("backup-all", "unexpected argument " + operands[0]);
     if (auto problem = CheckRunOptions(options)) return Usage("backup-all", *problem);
+    const auto sets = LoadHistorySets(config, TSetsUse::Run);
+    if (!sets) return kUsage;
     int status = kSuccess;
-    for (const TNamedHistorySet& set : LoadHistorySets(config)) {
+    for (const TNamedHistorySet& set : *sets) {
         // An interrupt ends every set, not only the one in progress; a set
         // whose archive was complete when it came keeps its status.
         if (CancelRequested()) return ExitCancelled();
@@ -301,7 +325,8 @@ int SetsCommand(const std::vector<std::string>& args) {
     std::vector<std::string> operands;
     if (auto status = ParseOptions("sets", args, {{"config", 0, &config}}, operands)) return *status;
     if (!operands.empty()) return Usage("sets", "unexpected argument " + operands[0]);
-    for (const TNamedHistorySet& set : LoadHistorySets(config)) {
+    const auto sets = LoadHistorySets(config, TSetsUse::List);  // a list always has its sets
+    for (const TNamedHistorySet& set : *sets) {
         const THistorySet& values = set.Values;
         for (const std::string* text : {&set.Name, &values.Dest, &values.Source, &values.IMask, &values.EMask})
             std::cout << ForTerminal(*text, "") << '\t';

@@ -89,7 +89,8 @@ const char* const kExitStatus =
     "  0    success\n"
     "  1    failure: an input error, or a file or archive that could not be read\n"
     "       or written (backup-all: any set failed); the reason is on stderr\n"
-    "  2    usage error, or no history set of that name\n"
+    "  2    usage error, no history set of that name, or a settings file that was\n"
+    "       cut short (backup --set and backup-all run no set from it)\n"
     "  3    the backup completed, but files or folders were passed over (see\n"
     "       --skip-unreadable), or files changed length while they were read\n"
     "       (each is named on stderr); no old archive is deleted then\n"
@@ -113,7 +114,11 @@ const char* const kFiles =
     "  else $SORVANE_CONFIG, else sorvane.cfg beside the program when it is already\n"
     "  there (a portable copy), else $XDG_CONFIG_HOME/sorvane/sorvane.cfg. The command\n"
     "  line never writes that file: make and change sets in the window. A settings\n"
-    "  file that cannot be read completely is reported on stderr.\n";
+    "  file that cannot be read completely is reported on stderr. One that ends\n"
+    "  inside an element or a quoted text was cut short: its last set may hold\n"
+    "  defaults for what was lost (an age limit of 3 days deletes archives), so\n"
+    "  backup --set and backup-all name the file and exit 2; sets lists it with a\n"
+    "  warning.\n";
 
 std::string CommandSection(const TCommandText& command) {
     return std::string(command.Name) + ":\n" + command.Usage + "\n" + command.Text;

@@ -44,10 +44,13 @@ bool ReadValue(ConfigScanner& in, TVELConfigValue& value) {
 }  // namespace
 
 // The open elements live on a heap stack rather than the call stack, so any
-// depth of nesting in the file is safe.
-void ReadTreeSection(ConfigScanner& in, TVELConfigElement& root) {
+// depth of nesting in the file is safe. A complete root ends at a byte of the
+// file: its "}", or the byte found where its "{" or a value's text should be.
+// Only a step with something still open ever takes the end, so a scanner that
+// met the end inside the root means a cut file.
+bool ReadTreeSection(ConfigScanner& in, TVELConfigElement& root) {
     in.SkipBlanks();
-    if (in.Get() != '[') return;
+    if (in.Get() != '[') return false;
     std::vector<TVELConfigElement*> open;
     if (ReadHeader(in, root)) open.push_back(&root);
     while (!open.empty()) {
@@ -70,4 +73,5 @@ void ReadTreeSection(ConfigScanner& in, TVELConfigElement& root) {
                 break;
         }
     }
+    return in.ReachedEnd();
 }

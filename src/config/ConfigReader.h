@@ -16,5 +16,7 @@ extern const std::string kProvisionalElementCaption;
 
 // Skips blanks and takes one byte; when it is "[" the root element is read
 // into `root`, otherwise that byte is simply consumed. Duplicate names raise
-// the tree's errors and leave what was read so far.
-void ReadTreeSection(ConfigScanner& in, TVELConfigElement& root);
+// the tree's errors and leave what was read so far. True when the end of the
+// bytes, not the file's own bytes, completed the root: the file stops inside
+// an element.
+bool ReadTreeSection(ConfigScanner& in, TVELConfigElement& root);

@@ -22,6 +22,7 @@ int ConfigScanner::Peek() const {
 
 int ConfigScanner::Get() {
     int byte = Peek();
+    if (byte == kEnd) FReachedEnd = true;
     FPos += NextLength();
     return byte;
 }
@@ -45,10 +46,11 @@ std::string ConfigScanner::ReadString(char closing) {
     std::string text;
     for (;;) {
         int byte = Get();
-        if (byte == kEnd || byte == static_cast<unsigned char>(closing)) return text;
+        if (byte == static_cast<unsigned char>(closing)) return text;
+        if (byte == kEnd) break;
         if (byte == '\\') {
             int escaped = Get();
-            if (escaped == kEnd) return text;
+            if (escaped == kEnd) break;
             text += UnescapeByte(static_cast<char>(escaped));
         } else {
             text += static_cast<char>(byte);
@@ -59,6 +61,8 @@ std::string ConfigScanner::ReadString(char closing) {
             }
         }
     }
+    if (FCutStringClosing == 0) FCutStringClosing = closing;
+    return text;
 }
 
 int32_t ConfigScanner::ReadNumber() {

@@ -1,6 +1,8 @@
 // Reads the configuration file's bytes one at a time, as the file was read in
 // text mode: a CR LF pair arrives as one LF. The scanner never reads past the
-// end of its buffer; the end is reported as kEnd, again and again.
+// end of its buffer; the end is reported as kEnd, again and again. It remembers
+// whether a read has met the end and whether the end cut a string short, so
+// that the readers can tell a complete file from one that stops midway.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +30,17 @@ public:
     // the largest position.
     int32_t ReadNumber();
 
+    // True once Get has returned kEnd (a Peek at the end does not count).
+    bool ReachedEnd() const { return FReachedEnd; }
+    // The closing byte of the first string that the end of the bytes ended
+    // instead of its closing byte, or 0 when no string was cut short.
+    char CutStringClosing() const { return FCutStringClosing; }
+
 private:
     std::size_t NextLength() const;
 
     std::string_view FBytes;
     std::size_t FPos = 0;
+    bool FReachedEnd = false;
+    char FCutStringClosing = 0;
 };

@@ -91,6 +91,18 @@ private:
     TVELConfigEVList FElements;
 };
 
+// Where the bytes of a load ended. The reader lets the end of the bytes close
+// whatever is open, so a file cut short loads without an error; this is what
+// tells it from a complete one. A cut inside a quoted text (of the tree or of
+// a command) is named before one inside an element, as it also shortened a
+// value. The command section has no end of its own to miss, and the program
+// never writes one: outside a quoted text, a cut there is not seen.
+enum class TVELConfigEnding {
+    Complete,          // after the root's "}", or there was no tree
+    InsideElement,     // an element was still open: its later values are missing
+    InsideQuotedText,  // inside a value's quoted text: the value is shorter
+};
+
 class TVELConfigFile {
 public:
     TVELConfigFile();
@@ -117,9 +129,13 @@ public:
     void LoadFromNativeFile(const std::filesystem::path& native);
     // The same load from bytes already in memory.
     void LoadFromBuffer(std::string_view bytes);
+    // Where the last load's bytes ended; Complete before any load, for a file
+    // that could not be opened, and for a load that raised.
+    TVELConfigEnding LoadEnding() const { return FLoadEnding; }
 
 private:
     void ResetRoot();
 
     TVELConfigElement* FRoot = nullptr;
+    TVELConfigEnding FLoadEnding = TVELConfigEnding::Complete;
 };

@@ -122,6 +122,7 @@ void TVELConfigFile::ResetRoot() {
     TVELConfigElement* fresh = new TVELConfigElement(nullptr, kDefaultRootCaption);
     delete FRoot;
     FRoot = fresh;
+    FLoadEnding = TVELConfigEnding::Complete;
 }
 
 TVELConfigElement* TVELConfigFile::GetElement(std::string_view path, bool create) {
@@ -158,6 +159,11 @@ void TVELConfigFile::LoadFromNativeFile(const std::filesystem::path& native) {
 void TVELConfigFile::LoadFromBuffer(std::string_view bytes) {
     ResetRoot();
     ConfigScanner in(bytes);
-    ReadTreeSection(in, *FRoot);
+    const bool treeCut = ReadTreeSection(in, *FRoot);
     ReplayCommands(in, *this);
+    if (in.CutStringClosing() == '"') {
+        FLoadEnding = TVELConfigEnding::InsideQuotedText;
+    } else if (treeCut) {
+        FLoadEnding = TVELConfigEnding::InsideElement;
+    }
 }

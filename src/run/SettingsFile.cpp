@@ -74,7 +74,24 @@ void TSettingsFile::Load() {
         faultMessage_ = fault.Message();
         RemovePlaceholders(*config_->Root());
     }
-    if (problem_ == LoadProblem::None && !config_->GetElement(kHistoryPath, false)) problem_ = LoadProblem::NotOurs;
+    if (problem_ != LoadProblem::None) return;
+    // A cut file is told as cut even when the cut also left no history
+    // element: that is the more useful account of it.
+    switch (config_->LoadEnding()) {
+        case TVELConfigEnding::InsideElement:
+            problem_ = LoadProblem::EndsInElement;
+            return;
+        case TVELConfigEnding::InsideQuotedText:
+            problem_ = LoadProblem::EndsInQuotedText;
+            return;
+        case TVELConfigEnding::Complete:
+            break;
+    }
+    if (!config_->GetElement(kHistoryPath, false)) problem_ = LoadProblem::NotOurs;
+}
+
+bool TSettingsFile::CutShort() const {
+    return problem_ == LoadProblem::EndsInElement || problem_ == LoadProblem::EndsInQuotedText;
 }
 
 void TSettingsFile::KeepCopy() {

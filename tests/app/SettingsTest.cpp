@@ -149,30 +149,43 @@ TEST(SettingsTest, NonNumericIntegersLoadAsDefaultsAndLaterKeysStillLoad) {
     EXPECT_EQ(form.DestComboBox->count(), 1) << "missing keys keep their defaults";
 }
 
-// A file that did not load as ours is told once, with the place of its copy,
-// and kept there by the save at exit instead of being lost.
+// A file that did not load as ours, or stops midway, is told once with what
+// went wrong and the place of its copy, and kept there by the save at exit
+// instead of being lost.
 TEST(SettingsTest, AFileThatDidNotLoadIsToldOnceAndKeptBeforeTheSave) {
-    const char* contents[] = {"\xFF\xFE{[<\"\\ garbage\r\n]]>>",
-                              "[FOO]{}",
-                              "[]{}",
-                              "[",
-                              "[TO",
-                              "  [Top]{}",
-                              "[TOP]{[History]{<BackupTime>\"5\" <BackupTime>\"6\"}}"};
-    for (const char* content : contents) {
-        SCOPED_TRACE(content);
+    const std::string garbled = SjisLiteral("このプログラムの設定ではありません");
+    const std::string fault = SjisLiteral("最後まで読み込めませんでした");
+    const std::string inElement = SjisLiteral("要素の途中で終わっている");
+    const std::string inText = SjisLiteral("引用符で囲まれた値の途中で終わっている");
+    const struct {
+        const char* content;
+        const std::string& told;
+    } cases[] = {
+        {"\xFF\xFE{[<\"\\ garbage\r\n]]>>", garbled},
+        {"[FOO]{}", garbled},
+        {"[]{}", garbled},
+        {"[", inElement},
+        {"[TO", inElement},
+        {"  [Top]{}", garbled},
+        {"[TOP]{[History]{<BackupTime>\"5\" <BackupTime>\"6\"}}", fault},
+        {"[TOP]{[History]{<BackupTime>\"5\" [a]{<Dest>\"/d\" <Time>", inElement},
+        {"[TOP]{[History]{<BackupTime>\"5\" [a]{<Dest>\"/ho", inText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
         TFormHarness harness;
         harness.Form.reset();
-        WriteFile(harness.SettingsFile, content);
+        WriteFile(harness.SettingsFile, c.content);
         harness.Form = harness.Open();
         EXPECT_EQ(harness.Form->DestComboBox->count(), 1);
         ASSERT_EQ(harness.Services.Boxes.size(), 1u);
         EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONWARNING);
+        EXPECT_NE(harness.Services.Boxes[0].Text.find(c.told), std::string::npos);
         const std::filesystem::path copy = harness.SettingsFile.string() + ".bak";
         EXPECT_NE(harness.Services.Boxes[0].Text.find(*SjisPath(copy)), std::string::npos);
         harness.Form.reset();
         EXPECT_EQ(harness.Services.Boxes.size(), 1u) << "it saves again without a word";
-        EXPECT_EQ(ReadFile(copy), content);
+        EXPECT_EQ(ReadFile(copy), c.content);
         EXPECT_NE(ReadFile(harness.SettingsFile).find("[TOP] {"), std::string::npos);
     }
 }

@@ -293,4 +293,31 @@ check "and says once that the file cannot be read to its end" \
 check "and uses the set before the fault, nothing else" test "$(cut -f1 "$work/out")" = a
 check "and never writes the file or a copy" test ! -e "$work/dup.cfg.bak"
 
+# A settings file cut short runs no set: the cut took the set's own age limit,
+# whose default of 3 days would delete the archive that -1 keeps. A list still
+# shows the sets read, with a warning.
+cut_settings_checks() {
+    local cutdir="$work/cut" kind
+    mkdir -p "$cutdir/Src" "$cutdir/dest/Src"
+    printf 'x' >"$cutdir/Src/a.txt"
+    touch "$cutdir/dest/Src/010101 000000.bck"
+    local set="  [keep] { <Dest> \"$cutdir/dest\" <Source> \"$cutdir/Src\" <IMask> \"*.*\""
+    printf '[TOP] {\r\n [History] {\r\n%s <Time>' "$set" >"$cutdir/element.cfg"
+    printf '[TOP] {\r\n [History] {\r\n%s <Time> "-1" <EMask> "*.ob' "$set" >"$cutdir/text.cfg"
+    for kind in element:"an element" text:"a quoted text"; do
+        local cfg="$cutdir/${kind%%:*}.cfg" where=${kind#*:}
+        check "backup-all from a settings file cut inside $where exits 2" \
+            test "$(status_of "$cli" backup-all --config "$cfg")" = 2
+        check "and names the file and where it ends" grep -qF "the settings file '$cfg' ends inside $where" "$work/err"
+        check "backup --set from it exits 2" test "$(status_of "$cli" backup --set keep --config "$cfg")" = 2
+        check "and says why" grep -qF "'$cfg' ends inside $where; it was cut short, so no set is run" "$work/err"
+        check "sets from it exits 0" test "$(status_of "$cli" sets --config "$cfg")" = 0
+        check "and lists the set" test "$(cut -f1 "$work/out")" = keep
+        check "with a warning" grep -qF "warning: the settings file '$cfg' ends inside $where" "$work/err"
+    done
+    check "nothing was deleted or written" test "$(ls "$cutdir/dest/Src")" = "010101 000000.bck"
+    check "and no copy of the cut file was made" test -z "$(find "$cutdir" -maxdepth 1 -name "*.bak*")"
+}
+cut_settings_checks
+
 checks_summary cli

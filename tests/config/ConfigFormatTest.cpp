@@ -124,34 +124,53 @@ TEST(ConfigFormat, EveryByteRoundTripsInCaptionsNamesAndTexts) {
     }
 }
 
+// Every malformed input loads; the load also says where a file that stops
+// midway stopped, and says nothing of one that is merely odd.
 TEST(ConfigFormat, TolerantGrammar) {
+    using Ending = TVELConfigEnding;
     struct Case {
         const char* what;
         std::string bytes;
         const char* outline;
+        Ending ending;
     };
     const Case cases[] = {
-        {"empty file", "", "[TOP]{}"},
-        {"blanks only", " \r\n\t# comment only", "[TOP]{}"},
-        {"other root caption", "[Settings] {}", "[Settings]{}"},
-        {"root without body", "[TOP] <a> \"1\"", "[TOP]{}"},
-        {"child without body", "[TOP] { [E] <a> \"1\" } ", "[TOP]{[E]{}}"},
+        {"empty file", "", "[TOP]{}", Ending::Complete},
+        {"blanks only", " \r\n\t# comment only", "[TOP]{}", Ending::Complete},
+        {"other root caption", "[Settings] {}", "[Settings]{}", Ending::Complete},
+        {"root without body", "[TOP] <a> \"1\"", "[TOP]{}", Ending::Complete},
+        {"child without body", "[TOP] { [E] <a> \"1\" } ", "[TOP]{[E]{}}", Ending::Complete},
         {"value without text ends its element", "[TOP] { [E] { <a> x <b> \"2\" } <c> \"3\" }",
-         "[TOP]{<b>\"2\" [E]{<a>\"(なし)\"}}"},
-        {"stray bytes are skipped", "[TOP] { xyz <a> \"1\" ; 42 }", "[TOP]{<a>\"1\"}"},
-        {"end inside a string", "[TOP] { [E] { <a> \"ab", "[TOP]{[E]{<a>\"ab\"}}"},
-        {"end inside a name", "[TOP] { <a", "[TOP]{<a>\"(なし)\"}"},
-        {"end inside a caption", "[TO", "[TO]{}"},
-        {"end after a backslash", "[TOP] { <a> \"x\\", "[TOP]{<a>\"x\"}"},
-        {"raw CR LF in a text reads as LF", "[TOP]{<a>\"x\r\ny\rz\"}", "[TOP]{<a>\"x\ny\rz\"}"},
-        {"LF line ends", "[TOP] {\n  <a> \"1\"\n}\n", "[TOP]{<a>\"1\"}"},
-        {"a lone CR is a stray byte, not a blank", "[TOP]\r{<a>\"1\"}", "[TOP]{}"},
-        {"a lone CR between pieces ends the text", "[TOP]{<a>\"1\"\r\"2\"}", "[TOP]{<a>\"1\"}"},
-        {"escapes of other bytes", "[T\\O\\P]{<\\a\\q> \"\\\"\\x\"}", "[TOP]{<\aq>\"\"x\"}"},
-        {"value and child alike", "[TOP]{<a>\"1\" [a]{<a>\"2\"}}", "[TOP]{<a>\"1\" [a]{<a>\"2\"}}"},
-        {"first byte not [ is lost before the commands", "XCREATE [A];", "[TOP]{[A]{}}"},
-        {"first byte not [ consumed from a command word", "CREATE [A];", "[TOP]{}"},
+         "[TOP]{<b>\"2\" [E]{<a>\"(なし)\"}}", Ending::Complete},
+        {"root value without text ends the root", "[TOP] { <a> x", "[TOP]{<a>\"(なし)\"}", Ending::Complete},
+        {"stray bytes are skipped", "[TOP] { xyz <a> \"1\" ; 42 }", "[TOP]{<a>\"1\"}", Ending::Complete},
+        {"end inside a string", "[TOP] { [E] { <a> \"ab", "[TOP]{[E]{<a>\"ab\"}}", Ending::InsideQuotedText},
+        {"end right after the opening quote", "[TOP] { <a> \"", "[TOP]{<a>\"\"}", Ending::InsideQuotedText},
+        {"end inside a later piece", "[TOP] { <a> \"x\" \"y", "[TOP]{<a>\"xy\"}", Ending::InsideQuotedText},
+        {"end inside a name", "[TOP] { <a", "[TOP]{<a>\"(なし)\"}", Ending::InsideElement},
+        {"end before a value's text", "[TOP] { [E] { <a> \"1\" <b>", "[TOP]{[E]{<a>\"1\" <b>\"(なし)\"}}",
+         Ending::InsideElement},
+        {"end before the root's text", "[TOP] { <a> ", "[TOP]{<a>\"(なし)\"}", Ending::InsideElement},
+        {"end after a value", "[TOP] { [E] { <a> \"1\" ", "[TOP]{[E]{<a>\"1\"}}", Ending::InsideElement},
+        {"end before the root's last brace", "[TOP] { [E] { } ", "[TOP]{[E]{}}", Ending::InsideElement},
+        {"end after a child's header", "[TOP] { [E]", "[TOP]{[E]{}}", Ending::InsideElement},
+        {"end after the root's header", "[TOP]", "[TOP]{}", Ending::InsideElement},
+        {"end inside a caption", "[TO", "[TO]{}", Ending::InsideElement},
+        {"end after a backslash", "[TOP] { <a> \"x\\", "[TOP]{<a>\"x\"}", Ending::InsideQuotedText},
+        {"end after a backslash in a name", "[TOP] { <a\\", "[TOP]{<a>\"(なし)\"}", Ending::InsideElement},
+        {"end inside a command's text", "[TOP]{} CREATE <a> \"x", "[TOP]{<a>\"x\"}", Ending::InsideQuotedText},
+        {"end inside a command word", "[TOP]{} CREA", "[TOP]{}", Ending::Complete},
+        {"comment to the end after the root", "[TOP]{} # no line end", "[TOP]{}", Ending::Complete},
+        {"raw CR LF in a text reads as LF", "[TOP]{<a>\"x\r\ny\rz\"}", "[TOP]{<a>\"x\ny\rz\"}", Ending::Complete},
+        {"LF line ends", "[TOP] {\n  <a> \"1\"\n}\n", "[TOP]{<a>\"1\"}", Ending::Complete},
+        {"a lone CR is a stray byte, not a blank", "[TOP]\r{<a>\"1\"}", "[TOP]{}", Ending::Complete},
+        {"a lone CR between pieces ends the text", "[TOP]{<a>\"1\"\r\"2\"}", "[TOP]{<a>\"1\"}", Ending::Complete},
+        {"escapes of other bytes", "[T\\O\\P]{<\\a\\q> \"\\\"\\x\"}", "[TOP]{<\aq>\"\"x\"}", Ending::Complete},
+        {"value and child alike", "[TOP]{<a>\"1\" [a]{<a>\"2\"}}", "[TOP]{<a>\"1\" [a]{<a>\"2\"}}", Ending::Complete},
+        {"first byte not [ is lost before the commands", "XCREATE [A];", "[TOP]{[A]{}}", Ending::Complete},
+        {"first byte not [ consumed from a command word", "CREATE [A];", "[TOP]{}", Ending::Complete},
     };
+    auto file = std::make_unique<TVELConfigFile>();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string expected = c.outline;
@@ -159,7 +178,10 @@ TEST(ConfigFormat, TolerantGrammar) {
         const std::string none = "(なし)";
         if (auto at = expected.find(none); at != std::string::npos)
             expected.replace(at, none.size(), SjisLiteral(none));
-        EXPECT_EQ(Outline(*Loaded(c.bytes)->Root()), expected);
+        // One file object for all: each load must say where its own bytes ended.
+        file->LoadFromBuffer(c.bytes);
+        EXPECT_EQ(Outline(*file->Root()), expected);
+        EXPECT_EQ(file->LoadEnding(), c.ending);
     }
 }
 

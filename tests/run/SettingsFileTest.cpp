@@ -31,8 +31,9 @@ TEST_F(SettingsFileTest, OurFileOrNoneIsSavedWithoutACopy) {
     }
 }
 
-// A file that did not load as ours is kept, byte for byte, before the save
-// replaces it; what it held before a fault is still used.
+// A file that did not load as ours, or stops midway, is kept byte for byte
+// before the save replaces it; what it held before a fault or a cut is still
+// used.
 TEST_F(SettingsFileTest, AProblemFileIsCopiedBeforeTheFirstSave) {
     using Problem = TSettingsFile::LoadProblem;
     const struct {
@@ -45,6 +46,13 @@ TEST_F(SettingsFileTest, AProblemFileIsCopiedBeforeTheFirstSave) {
         {"another root", "[Other] { [History] { <BackupTime> \"5\" } }", Problem::NotOurs, "5"},
         {"no tree at all", "\xFF\xFE garbage", Problem::NotOurs, ""},
         {"no history element", "[TOP] { <BackupTime> \"5\" }", Problem::NotOurs, ""},
+        {"cut before a set's age limit", "[TOP] { [History] { <BackupTime> \"5\" [a] { <Dest> \"/d\" <Time>",
+         Problem::EndsInElement, "5"},
+        {"cut after a set's last value",
+         "[TOP] {\r\n [History] {\r\n  <BackupTime> \"5\"\r\n  [a] { <Time> \"-1\" }\r\n", Problem::EndsInElement, "5"},
+        {"cut inside a set's path", "[TOP] { [History] { <BackupTime> \"5\" [a] { <Dest> \"/home/us",
+         Problem::EndsInQuotedText, "5"},
+        {"cut before the history element", "[TOP] { <BackupTime> \"5\"", Problem::EndsInElement, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,6 +60,7 @@ TEST_F(SettingsFileTest, AProblemFileIsCopiedBeforeTheFirstSave) {
         WriteFile(file_, c.content);
         TSettingsFile settings(file_);
         EXPECT_EQ(settings.Problem(), c.problem);
+        EXPECT_EQ(settings.CutShort(), c.problem == Problem::EndsInElement || c.problem == Problem::EndsInQuotedText);
         EXPECT_EQ(settings.Problem() == Problem::Fault, !settings.FaultMessage().empty());
         EXPECT_EQ(settings.KeptCopy(), copy_);
         EXPECT_EQ(settings.HistoryRoot().ReadString("BackupTime", ""), c.readBack);
