@@ -13,6 +13,7 @@
 #include "platform/PendingFile.h"
 #include "platform/Processors.h"
 #include "platform/Rename.h"
+#include "platform/WorkFile.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
@@ -137,7 +138,6 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     excludeMasks_ = excludeMasks;
     compressType_ = compressType;
     archiveFolder_ = TDirectoryHandle::Open(archivePath_.parent_path()).Id();
-    temporaryName_ = archive.TemporaryPath().filename().native();
     temporaryText_ = DisplayName(archive.TemporaryPath().native());
 
     std::unique_ptr<TByteSink> sink = MakeArchiveSink(archive.Handle());
@@ -149,10 +149,14 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     feedback_.ShowGaugePanel(true);
     walkChain_.clear();
     excludedFolders_ = 0;
+    linksPassedOver_ = 0;
     StartPacking();
     bool ok = FinishPacking(WalkSubdirectory("", TDirectoryHandle::Open(rootNative_)));
     if (excludedFolders_ > 0)
         feedback_.AppendReport(SjisLiteral("\r\n  除外したフォルダ： ") + std::to_string(excludedFolders_) +
+                               SjisLiteral("個"));
+    if (linksPassedOver_ > 0)
+        feedback_.AppendReport(SjisLiteral("\r\n  たどらなかったリンク： ") + std::to_string(linksPassedOver_) +
                                SjisLiteral("個"));
     if (passedOver_ > 0)
         feedback_.AppendReport(SjisLiteral("\r\n  読み取れずに飛ばしたもの： ") + std::to_string(passedOver_) +
@@ -209,15 +213,14 @@ bool TBackupFile::PublishArchive(TPendingFile& archive) {
 bool TBackupFile::WalkDirectory(const std::string& relative, const TDirectoryHandle& directory) {
     auto entries = directory.List();
     if (!entries) return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
-    // Only the source folder itself can hold the archive: a folder below that does is never entered.
-    const bool holdsArchive = archiveFolder_ == walkChain_.back();
     std::vector<const TDirectoryEntry*> subdirectories;
     for (const TDirectoryEntry& entry : *entries) {
         if (entry.Kind == EntryKind::Directory) {
             subdirectories.push_back(&entry);
             continue;
         }
-        if (holdsArchive && entry.Name == temporaryName_) continue;
+        // Never the user's: a file of this run or another on its way to its name.
+        if (entry.Kind == EntryKind::File && !entry.IsLink && IsWorkFileName(entry.Name)) continue;
         const std::string path = JoinNative(relative, entry.Name);
         // It may be a folder as well as a file: whatever the masks say, something may be missing.
         if (entry.Kind == EntryKind::Unexamined) {
@@ -230,6 +233,10 @@ bool TBackupFile::WalkDirectory(const std::string& relative, const TDirectoryHan
     }
     for (const TDirectoryEntry* entry : subdirectories) {
         const std::string path = JoinNative(relative, entry->Name);
+        if (entry->IsLink) {
+            PassOverLink(path, LinkEnd::Directory);
+            continue;
+        }
         // An excluded folder is never entered: nothing below it is listed or reported.
         if (MatchFolderMaskList(MaskName(entry->Name), excludeMasks_)) {
             ReportSkipped(path, SjisLiteral("[除外するフォルダのため、たどりません]"));
@@ -249,7 +256,7 @@ bool TBackupFile::WalkSubdirectory(const std::string& relative, const TDirectory
         return true;
     }
     if (std::find(walkChain_.begin(), walkChain_.end(), *id) != walkChain_.end()) {
-        ReportSkipped(relative, SjisLiteral("[上位のディレクトリへのリンクのため、たどりません]"));
+        ReportSkipped(relative, SjisLiteral("[上位のフォルダに戻るため、たどりません]"));
         return true;
     }
     walkChain_.push_back(*id);
@@ -260,7 +267,11 @@ bool TBackupFile::WalkSubdirectory(const std::string& relative, const TDirectory
 
 bool TBackupFile::BackupEntry(const std::string& relative, const TDirectoryHandle& folder,
                               const TDirectoryEntry& entry) {
-    if (entry.Kind != EntryKind::File) {
+    TResolvedLink link;
+    if (entry.IsLink) {
+        link = folder.ResolveLink(entry.Name, walkChain_.front());
+        if (link.End != LinkEnd::FileInside) return PassOverLink(relative, link.End);
+    } else if (entry.Kind != EntryKind::File) {
         ReportSkipped(relative, SjisLiteral("[通常のファイルではないため、保存しません]"));
         return true;
     }
@@ -277,7 +288,33 @@ bool TBackupFile::BackupEntry(const std::string& relative, const TDirectoryHandl
     if (archiveName.size() > kLongestName)
         return RefuseName(relative, SjisLiteral("名前が長すぎるため、アーカイブに記録できません。"));
     SetProcessFile(DisplayName((rootNative_ / relative).native()));
-    return StoreFile(archiveName, folder, entry.Name);
+    // A link's file is opened where its resolution found it, so the link cannot be turned elsewhere meanwhile.
+    return entry.IsLink ? StoreFile(archiveName, link.Folder, link.Name) : StoreFile(archiveName, folder, entry.Name);
+}
+
+bool TBackupFile::PassOverLink(const std::string& relative, LinkEnd end) {
+    std::string reason;
+    switch (end) {
+        case LinkEnd::Unexamined:
+            return PassOver(ReportName(relative), SjisLiteral("[調べられないため、保存しません]"));
+        case LinkEnd::Directory:
+            reason = SjisLiteral("[フォルダへのリンクのため、たどりません]");
+            break;
+        case LinkEnd::Outside:
+            reason = SjisLiteral("[リンク先がバックアップ元の外にあるため、保存しません]");
+            break;
+        case LinkEnd::Nowhere:
+            reason = SjisLiteral("[リンク先が見つからないため、保存しません]");
+            break;
+        case LinkEnd::NotRegular:
+            reason = SjisLiteral("[リンク先が通常のファイルではないため、保存しません]");
+            break;
+        case LinkEnd::FileInside:
+            return true;
+    }
+    ReportSkipped(relative, reason);
+    ++linksPassedOver_;
+    return true;
 }
 
 bool TBackupFile::RefuseName(const std::string& relative, const std::string& reason) {

@@ -17,8 +17,12 @@
 // The walk goes from open folder to open folder (DirectoryListing.h), so no
 // path length limits it; whatever it cannot look at or read is named in the
 // report and counted (PassedOver), never dropped in silence. It never enters
-// the folder that holds the archive and never stores its own hidden file, so
-// a destination inside the source does not feed archives into archives.
+// the folder that holds the archive and never stores a work file (WorkFile.h),
+// its own or another run's, so a destination inside the source does not feed
+// archives into archives. A link is the user's layout, not a failure: it is
+// stored as the file it leads to only when that file lies inside the source;
+// any other link (to a folder, out of the source, nowhere) is named in the
+// report with why and counted apart, and no link to a folder is entered.
 //
 // The archive's bytes go through a byte sink and come from a byte source
 // (ByteStream.h): callers with a path get the file opened here, the fuzzer
@@ -151,6 +155,8 @@ private:
     bool WalkDirectory(const std::string& relative, const TDirectoryHandle& directory);
     bool WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory);
     bool BackupEntry(const std::string& relative, const TDirectoryHandle& folder, const TDirectoryEntry& entry);
+    // Reports a link that leads to no file inside the source; true, the run goes on.
+    bool PassOverLink(const std::string& relative, LinkEnd end);
     // Stores the entry `name` of `folder`, opened there with OpenWithRetries.
     bool StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name);
     // False when the run is to stop; true with `file` closed when it was passed over.
@@ -225,13 +231,12 @@ private:
     int compressType_ = 0;
     int fileCount_ = 0;
     int excludedFolders_ = 0;
+    int linksPassedOver_ = 0;
     int passedOver_ = 0;
     std::vector<std::string> sizeChanged_;
     std::string recordName_;  // of the record begun last
-    // The folder that holds the archive, and the archive's hidden name while it is written.
-    std::optional<TDirectoryId> archiveFolder_;
-    std::string temporaryName_;
-    std::string temporaryText_;
+    std::optional<TDirectoryId> archiveFolder_;  // the folder that holds the archive
+    std::string temporaryText_;  // the archive's hidden file while it is written
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;

@@ -91,7 +91,15 @@ std::string PreviewLine(const TPreviewEntry& entry) {
         case Kind::NotRegular:
             return "would leave out: " + name + " (not a regular file)";
         case Kind::LinkBack:
-            return "would leave out: " + name + "/ (a link back into the walk)";
+            return "would leave out: " + name + "/ (a folder the walk is already in)";
+        case Kind::FolderLink:
+            return "would leave out: " + name + " (a link to a folder)";
+        case Kind::LinkOutside:
+            return "would leave out: " + name + " (a link to a file outside the source)";
+        case Kind::LinkNowhere:
+            return "would leave out: " + name + " (a link that leads nowhere)";
+        case Kind::LinkNotRegular:
+            return "would leave out: " + name + " (a link to something other than a regular file)";
         case Kind::SetFolder:
             return "would leave out: " + name + "/ (the run's own set folder)";
         case Kind::ExcludedFolder:

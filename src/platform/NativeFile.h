@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
 
 // The lock of TFileHandle::TryLock on any descriptor the platform holds.
@@ -15,4 +16,5 @@ std::optional<TFileFacts> FactsOfRegularFile(int descriptor);
 
 struct TNativeFile {
     static TFileHandle Adopt(int descriptor) { return TFileHandle(descriptor); }
+    static TDirectoryHandle AdoptDirectory(int descriptor) { return TDirectoryHandle(descriptor); }
 };

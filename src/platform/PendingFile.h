@@ -1,10 +1,10 @@
-// A file written under a hidden name beside its final path (".NAME.XXXXXX")
-// that takes the final name only once it is complete: Commit flushes it to
+// A file written under a hidden name beside its final path (a work file,
+// WorkFile.h) that takes the final name only once it is complete: Commit flushes it to
 // disk, renames it into place and makes the rename durable; anything else (a
 // failure, a cancel, destruction) removes it. Whoever reads the final path
 // sees the old file or the new one, never a part.
 //
-// The hidden file is locked while it exists (FileHandle.h), so the temporary
+// The hidden file is locked while it exists (FileHandle.h), so the work file
 // of a killed process can be told from one still being written and removed.
 #pragma once
 
@@ -58,8 +58,8 @@ private:
 };
 
 // Removes from a folder the hidden files that pending files leave behind
-// when their process dies: names as Create makes them whose final name
-// `isFinalName` accepts, regular files that no live pending file holds.
-// Returns how many went.
+// when their process dies: names as Create makes them, or as earlier
+// versions made them, whose final name `isFinalName` accepts, regular files
+// that no live pending file holds. Returns how many went.
 int RemoveAbandonedPendingFiles(const TDirectoryHandle& folder,
                                 const std::function<bool(std::string_view finalName)>& isFinalName);

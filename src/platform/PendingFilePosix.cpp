@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/NativeFile.h"
+#include "platform/WorkFile.h"
 
 namespace fs = std::filesystem;
 
@@ -30,8 +31,6 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-constexpr std::string_view kUniqueTail = ".XXXXXX";
-
 // The permissions the new file gets; none when the target may not be replaced.
 std::optional<mode_t> ModeOfNewFile(const fs::path& target, PendingTarget kind) {
     if (kind == PendingTarget::Keep) return S_IRUSR | S_IWUSR;
@@ -52,15 +51,14 @@ void SyncDirectory(const fs::path& directory) {
     close(descriptor);
 }
 
-// The final name of a hidden name as Create makes it; empty for any other name.
-std::string_view FinalNameOf(std::string_view name) {
-    if (name.size() < 2 + kUniqueTail.size() || name.front() != '.') return {};
-    std::string_view tail = name.substr(name.size() - kUniqueTail.size());
-    if (tail.front() != '.') return {};
-    // mkostemp fills the X with ASCII letters and digits.
-    for (char c : tail.substr(1))
-        if (!(c >= '0' && c <= '9') && !(c >= 'A' && c <= 'Z') && !(c >= 'a' && c <= 'z')) return {};
-    return name.substr(1, name.size() - 1 - kUniqueTail.size());
+// Earlier versions named a pending file "." + final name + ".XXXXXX", a
+// shape a user's own hidden file may have too: only the caller's final names
+// tell such a file as abandoned. The final name, or empty for any other name.
+std::string_view FinalNameOfEarlierPendingFile(std::string_view name) {
+    constexpr std::size_t tail = 1 + kWorkFileUniqueLength;
+    if (name.size() < 2 + tail || name.front() != '.' || name[name.size() - tail] != '.') return {};
+    if (!AreUniqueLetters(name.substr(name.size() - kWorkFileUniqueLength))) return {};
+    return name.substr(1, name.size() - 1 - tail);
 }
 
 }  // namespace
@@ -75,9 +73,8 @@ bool TPendingFile::Create(const fs::path& finalPath, PendingTarget target) {
     std::optional<mode_t> mode = ModeOfNewFile(finalPath_, target);
     if (!mode) return false;
 
-    std::string name = ".";
-    name += finalPath_.filename().native();
-    name += kUniqueTail;
+    // mkostemp fills the X with ASCII letters and digits.
+    std::string name = WorkFileStem(finalPath_.filename().native()) + std::string(kWorkFileUniqueLength, 'X');
     std::string pattern = (finalPath_.parent_path() / name).native();
     int descriptor = mkostemp(pattern.data(), O_CLOEXEC);
     if (descriptor < 0) return false;
@@ -133,13 +130,9 @@ void TPendingFile::Discard() {
 
 int RemoveAbandonedPendingFiles(const TDirectoryHandle& folder,
                                 const std::function<bool(std::string_view finalName)>& isFinalName) {
-    auto entries = folder.List();
-    if (!entries) return 0;
-    int removed = 0;
-    for (const TDirectoryEntry& entry : *entries) {
-        if (entry.Kind != EntryKind::File || entry.IsLink) continue;
-        std::string_view finalName = FinalNameOf(entry.Name);
-        if (!finalName.empty() && isFinalName(finalName) && folder.RemoveUnlockedFile(entry.Name)) ++removed;
-    }
-    return removed;
+    return RemoveUnlockedFiles(folder, [&](std::string_view name) {
+        std::string_view finalName = FinalNameOfWorkFile(name);
+        if (finalName.empty()) finalName = FinalNameOfEarlierPendingFile(name);
+        return !finalName.empty() && isFinalName(finalName);
+    });
 }

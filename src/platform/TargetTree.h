@@ -5,20 +5,26 @@
 // open, so the files of one folder, and the folders beside it, cost no
 // repeated lookups.
 //
-// A file is written under a hidden name beside its place (".NAME.XXXXXX") and
-// takes its name only once it is complete (TTargetFile::Commit): a file
-// restored in part, after a full disk, a cancel or damaged data, never
-// replaces the file its name held, and leaves nothing behind. The rename
-// replaces a name without following it, and a file with a second hard link
-// keeps its content there.
+// A file is written under a hidden name beside its place (a work file,
+// WorkFile.h) and takes its name only once it is complete
+// (TTargetFile::Commit): a file restored in part, after a full disk, a cancel
+// or damaged data, never replaces the file its name held, and leaves nothing
+// behind. The rename replaces a name without following it, and a file with a
+// second hard link keeps its content there.
+//
+// A restore that was killed cannot remove its work files; they are locked
+// while written, so the next restore into a folder, as it first writes
+// there, removes those that no live process holds.
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
 
 // A restored file on its way to its place. Destroyed without Commit, it is
@@ -63,10 +69,13 @@ public:
 private:
     int OpenDirectories(const std::vector<std::string>& directories);
     void CloseFrom(std::size_t level);
+    // Removes the abandoned work files of a folder the first time a file is made in it.
+    void SweepOnce(int directory);
     std::string TemporaryName(const std::string& name);
 
     std::filesystem::path root_;
     std::vector<std::string> openPath_;
     std::vector<int> openDescriptors_;
+    std::set<TDirectoryId> swept_;
     std::minstd_rand random_;
 };

@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "platform/NativeFile.h"
+#include "platform/WorkFile.h"
 
 TTargetTree::TTargetTree(std::filesystem::path root) : root_(std::move(root)), random_(std::random_device()()) {}
 
@@ -66,11 +66,16 @@ bool MayTakeName(int directory, const char* name) {
 
 }  // namespace
 
+void TTargetTree::SweepOnce(int directory) {
+    TDirectoryHandle folder = TNativeFile::AdoptDirectory(fcntl(directory, F_DUPFD_CLOEXEC, 0));
+    auto id = folder.Id();
+    if (id && swept_.insert(*id).second) RemoveUnlockedFiles(folder, IsWorkFileName);
+}
+
 std::string TTargetTree::TemporaryName(const std::string& name) {
     static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    // The dot, the name and ".XXXXXX" within the longest name a directory takes.
-    std::string temporary = "." + name.substr(0, NAME_MAX - 8) + ".";
-    for (int k = 0; k < 6; ++k) temporary += kLetters[random_() % (sizeof kLetters - 1)];
+    std::string temporary = WorkFileStem(name);
+    for (std::size_t k = 0; k < kWorkFileUniqueLength; ++k) temporary += kLetters[random_() % (sizeof kLetters - 1)];
     return temporary;
 }
 
@@ -78,6 +83,7 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
     if (components.empty()) return TTargetFile();
     std::vector<std::string> directories(components.begin(), components.end() - 1);
     int directory = OpenDirectories(directories);
+    if (directory >= 0) SweepOnce(directory);
     const std::string& name = components.back();
     if (directory < 0 || !MayTakeName(directory, name.c_str())) return TTargetFile();
     TTargetFile file;
@@ -90,6 +96,8 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
         int descriptor = openat(directory, temporary.c_str(), kFlags, 0666);
         if (descriptor >= 0) {
             file.handle_ = TNativeFile::Adopt(descriptor);
+            // Where the file system keeps no locks, nothing ever counts as abandoned.
+            file.handle_.TryLock();
             file.temporaryName_ = std::move(temporary);
             file.name_ = name;
             return file;

@@ -7,6 +7,7 @@
 #include "archive/ArchiveNames.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
+#include "platform/WorkFile.h"
 #include "run/BackupRun.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
@@ -19,19 +20,38 @@ using Kind = TPreviewEntry::Kind;
 
 std::optional<TDirectoryId> DirectoryIdOf(const fs::path& directory) { return TDirectoryHandle::Open(directory).Id(); }
 
+// The preview's kind of a link that leads to no file inside the source.
+Kind KindOfLink(LinkEnd end) {
+    switch (end) {
+        case LinkEnd::Directory:
+            return Kind::FolderLink;
+        case LinkEnd::Outside:
+            return Kind::LinkOutside;
+        case LinkEnd::Nowhere:
+            return Kind::LinkNowhere;
+        case LinkEnd::NotRegular:
+            return Kind::LinkNotRegular;
+        case LinkEnd::Unexamined:
+        case LinkEnd::FileInside:
+            break;
+    }
+    return Kind::FileUnreadable;
+}
+
 class TPreviewWalk {
 public:
     TPreviewWalk(const TBackupRequest& request, TBackupPreview& preview, std::optional<TDirectoryId> setFolder)
         : request_(request), preview_(preview), setFolder_(setFolder) {}
 
     void Start(const fs::path& source) {
-        if (auto id = DirectoryIdOf(source)) chain_.push_back(*id);
-        Walk("", source);
+        TDirectoryHandle root = TDirectoryHandle::Open(source);
+        if (auto id = root.Id()) chain_.push_back(*id);
+        Walk("", root);
     }
 
 private:
-    void Walk(const std::string& prefix, const fs::path& directory) {
-        auto entries = ListDirectory(directory);
+    void Walk(const std::string& prefix, const TDirectoryHandle& directory) {
+        auto entries = directory.List();
         if (!entries) return Add(Kind::FolderUnreadable, prefix);
         std::vector<const TDirectoryEntry*> folders;
         for (const TDirectoryEntry& entry : *entries) {
@@ -39,11 +59,12 @@ private:
                 folders.push_back(&entry);
                 continue;
             }
+            if (entry.Kind == EntryKind::File && !entry.IsLink && IsWorkFileName(entry.Name)) continue;
             const std::string name = MaskName(entry.Name);
             if (!MatchMaskList(name, request_.IncludeMasks) || MatchMaskList(name, request_.ExcludeMasks)) continue;
-            File(Join(prefix, entry.Name), directory / entry.Name, entry.Kind);
+            File(Join(prefix, entry.Name), directory, entry);
         }
-        for (const TDirectoryEntry* entry : folders) Folder(Join(prefix, entry->Name), directory / entry->Name);
+        for (const TDirectoryEntry* entry : folders) Folder(Join(prefix, entry->Name), directory, *entry);
     }
 
     static std::string Join(const std::string& prefix, const std::string& name) {
@@ -55,28 +76,37 @@ private:
         if (IsPassedOver(kind)) ++preview_.PassedOver;
     }
 
-    void File(const std::string& relative, const fs::path& path, EntryKind kind) {
+    void File(const std::string& relative, const TDirectoryHandle& directory, const TDirectoryEntry& entry) {
         std::string archiveName;
-        if (kind == EntryKind::Unexamined) return Add(Kind::FileUnreadable, relative);
-        if (kind != EntryKind::File) return Add(Kind::NotRegular, relative);
+        if (entry.Kind == EntryKind::Unexamined) return Add(Kind::FileUnreadable, relative);
+        TResolvedLink link;
+        if (entry.IsLink) {
+            link = directory.ResolveLink(entry.Name, chain_.front());
+            if (link.End != LinkEnd::FileInside) return Add(KindOfLink(link.End), relative);
+        } else if (entry.Kind != EntryKind::File) {
+            return Add(Kind::NotRegular, relative);
+        }
         if (ToArchiveName(relative, archiveName) != NameProblem::None) return Add(Kind::NameNotRecordable, relative);
-        TFileHandle file = OpenForReading(path);
-        auto size = file.IsOpen() ? file.Size() : std::nullopt;
-        if (!size) return Add(Kind::FileUnreadable, relative);
-        Add(Kind::Store, relative, *size);
+        TFileFacts facts;
+        TFileHandle file =
+            entry.IsLink ? link.Folder.OpenFile(link.Name, facts) : directory.OpenFile(entry.Name, facts);
+        if (!file.IsOpen()) return Add(Kind::FileUnreadable, relative);
+        Add(Kind::Store, relative, facts.Size);
         ++preview_.Files;
-        preview_.Bytes += *size;
+        preview_.Bytes += facts.Size;
     }
 
-    void Folder(const std::string& relative, const fs::path& path) {
-        if (MatchFolderMaskList(MaskName(path.filename().native()), request_.ExcludeMasks))
+    void Folder(const std::string& relative, const TDirectoryHandle& parent, const TDirectoryEntry& entry) {
+        if (entry.IsLink) return Add(Kind::FolderLink, relative);
+        if (MatchFolderMaskList(MaskName(entry.Name), request_.ExcludeMasks))
             return Add(Kind::ExcludedFolder, relative);
-        auto id = DirectoryIdOf(path);
+        TDirectoryHandle directory = parent.OpenDirectory(entry.Name);
+        auto id = directory.Id();
         if (!id) return Add(Kind::FolderUnreadable, relative);
         if (id == setFolder_) return Add(Kind::SetFolder, relative);
         if (std::find(chain_.begin(), chain_.end(), *id) != chain_.end()) return Add(Kind::LinkBack, relative);
         chain_.push_back(*id);
-        Walk(relative, path);
+        Walk(relative, directory);
         chain_.pop_back();
     }
 

@@ -4,8 +4,9 @@
 // and its totals give the progress line of a real run its whole.
 //
 // The walk follows the archive writer's rules (masks, folder masks, links
-// back into the walk, the run's own set folder, names the archive cannot
-// record, files that cannot be opened) from the same helpers, but only looks.
+// and where they lead, folders back into the walk, work files, the run's own
+// set folder, names the archive cannot record, files that cannot be opened)
+// from the same helpers, but only looks.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,11 @@ struct TPreviewEntry {
         FileUnreadable,     // passed over: the file cannot be opened
         NameNotRecordable,  // passed over: a '\\' in it, or a character Shift-JIS cannot hold
         NotRegular,         // left out: not a regular file
-        LinkBack,           // left out: a link back into a folder the walk is in
+        LinkBack,           // left out: a folder the walk is already in (a bind mount)
+        FolderLink,         // left out: a link to a folder, never entered
+        LinkOutside,        // left out: a link to a file outside the source
+        LinkNowhere,        // left out: a link that leads nowhere
+        LinkNotRegular,     // left out: a link to something other than a regular file
         SetFolder,          // left out: the run's own set folder
         ExcludedFolder,     // left out by an exclude mask
     };

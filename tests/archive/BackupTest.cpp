@@ -13,6 +13,7 @@
 #include "OrdinaryUser.h"
 #include "archive/BackupFile.h"
 #include "archive/ByteStream.h"
+#include "platform/PendingFile.h"
 
 namespace {
 
@@ -292,9 +293,9 @@ TEST_F(Backup, OnlyRegularFilesAndNoDirectoryLoops) {
     auto records = Records(archive_, &data);
     std::vector<std::string> names;
     for (const auto& record : records) names.push_back(record.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"link.txt", "real.txt", "linkdir\\deep.txt"}));
-    EXPECT_EQ(data, (std::vector<std::string>{"linked", "real", "deep"}));
-    for (const char* skipped : {"dangling.txt", "pipe.txt", "linkdir2", "sub\\up"})
+    EXPECT_EQ(names, (std::vector<std::string>{"real.txt"}));
+    EXPECT_EQ(data, (std::vector<std::string>{"real"}));
+    for (const char* skipped : {"dangling.txt", "link.txt", "linkdir", "pipe.txt", "linkdir2", "sub\\up"})
         EXPECT_NE(feedback_.Report.find(std::string("\r\n") + skipped + " ["), std::string::npos) << skipped;
 }
 
@@ -527,6 +528,109 @@ TEST_F(Backup, ArchiveIsPrivateAndNeverReplacesAnother) {
         << "an archive holds copies of private files";
     EXPECT_NE(feedback_.Report.find("\"" + Sjis(free) + SjisLiteral("\" として保存しました")), std::string::npos)
         << Utf8(feedback_.Report);
+}
+
+// Two links in every folder to the folder below: followed, each level
+// doubled the files below it. No link to a folder is entered, each file is
+// stored once, and the links are the user's layout: named, counted, no
+// failure, nothing passed over, no question.
+TEST_F(Backup, ADoublingTreeOfFolderLinksStoresEachFileOnce) {
+    constexpr int kLevels = 6;
+    fs::path folder = source_;
+    std::vector<std::string> expected;
+    std::string relative;
+    for (int level = 0; level <= kLevels; ++level) {
+        WriteFile(folder / "f.txt", std::to_string(level));
+        expected.push_back(relative + "f.txt");
+        if (level == kLevels) break;
+        fs::create_directories(folder / "d");
+        fs::create_symlink("d", folder / "l1");
+        fs::create_symlink(folder / "d", folder / "l2");
+        folder /= "d";
+        relative += "d\\";
+    }
+    ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
+    EXPECT_EQ(RecordNames(archive_), expected);
+    EXPECT_NE(feedback_.Report.find("\r\nd\\l1 " + SjisLiteral("[フォルダへのリンクのため、たどりません]")),
+              std::string::npos)
+        << Utf8(feedback_.Report);
+    EXPECT_NE(feedback_.Report.find(SjisLiteral("\r\n  たどらなかったリンク： 12個")), std::string::npos);
+    EXPECT_EQ(file_.PassedOver(), 0);
+    EXPECT_TRUE(feedback_.Questions.empty());
+    EXPECT_TRUE(feedback_.Failures.empty());
+}
+
+// A link is stored as its file only when the file, wherever the way there
+// went, lies inside the source; the source itself may be named through a
+// link. Every other link gets a line saying why and is counted, without
+// failing the run or counting as passed over.
+TEST_F(Backup, OnlyLinksToFilesInsideTheSourceAreStored) {
+    const fs::path outside = Root() / "outside";
+    WriteFile(outside / "shadow", "secret");
+    WriteFile(source_ / "sub" / "real.txt", "real");
+    fs::create_symlink(outside, source_ / "sub" / "etc");
+    const std::string folderLink = SjisLiteral("[フォルダへのリンクのため、たどりません]");
+    const std::string outsideLink = SjisLiteral("[リンク先がバックアップ元の外にあるため、保存しません]");
+    const std::string danglingLink = SjisLiteral("[リンク先が見つからないため、保存しません]");
+    const struct {
+        const char* name;
+        fs::path text;
+        std::string line;  // empty: stored as "real"
+    } links[] = {
+        {"a-inside.txt", "sub/real.txt", ""},
+        {"b-absolute.txt", source_ / "sub" / "real.txt", ""},
+        {"c-shadow", outside / "shadow", outsideLink},
+        {"d-relative", "../outside/shadow", outsideLink},
+        {"e-through-etc", "sub/etc/shadow", outsideLink},
+        {"f-etc", outside, folderLink},
+        {"g-dangling", "missing", danglingLink},
+    };
+    for (const auto& link : links) fs::create_symlink(link.text, source_ / link.name);
+    fs::create_symlink(source_, Root() / "project-link");
+
+    for (const fs::path& named : {source_, Root() / "project-link"}) {
+        SCOPED_TRACE(named.native());
+        feedback_ = TFakeRunFeedback();
+        fs::remove(archive_);
+        ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(named), "*.*", "", 0)) << Utf8(feedback_.Report);
+        std::vector<std::string> data;
+        std::vector<std::string> names;
+        for (const auto& record : Records(archive_, &data)) names.push_back(record.Name);
+        EXPECT_EQ(names, (std::vector<std::string>{"a-inside.txt", "b-absolute.txt", "sub\\real.txt"}));
+        EXPECT_EQ(data, (std::vector<std::string>{"real", "real", "real"}));
+        for (const auto& link : links) {
+            if (link.line.empty()) continue;
+            EXPECT_NE(feedback_.Report.find(std::string("\r\n") + link.name + " " + link.line), std::string::npos)
+                << link.name << "\n"
+                << Utf8(feedback_.Report);
+        }
+        EXPECT_NE(feedback_.Report.find("\r\nsub\\etc " + folderLink), std::string::npos);
+        EXPECT_NE(feedback_.Report.find(SjisLiteral("\r\n  たどらなかったリンク： 6個")), std::string::npos)
+            << Utf8(feedback_.Report);
+        EXPECT_EQ(feedback_.Report.find("secret"), std::string::npos);
+        EXPECT_EQ(file_.PassedOver(), 0);
+        EXPECT_TRUE(feedback_.Questions.empty());
+    }
+}
+
+// Work files of other runs, a live pending archive's and a killed restore's,
+// are never stored; a user's hidden files are, even those of the same shape
+// without the mark.
+TEST_F(Backup, WorkFilesOfOtherRunsAreNotStored) {
+    WriteFile(source_ / "a.txt", "whole");
+    WriteFile(source_ / ".a.txt.sorvane-L0IaIw", "in part, left by a killed restore");
+    WriteFile(source_ / ".a.txt.L0IaIw", "the user's");
+    WriteFile(source_ / ".notes.txt.backup", "the user's");
+    WriteFile(source_ / ".hidden", "the user's");
+    fs::create_directories(source_ / "sets");
+    TPendingFile pending;
+    ASSERT_TRUE(pending.Create(source_ / "sets" / "040502 125400.bck", PendingTarget::Keep));
+    ASSERT_TRUE(pending.Handle().WriteAll("growing", 7));
+
+    ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
+    EXPECT_EQ(RecordNames(archive_),
+              (std::vector<std::string>{".a.txt.L0IaIw", ".hidden", ".notes.txt.backup", "a.txt"}));
+    EXPECT_EQ(file_.PassedOver(), 0);
 }
 
 }  // namespace

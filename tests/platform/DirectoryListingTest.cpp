@@ -80,19 +80,100 @@ TEST(DirectoryListing, IsInListOrderAndKnowsItsKinds) {
     EXPECT_FALSE(ListDirectory(root / "missing"));
 }
 
-TEST(DirectoryListing, ALinkToADirectoryHasTheDirectorysId) {
+// The folder a caller names may be a link; below it nothing is opened through one.
+TEST(DirectoryListing, OnlyTheNamedDirectoryIsOpenedThroughALink) {
     TScratchDir dir;
     fs::create_directories(dir.Path() / "a" / "b");
     fs::create_symlink(dir.Path() / "a", dir.Path() / "a" / "b" / "up");
-    WriteFile(dir.Path() / "file", "");
+    fs::create_symlink(dir.Path() / "a", dir.Path() / "named");
+    WriteFile(dir.Path() / "file", "x");
+    fs::create_symlink(dir.Path() / "file", dir.Path() / "a" / "b" / "file-link");
 
     auto a = TDirectoryHandle::Open(dir.Path() / "a").Id();
     ASSERT_TRUE(a);
-    EXPECT_EQ(TDirectoryHandle::Open(dir.Path() / "a" / "b").OpenDirectory("up").Id(), a);
-    EXPECT_NE(TDirectoryHandle::Open(dir.Path() / "a" / "b").Id(), a);
+    EXPECT_EQ(TDirectoryHandle::Open(dir.Path() / "named").Id(), a);
+    const TDirectoryHandle b = TDirectoryHandle::Open(dir.Path() / "a" / "b");
+    EXPECT_NE(b.Id(), a);
+    EXPECT_FALSE(b.OpenDirectory("up").IsOpen());
+    EXPECT_FALSE(b.OpenFile("file-link").IsOpen());
     EXPECT_FALSE(TDirectoryHandle::Open(dir.Path() / "file").Id());
     EXPECT_FALSE(TDirectoryHandle::Open(dir.Path() / "missing").Id());
     EXPECT_FALSE(TDirectoryHandle::Open(dir.Path()).OpenDirectory("file").IsOpen());
+}
+
+// Links of every sort, resolved from the tree's root and from below it: only
+// an end that is a regular file whose folder lies within the tree counts as
+// inside, however the way there went, and that file is opened from the
+// folder the resolution returns.
+TEST(DirectoryListing, ResolvedLinksTellWhetherTheirEndLiesInsideTheTree) {
+    TScratchDir dir;
+    const fs::path tree = dir.Path() / "tree";
+    const fs::path outside = dir.Path() / "outside";
+    WriteFile(tree / "sub" / "f.txt", "inside");
+    WriteFile(outside / "secret", "outside");
+    ASSERT_EQ(mkfifo((tree / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(outside, tree / "sub" / "out");
+    fs::create_symlink("loop2", tree / "loop1");
+    fs::create_symlink("loop1", tree / "loop2");
+    fs::create_symlink("sub/f.txt", tree / "chained");
+    fs::create_symlink(tree, dir.Path() / "tree-link");
+    struct Case {
+        std::string where;  // the folder of the link, below the tree
+        std::string text;   // what the link says
+        LinkEnd end;
+    };
+    const std::string out = outside.native();
+    const std::string in = tree.native();
+    const Case cases[] = {
+        {"", "sub/f.txt", LinkEnd::FileInside},
+        {"sub", "f.txt", LinkEnd::FileInside},
+        {"sub", in + "/sub/f.txt", LinkEnd::FileInside},
+        {"sub", "../chained", LinkEnd::FileInside},                 // a link to a link
+        {"", "../outside/../tree/sub/f.txt", LinkEnd::FileInside},  // out and back in
+        {"", dir.Path().native() + "/tree-link/sub/f.txt", LinkEnd::FileInside},
+        {"", out + "/secret", LinkEnd::Outside},
+        {"sub", "../../outside/secret", LinkEnd::Outside},
+        {"", "sub/out/secret", LinkEnd::Outside},  // out through a link to a folder
+        {"", "sub", LinkEnd::Directory},
+        {"sub", "..", LinkEnd::Directory},
+        {"", "sub/", LinkEnd::Directory},
+        {"", out, LinkEnd::Directory},
+        {"", "missing", LinkEnd::Nowhere},
+        {"", "sub/f.txt/below", LinkEnd::Nowhere},
+        {"", "loop1", LinkEnd::Nowhere},
+        {"", "fifo", LinkEnd::NotRegular},
+    };
+    const auto treeId = TDirectoryHandle::Open(tree).Id();
+    ASSERT_TRUE(treeId);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where + ": " + c.text);
+        fs::create_symlink(c.text, tree / c.where / "link");
+        const TResolvedLink link = TDirectoryHandle::Open(tree / c.where).ResolveLink("link", *treeId);
+        EXPECT_EQ(link.End, c.end);
+        if (c.end == LinkEnd::FileInside) {
+            TFileHandle file = link.Folder.OpenFile(link.Name);
+            char bytes[16];
+            ASSERT_EQ(file.Read(bytes, sizeof bytes), 6);
+            EXPECT_EQ(std::string(bytes, 6), "inside");
+        }
+        fs::remove(tree / c.where / "link");
+    }
+}
+
+// What was judged is what is opened: the file a link led to, turned into a
+// link meanwhile, is not opened through it.
+TEST(DirectoryListing, AResolvedEndTurnedIntoALinkIsNotOpened) {
+    TScratchDir dir;
+    const fs::path tree = dir.Path() / "tree";
+    WriteFile(tree / "f.txt", "inside");
+    WriteFile(dir.Path() / "secret", "outside");
+    fs::create_symlink("f.txt", tree / "link");
+    const TDirectoryHandle folder = TDirectoryHandle::Open(tree);
+    const TResolvedLink link = folder.ResolveLink("link", folder.Id().value());
+    ASSERT_EQ(link.End, LinkEnd::FileInside);
+    fs::remove(tree / "f.txt");
+    fs::create_symlink(dir.Path() / "secret", tree / "f.txt");
+    EXPECT_FALSE(link.Folder.OpenFile(link.Name).IsOpen());
 }
 
 TEST(DirectoryListing, HandlesReachBelowThePathLimit) {

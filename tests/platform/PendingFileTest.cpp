@@ -8,6 +8,7 @@
 
 #include "ScratchDir.h"
 #include "platform/PendingFile.h"
+#include "platform/WorkFile.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ TEST_F(PendingFile, AppearsOnlyWhenCommitted) {
         EXPECT_FALSE(fs::exists(final));
         std::vector<std::string> names = Names(root_);
         ASSERT_EQ(names.size(), 1u);
-        EXPECT_TRUE(names[0].starts_with(".x.bck.")) << names[0];
+        EXPECT_EQ(FinalNameOfWorkFile(names[0]), "x.bck") << names[0];
     }
     EXPECT_TRUE(fs::is_empty(root_));
 
@@ -152,18 +153,20 @@ TEST_F(PendingFile, AbandonedTemporariesGoLiveOnesAndOtherFilesStay) {
         ".b.bck.Ab-2Cd",  // not a letter or digit
         "b.bck.Ab12Cd",   // not hidden
         ".b.cfg.Ab12Cd",  // a final name the caller does not claim
-        ".bck.Ab12Cd",    // no final name at all
-        ".notes",         //
+        ".b.cfg.sorvane-Ab12Cd",
+        ".bck.Ab12Cd",  // no final name at all
+        ".notes",       //
         "260101 000000.bck",
     };
     for (const std::string& name : kept) WriteFile(root_ / name, "kept");
-    WriteFile(root_ / ".a.bck.Ab12Cd", "abandoned");
+    WriteFile(root_ / ".a.bck.Ab12Cd", "abandoned by an earlier version");
+    WriteFile(root_ / ".e.bck.sorvane-Ab12Cd", "abandoned");
     WriteFile(root_ / "elsewhere" / ".a.bck.Zz99zz", "abandoned, but a link leads here");
     fs::create_symlink("elsewhere/.a.bck.Zz99zz", root_ / ".c.bck.Zz99zz");
     fs::create_directory(root_ / ".d.bck.Ab12Cd");
 
     auto isArchive = [](std::string_view name) { return name.ends_with(".bck"); };
-    EXPECT_EQ(RemoveAbandonedPendingFiles(TDirectoryHandle::Open(root_), isArchive), 1);
+    EXPECT_EQ(RemoveAbandonedPendingFiles(TDirectoryHandle::Open(root_), isArchive), 2);
     std::vector<std::string> expected = kept;
     for (const char* name : {".c.bck.Zz99zz", ".d.bck.Ab12Cd", "elsewhere"}) expected.push_back(name);
     expected.push_back(liveName);

@@ -6,6 +6,7 @@
 
 #include "ScratchDir.h"
 #include "platform/TargetTree.h"
+#include "platform/WorkFile.h"
 
 namespace fs = std::filesystem;
 
@@ -113,6 +114,79 @@ TEST(TargetTree, LongestNameStillGetsATemporaryBesideIt) {
     ASSERT_TRUE(Restore(tree, {name}, "long"));
     EXPECT_EQ(ReadFile(dir.Path() / name), "long");
     EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{name});
+}
+
+// A restore killed mid-way leaves its work files; the next restore into a
+// folder removes them as it first writes there. A name is ours only as a work
+// file is named: a dot, the final name, ".sorvane-" and six ASCII letters or
+// digits. The mark is what tells it from a user's hidden file of the shape
+// ".NAME.XXXXXX" (".notes.txt.backup"), which no restore may take for its
+// own; and of the names that are ours, only regular files no live handle
+// holds locked go.
+TEST(TargetTree, AbandonedWorkFilesGoAsARestoreFirstWritesIntoTheirFolder) {
+    TScratchDir dir;
+    const fs::path& root = dir.Path();
+    const std::vector<std::string> abandoned = {".f.txt.sorvane-L0IaIw", ".other.sorvane-Ab12Cd", ". .sorvane-000000"};
+    const std::vector<std::string> usersOwn = {
+        ".f.txt.L0IaIw",           // the shape without the mark
+        ".notes.txt.backup",       //
+        ".f.txt.sorvane-Ab12C",    // five letters
+        ".f.txt.sorvane-Ab-2Cd",   // not a letter or digit
+        ".f.txt.sorvane-Ab12Cde",  // seven
+        "f.txt.sorvane-Ab12Cd",    // not hidden
+        ".sorvane-Ab12Cd",         // no final name
+        ".f.txt.Sorvane-Ab12Cd",   //
+    };
+    TTargetTree other(root / "target");
+    TTargetFile live = other.CreateFile({"live.txt"});  // another restore, still writing
+    ASSERT_TRUE(live.IsOpen());
+    for (const std::string& name : abandoned) WriteFile(root / "target" / name, "in part");
+    for (const std::string& name : usersOwn) WriteFile(root / "target" / name, "the user's");
+    fs::create_directories(root / "target" / ".dir.sorvane-Ab12Cd");
+    WriteFile(root / "elsewhere" / ".g.sorvane-Ab12Cd", "a link leads here");
+    fs::create_symlink(root / "elsewhere" / ".g.sorvane-Ab12Cd", root / "target" / ".g.sorvane-Ab12Cd");
+    WriteFile(root / "target" / "untouched" / ".h.sorvane-Ab12Cd", "a folder the restore does not write");
+    WriteFile(root / "target" / ".held.sorvane-Ab12Cd", "locked by a live process");
+    TFileHandle holder = OpenForReading(root / "target" / ".held.sorvane-Ab12Cd");
+    ASSERT_EQ(holder.TryLock(), LockResult::Locked);
+
+    TTargetTree tree(root / "target");
+    ASSERT_TRUE(Restore(tree, {"f.txt"}, "whole"));
+    std::vector<std::string> expected = usersOwn;
+    for (const char* name : {".dir.sorvane-Ab12Cd", ".g.sorvane-Ab12Cd", "untouched", ".held.sorvane-Ab12Cd", "f.txt"})
+        expected.push_back(name);
+    std::vector<std::string> names;
+    for (const std::string& name : Names(root / "target"))
+        if (!name.starts_with(".live.txt.")) names.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(Names(root / "target" / "untouched"), std::vector<std::string>{".h.sorvane-Ab12Cd"});
+    EXPECT_EQ(Names(root / "elsewhere"), std::vector<std::string>{".g.sorvane-Ab12Cd"});
+    ASSERT_TRUE(live.Handle().WriteAll("live", 4));
+    EXPECT_TRUE(live.Commit()) << "the live restore's work file is untouched";
+    EXPECT_EQ(ReadFile(root / "target" / "live.txt"), "live");
+
+    holder.Close();
+    ASSERT_TRUE(Restore(tree, {"f.txt"}, "again"));
+    EXPECT_TRUE(fs::exists(root / "target" / ".held.sorvane-Ab12Cd")) << "each folder is swept once per restore";
+    TTargetTree next(root / "target");
+    ASSERT_TRUE(Restore(next, {"f.txt"}, "next"));
+    EXPECT_FALSE(fs::exists(root / "target" / ".held.sorvane-Ab12Cd")) << "its holder is gone";
+}
+
+// The name a restore writes under is a work file's, so the backup and the
+// next restore know it; a long name is shortened to fit.
+TEST(TargetTree, WorkFilesAreNamedAsWorkFiles) {
+    TScratchDir dir;
+    TTargetTree tree(dir.Path());
+    for (const std::string& name : {std::string("f.txt"), std::string(255, 'n')}) {
+        TTargetFile file = tree.CreateFile({name});
+        ASSERT_TRUE(file.IsOpen());
+        const std::vector<std::string> names = Names(dir.Path());
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_LE(names[0].size(), 255u);
+        EXPECT_EQ(FinalNameOfWorkFile(names[0]), name.substr(0, names[0].size() - 16));
+    }
 }
 
 }  // namespace

@@ -85,4 +85,29 @@ TEST_F(BackupPreviewTest, TheRunsOwnSetFolderIsLeftOut) {
               (std::vector<std::pair<Kind, std::string>>{{Kind::Store, "a.txt"}, {Kind::SetFolder, "Src"}}));
 }
 
+// Links and work files are judged as the writer judges them: a link counts
+// as its file only inside the source, no link to a folder is entered, and
+// none of them keeps the old archives.
+TEST_F(BackupPreviewTest, LinksAndWorkFilesAreJudgedAsTheRunJudgesThem) {
+    const fs::path source = Root() / "Src";
+    WriteFile(source / "sub" / "real.txt", "real");
+    WriteFile(source / ".real.txt.sorvane-Ab12Cd", "in part");
+    WriteFile(Root() / "outside" / "shadow", "secret");
+    fs::create_symlink("sub/real.txt", source / "a-inside.txt");
+    fs::create_symlink(Root() / "outside" / "shadow", source / "b-shadow");
+    fs::create_symlink("missing", source / "c-dangling");
+    fs::create_symlink(Root() / "outside", source / "d-etc");
+    fs::create_symlink("sub", source / "e-sub");
+    const TBackupPreview preview = PreviewBackup(request, Noon());
+    EXPECT_EQ(Listed(preview), (std::vector<std::pair<Kind, std::string>>{{Kind::Store, "a-inside.txt"},
+                                                                          {Kind::LinkOutside, "b-shadow"},
+                                                                          {Kind::LinkNowhere, "c-dangling"},
+                                                                          {Kind::FolderLink, "d-etc"},
+                                                                          {Kind::FolderLink, "e-sub"},
+                                                                          {Kind::Store, "sub/real.txt"}}));
+    EXPECT_EQ(preview.Bytes, 8);
+    EXPECT_EQ(preview.PassedOver, 0);
+    EXPECT_EQ(preview.OldArchives.size(), 1u);
+}
+
 }  // namespace
