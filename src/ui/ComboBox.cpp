@@ -2,6 +2,7 @@
 
 #include "ui/WidgetText.h"
 
+#include <QCompleter>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -18,6 +19,13 @@ TComboBox::TComboBox(QWidget* parent, bool editable, bool sorted) : QComboBox(pa
     setMaxVisibleItems(8);
     if (editable) {
         lineEdit()->setMaxLength(32767);
+        // Qt's own completer writes the rest of a matching entry into the
+        // box, and at the end of the entry takes an entry in other letter
+        // case for the typed text: a path typed as the start of a recent one
+        // would run as that one. Entries are only offered in a pop-up, and
+        // only those that start with the typed text in its exact case.
+        completer()->setCompletionMode(QCompleter::PopupCompletion);
+        completer()->setCaseSensitivity(Qt::CaseSensitive);
         connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
             if (OnChange) OnChange();
         });
