@@ -148,6 +148,29 @@ TEST(ComboBoxTest, TypedTextStaysAsTypedBesideSimilarEntries) {
     }
 }
 
+TEST(ComboBoxTest, OnlyANewTextCountsAsAChange) {
+    QWidget parent;
+    TComboBox box(&parent, true);
+    QLineEdit other(&parent);
+    int changes = 0;
+    box.OnChange = [&] { ++changes; };
+    box.SetItems({"/a", "/b"});
+    box.SetText("/b");  // an entry, but not the current one
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    box.lineEdit()->setFocus();
+    other.setFocus();
+    EXPECT_EQ(box.Text(), "/b");
+    EXPECT_EQ(changes, 0) << "leaving the box";
+
+    QTest::keyClick(box.lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(box.Text(), "/a");
+    EXPECT_EQ(changes, 1) << "an entry picked with the keyboard";
+    QTest::keyClicks(box.lineEdit(), "x");
+    EXPECT_EQ(changes, 2) << "typing";
+}
+
 TEST(ComboBoxTest, SortedListOrdersByBytes) {
     QWidget parent;
     TComboBox box(&parent, false, true);
