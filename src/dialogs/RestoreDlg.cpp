@@ -118,6 +118,7 @@ void TRestoreDlg::RenameBtnClick() {
 void TRestoreDlg::RemoveBtnClick() {
     const int selected = SelectedIndex();
     if (selected < 0) return;
+    if (!ConfirmRemove(Entry(selected))) return;
     const QString caption = RemoveBtn->text();
     RemoveBtn->setText(Jp("削除中...."));
     repaint();
@@ -126,6 +127,15 @@ void TRestoreDlg::RemoveBtnClick() {
         DateListBox->setCurrentRow(std::min(selected, DateListBox->count() - 1));
     }
     RemoveBtn->setText(caption);
+}
+
+// The file is deleted outright, not moved to a wastebasket, so the question says so.
+bool TRestoreDlg::ConfirmRemove(const std::string& name) {
+    const std::string question =
+        SjisLiteral("「") + name +
+        SjisLiteral("」を削除します。\n削除したバックアップセットは元に戻せません。よろしいですか？");
+    return services_.MessageBox(this, question, SjisLiteral("バックアップセットの削除"), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
 void TRestoreDlg::ExecBtnClick() {

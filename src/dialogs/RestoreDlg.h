@@ -3,7 +3,8 @@
 // One instance lives as long as the main window and is reused; every Execute
 // rebuilds the list, the caption and the edit box. The list is sorted when it
 // is filled and never sorts itself, so a renamed entry keeps its place until
-// the next Execute. Renames and deletes act on the disk at once.
+// the next Execute. Renames act on the disk at once; a delete, which cannot
+// be undone, only after the user said yes to it.
 #pragma once
 
 #include <QDialog>
@@ -34,6 +35,7 @@ public:
     void FormShow();
     void BrowseBtnClick();
     void RenameBtnClick();
+    // Deletes the selected archive once the user confirmed it.
     void RemoveBtnClick();
     // Closes for the restore, unless the directory holds a character
     // Shift-JIS cannot hold: that is said, and the dialog stays.
@@ -63,6 +65,7 @@ private:
     int SelectedIndex() const;
     std::string Entry(int index) const;
     bool IsListedIgnoringCase(const std::string& name) const;
+    bool ConfirmRemove(const std::string& name);
     std::optional<std::string> RestoreDirText() const;
 
     TAppServices& services_;

@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -57,6 +60,25 @@ int AnswerOf(int button) {
     }
 }
 
+// A box is only as wide as its text and buttons, and the window manager cuts a
+// longer title short ("名前が...ます"), which hides what the box is about. Qt
+// leaves 50 pixels beside the title's text, less than a title bar's icon and
+// buttons take. The button row, which spans the box, is made wide enough for
+// the title in the title bar's font, bold as window managers commonly draw it,
+// with room for the icon, three buttons and the margins.
+constexpr int kTitleBarFurnitureInLines = 8;
+
+void MakeRoomForTitle(QMessageBox& box) {
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    if (!buttons || !box.layout()) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const QMargins margins = box.layout()->contentsMargins();
+    buttons->setMinimumWidth(metrics.horizontalAdvance(box.windowTitle()) +
+                             kTitleBarFurnitureInLines * metrics.height() - margins.left() - margins.right());
+}
+
 // Shows `dialog` until it is cancelled or its entry has a Shift-JIS form.
 std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dialog,
                                             const std::function<QString()>& entry) {
@@ -91,6 +113,7 @@ std::optional<QUrl> FileUrl(const std::string& path) {
 
 int TQtAppServices::MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style) {
     QMessageBox box(IconOf(style), ToQString(caption), ToQString(text), ButtonsOf(style), owner);
+    MakeRoomForTitle(box);
     return AnswerOf(box.exec());
 }
 

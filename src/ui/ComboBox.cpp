@@ -2,9 +2,11 @@
 
 #include "ui/WidgetText.h"
 
+#include <QCompleter>
 #include <QLineEdit>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -18,13 +20,30 @@ TComboBox::TComboBox(QWidget* parent, bool editable, bool sorted) : QComboBox(pa
     setMaxVisibleItems(8);
     if (editable) {
         lineEdit()->setMaxLength(32767);
-        connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        // Qt's own completer writes the rest of a matching entry into the
+        // box, and at the end of the entry takes an entry in other letter
+        // case for the typed text: a path typed as the start of a recent one
+        // would run as that one. Entries are only offered in a pop-up, and
+        // only those that start with the typed text in its exact case.
+        completer()->setCompletionMode(QCompleter::PopupCompletion);
+        completer()->setCaseSensitivity(Qt::CaseSensitive);
+        // Only a new text is a change: Qt also reports an entry as picked when
+        // the focus leaves a box whose text equals an entry, as it does when a
+        // run disables the boxes one after the other.
+        connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+            if (!quiet_ && OnChange) OnChange();
+        });
+    } else {
+        connect(this, &QComboBox::activated, this, [this] {
             if (OnChange) OnChange();
         });
     }
-    connect(this, &QComboBox::activated, this, [this] {
-        if (OnChange) OnChange();
-    });
+}
+
+void TComboBox::Quietly(const std::function<void()>& set) {
+    const bool wasQuiet = std::exchange(quiet_, true);
+    set();
+    quiet_ = wasQuiet;
 }
 
 std::vector<std::string> TComboBox::Items() const {
@@ -37,23 +56,29 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
     std::vector<std::string> ordered = items;
     if (sorted_) std::sort(ordered.begin(), ordered.end());
     const QString typed = currentText();
-    clear();
-    for (const auto& item : ordered) addItem(ToQString(item), QByteArray::fromStdString(item));
-    if (isEditable()) setEditText(typed);
+    Quietly([&] {
+        clear();
+        for (const auto& item : ordered) addItem(ToQString(item), QByteArray::fromStdString(item));
+        if (isEditable()) setEditText(typed);
+    });
 }
 
 std::string TComboBox::Item(int index) const { return itemData(index, kBytesRole).toByteArray().toStdString(); }
 
 void TComboBox::InsertItem(int index, const std::string& item) {
     const QString typed = currentText();
-    insertItem(index, ToQString(item), QByteArray::fromStdString(item));
-    if (isEditable()) setEditText(typed);
+    Quietly([&] {
+        insertItem(index, ToQString(item), QByteArray::fromStdString(item));
+        if (isEditable()) setEditText(typed);
+    });
 }
 
 void TComboBox::DeleteItem(int index) {
     const QString typed = currentText();
-    removeItem(index);
-    if (isEditable()) setEditText(typed);
+    Quietly([&] {
+        removeItem(index);
+        if (isEditable()) setEditText(typed);
+    });
 }
 
 std::optional<std::string> TComboBox::Text() const {
@@ -64,16 +89,20 @@ std::optional<std::string> TComboBox::Text() const {
 }
 
 void TComboBox::SetText(const std::string& text) {
-    if (isEditable()) {
-        setEditText(ToQString(text));
-        return;
-    }
-    setCurrentIndex(findData(QByteArray::fromStdString(text), kBytesRole));
+    Quietly([&] {
+        if (isEditable()) {
+            setEditText(ToQString(text));
+        } else {
+            setCurrentIndex(findData(QByteArray::fromStdString(text), kBytesRole));
+        }
+    });
 }
 
 void TComboBox::SetItemIndex(int index) {
-    setCurrentIndex(index);
-    if (isEditable() && index >= 0) setEditText(itemText(index));
+    Quietly([&] {
+        setCurrentIndex(index);
+        if (isEditable() && index >= 0) setEditText(itemText(index));
+    });
 }
 
 QColor TComboBox::FontColor() const { return palette().color(QPalette::Active, QPalette::Text); }

@@ -35,9 +35,15 @@ public:
     void SetFontColor(const QColor& color);
     void SetBackgroundColor(const QColor& color);
 
-    // Raised when the user types or picks an entry, not when code sets the text.
+    // Raised when the user changes the text, by typing or by picking an entry
+    // that reads otherwise; in a list to choose from, at every pick. The
+    // setters above never raise it.
     std::function<void()> OnChange;
 
 private:
+    // Runs `set` with OnChange held back.
+    void Quietly(const std::function<void()>& set);
+
     bool sorted_;
+    bool quiet_ = false;
 };

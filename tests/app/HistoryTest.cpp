@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 
@@ -149,6 +150,25 @@ TEST_F(HistoryTest, BackUpAllRunsEverySetAndGoesOnAfterAFailure) {
     EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, "3 gamma");
     EXPECT_EQ(harness.Services.Beeps, 2);
     EXPECT_EQ(harness.Application.Title(), "SORVANE 5.0");
+}
+
+// Each run disables the boxes, and the focus passes through them on its way
+// out; a box whose text is an entry of its list other than the current one
+// (a set's source that an earlier run put into the list) must not count as
+// changed for that.
+TEST_F(HistoryTest, BackUpAllRecordsEachUnchangedSetByItsPlainName) {
+    AddHistorySet(Root(), Sjis("作業"), SetOf("beta"));
+    AddHistorySet(Root(), Sjis("資料集"), SetOf("alpha"));
+    Form().SourceComboBox->SetItems(
+        {harness.Scratch.Sjis("gamma"), harness.Scratch.Sjis("beta"), harness.Scratch.Sjis("alpha")});
+    Form().show();
+    Form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
+    Form().AllBackupBtn->click();
+    ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
+    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 2);
+    EXPECT_EQ(Utf8(Form().Settings.Statistics.LastBackupHistory), "資料集");
+    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClWindowText());
 }
 
 TEST_F(HistoryTest, CommandLineBacksUpTheSetsTheWindowSaved) {

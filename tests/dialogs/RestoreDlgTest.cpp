@@ -266,28 +266,33 @@ TEST_F(RestoreDlgTest, RenameAndRemoveNeedASelectedEntry) {
         dialog_.RemoveBtn->click();
     });
     EXPECT_TRUE(services_.Prompts.empty());
+    EXPECT_TRUE(services_.Boxes.empty());
     EXPECT_EQ(Files(), std::set<std::string>{"abc.bck"});
 }
 
-TEST_F(RestoreDlgTest, RemoveDeletesAtOnceAndSelectsTheEntryThatTookItsPlace) {
+TEST_F(RestoreDlgTest, RemoveAsksThenDeletesAndSelectsTheEntryThatTookItsPlace) {
     struct Case {
         const char* name;
         TStrings archives;
         int row;
+        int answer;     // to the question before the delete
         bool vanished;  // the file went by other means after the listing
         TStrings shown;
         int selected;
     };
     const Case cases[] = {
-        {"LastOfThree", {"a", "b", "c"}, 2, false, {"a", "b"}, 1},
-        {"MiddleOfThree", {"a", "b", "c"}, 1, false, {"a", "c"}, 1},
-        {"OnlyEntry", {"a"}, 0, false, {}, -1},
-        {"FailedDelete", {"a", "b", "c"}, 1, true, {"a", "b", "c"}, 1},
+        {"LastOfThree", {"a", "b", "c"}, 2, IDYES, false, {"a", "b"}, 1},
+        {"MiddleOfThree", {"a", "b", "c"}, 1, IDYES, false, {"a", "c"}, 1},
+        {"OnlyEntry", {"a"}, 0, IDYES, false, {}, -1},
+        {"AnsweredNo", {"a", "b", "c"}, 1, IDNO, false, {"a", "b", "c"}, 1},
+        {"FailedDelete", {"a", "b", "c"}, 1, IDYES, true, {"a", "b", "c"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(scratch_.Path())) fs::remove(entry.path());
         AddArchives(c.archives);
+        services_.Boxes.clear();
+        services_.Answers = {c.answer};
         Execute([&] {
             SelectRow(c.row);
             if (c.vanished) fs::remove(Native(c.archives[c.row] + ".bck"));
@@ -300,7 +305,12 @@ TEST_F(RestoreDlgTest, RemoveDeletesAtOnceAndSelectsTheEntryThatTookItsPlace) {
         for (const std::string& name : c.shown)
             if (!c.vanished || name != c.archives[c.row]) files.insert(name + ".bck");
         EXPECT_EQ(Files(), files);
-        EXPECT_TRUE(services_.Boxes.empty());
+        ASSERT_EQ(services_.Boxes.size(), 1u);
+        EXPECT_EQ(Utf8(services_.Boxes[0].Text), "「" + c.archives[c.row] +
+                                                     "」を削除します。\n削除したバックアップセットは元に戻せません。"
+                                                     "よろしいですか？");
+        EXPECT_EQ(Utf8(services_.Boxes[0].Caption), "バックアップセットの削除");
+        EXPECT_EQ(services_.Boxes[0].Style, MB_YESNO | MB_ICONQUESTION);
     }
 }
 

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -134,6 +137,28 @@ TEST(QtAppServicesTest, InputBoxAsksAgainWhileTheTextHasNoShiftJisForm) {
     EXPECT_EQ(box.Style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(Utf8(box.Text), "Shift-JIS で表せない文字が含まれています（U+00A5 U+D55C U+1F600 U+1F60）。")
         << "each character once, named by code point";
+}
+
+// A window manager shortens a title its box is too narrow for. Beside the
+// title's text a title bar holds an icon and up to three buttons, each at
+// least as wide as a line of text.
+TEST(QtAppServicesTest, AMessageBoxIsWideEnoughForItsTitle) {
+    const char* titles[] = {"名前が重複しています",
+                            "バックアップ先格納親ディレクトリとバックアップ元ディレクトリが同じです"};
+    TQtAppServices services;
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        int width = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            width = box->width();
+            box->button(QMessageBox::Ok)->click();
+        });
+        EXPECT_EQ(services.MessageBox(nullptr, Sjis("名前変更失敗"), Sjis(title), MB_OK | MB_ICONERROR), IDOK);
+        const QFontMetrics metrics(QApplication::font());
+        EXPECT_GE(width, metrics.horizontalAdvance(Q(title)) + 4 * metrics.height());
+    }
 }
 
 }  // namespace

@@ -115,6 +115,62 @@ TEST(ComboBoxTest, TypedTextWithoutShiftJisFormIsRefused) {
     EXPECT_EQ(box.Text(), Sjis("バックアップ"));
 }
 
+// What the user types is what the box holds: a recent entry that starts with
+// the typed text, or equals it in other letter case, is never taken for it,
+// neither while typing nor when Enter ends the entry.
+TEST(ComboBoxTest, TypedTextStaysAsTypedBesideSimilarEntries) {
+    struct Case {
+        const char* name;
+        std::string entry;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"PrefixOfAPath", "~/bk/dest2", "~/bk/dest"},
+        {"PrefixOfAMaskList", "*.obj;node_modules\\;*.bak", "*.obj;node_modules\\"},
+        {"PathInOtherCase", "~/bk/Dest", "~/bk/dest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        TComboBox box(&parent, true);
+        box.SetItems({c.entry, "/other"});
+        box.SetText("");
+        parent.show();
+        parent.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+        box.lineEdit()->setFocus();
+        QTest::keyClicks(box.lineEdit(), QString::fromStdString(c.typed));
+        EXPECT_EQ(box.lineEdit()->text().toStdString(), c.typed);
+        EXPECT_EQ(box.Text(), c.typed);
+        QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box.lineEdit()->text().toStdString(), c.typed) << "after Enter";
+        EXPECT_EQ(box.Text(), c.typed) << "after Enter";
+    }
+}
+
+TEST(ComboBoxTest, OnlyANewTextCountsAsAChange) {
+    QWidget parent;
+    TComboBox box(&parent, true);
+    QLineEdit other(&parent);
+    int changes = 0;
+    box.OnChange = [&] { ++changes; };
+    box.SetItems({"/a", "/b"});
+    box.SetText("/b");  // an entry, but not the current one
+    parent.show();
+    parent.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    box.lineEdit()->setFocus();
+    other.setFocus();
+    EXPECT_EQ(box.Text(), "/b");
+    EXPECT_EQ(changes, 0) << "leaving the box";
+
+    QTest::keyClick(box.lineEdit(), Qt::Key_Up);
+    EXPECT_EQ(box.Text(), "/a");
+    EXPECT_EQ(changes, 1) << "an entry picked with the keyboard";
+    QTest::keyClicks(box.lineEdit(), "x");
+    EXPECT_EQ(changes, 2) << "typing";
+}
+
 TEST(ComboBoxTest, SortedListOrdersByBytes) {
     QWidget parent;
     TComboBox box(&parent, false, true);
