@@ -162,16 +162,14 @@ bool MatchRecord(uint8_t method, int32_t dataLength, LZSHReader& data, LZSHReade
                  TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy) {
     TCopyingReader source(data, copy);
     TComparingWriter compare(content);
-    bool same = false;
-    if (method == kStoredMethod) {
-        same = dataLength == size && CopyCompares(source, size, compare, progress);
-    } else {
-        LZSHJob job;
-        job.inputLength = dataLength;
-        job.outputSize = size;
-        job.progress = progress;
-        same = codec.Decode(compare, source, job) == LZSHStatus::Ok && compare.Compared() == size;
-    }
-    // Data the stream did not need would not be in a fresh one.
-    return same && source.Passed() == dataLength;
+    if (method == kStoredMethod) return dataLength == size && CopyCompares(source, size, compare, progress);
+    LZSHJob job;
+    job.inputLength = dataLength;
+    job.outputSize = size;
+    job.progress = progress;
+    // Damage where expanding ignores the bits, or bytes after the stream,
+    // would still expand to the content: the decoder holds those bits to what
+    // the encoder writes, and the stream's end to the data length.
+    job.asEncoded = true;
+    return codec.Decode(compare, source, job) == LZSHStatus::Ok && compare.Compared() == size;
 }

@@ -1,8 +1,11 @@
 // The archive an earlier backup of the same source left, read for files that
 // have not changed since. A packed stream depends on nothing but its file's
 // bytes and the compression type, so a record whose data expands to exactly
-// the bytes a file holds now is the record a fresh run would write, and its
-// data can be copied instead of packing the file again.
+// the bytes a file holds now, and whose stream also holds what the encoder
+// writes where expanding ignores the bits (after the end marker, and the
+// one-bit code of a lone symbol), with no byte after it, is the record a
+// fresh run would write: its data can be copied instead of packing the file
+// again.
 //
 // Which records may stand in for a file under a type: one packed with that
 // type, or one stored where the archive holds a record packed with that type
@@ -69,9 +72,10 @@ private:
 };
 
 // True when a record's data (`dataLength` bytes under `method`, read from
-// `data`) expands to exactly the `size` bytes `content` yields; every data
-// byte read goes on to `copy`, which then holds the whole data. Reads no
-// further than the first difference. `codec` expands packed data; `progress`
-// may cancel, which gives false.
+// `data`) expands to exactly the `size` bytes `content` yields and, packed,
+// is the stream the encoder writes for them; every data byte read goes on to
+// `copy`, which then holds the whole data. Reads no further than the first
+// difference. `codec` expands packed data; `progress` may cancel, which gives
+// false.
 bool MatchRecord(uint8_t method, int32_t dataLength, LZSHReader& data, LZSHReader& content, int32_t size,
                  TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy);

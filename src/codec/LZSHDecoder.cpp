@@ -55,6 +55,14 @@ public:
     // True once bits beyond the packed data have been consumed.
     bool Overread() const { return padding_ > filled_; }
 
+    // True when the bits taken so far end in the last byte of the packed
+    // data and the bits of that byte not taken are 0.
+    bool AtZeroPaddedEnd() const {
+        const int64_t taken = (consumed_ - (end_ - next_)) * 8 + padding_ - filled_;
+        const int spare = static_cast<int>(-taken & 7);
+        return !Overread() && (taken + spare) / 8 == job_.inputLength && (bits_ & ((uint64_t{1} << spare) - 1)) == 0;
+    }
+
     // Why the bits stopped: the data's end, a failed read or a cancel.
     LZSHStatus EndStatus() const { return endStatus_; }
     bool Cancelled() const { return endStatus_ == LZSHStatus::Cancelled; }
@@ -107,6 +115,7 @@ public:
     // Rebuilds the tree from the code lengths.
     void Build(const uint8_t* lengths) {
         RebuildTree(tree_, lengths);
+        lone_ = tree_.child0[tree_.root] < 0;
         struct Step {
             int entry;
             int depth;
@@ -131,6 +140,10 @@ public:
         }
     }
 
+    // A lone symbol's code is one bit whose value expanding ignores; the
+    // encoder writes 0. The caller has refilled the reader.
+    bool StrayBit(const BitReader& bits) const { return lone_ && (bits.Peek() & 1) != 0; }
+
     // The caller has refilled the reader.
     int Decode(BitReader& bits) const {
         const uint32_t entry = table_[bits.Peek() & (TableSize - 1)];
@@ -150,6 +163,7 @@ private:
     static constexpr uint32_t TableSize = uint32_t{1} << PrefixBits;
     static constexpr uint32_t WalkOn = uint32_t{1} << 31;
     LZSHCodeTree tree_;
+    bool lone_ = false;
     std::array<uint32_t, TableSize> table_{};
 };
 
@@ -177,7 +191,11 @@ private:
 
     template <std::size_t Symbols>
     LZSHStatus ReadLengths(std::array<uint8_t, Symbols>& lengths);
+    // AsEncoded also refuses bits expanding ignores (job.asEncoded); the
+    // instance a restore runs has none of those tests.
+    template <bool AsEncoded>
     LZSHStatus DecodeBlock(bool& finished);
+    bool EndsAsWritten(int marker, int fillers);
     LZSHStatus Copy(uint32_t distance, uint32_t length);
     bool Drain();
 
@@ -259,6 +277,7 @@ LZSHStatus DecoderRun::Copy(uint32_t distance, uint32_t length) {
     return count < length ? LZSHStatus::Overrun : LZSHStatus::Ok;
 }
 
+template <bool AsEncoded>
 LZSHStatus DecoderRun::DecodeBlock(bool& finished) {
     std::array<uint8_t, LiteralSymbols> literalLengths;
     std::array<uint8_t, DistanceSymbols> distanceLengths;
@@ -278,6 +297,9 @@ LZSHStatus DecoderRun::DecodeBlock(bool& finished) {
         ++units;
         for (int item = 0; item < 8; ++item) {
             bits_.Refill();
+            if (AsEncoded && literals_.StrayBit(bits_)) {
+                return LZSHStatus::Damaged;
+            }
             const int symbol = literals_.Decode(bits_);
             if (symbol < 256) {
                 if (bits_.Overread()) {
@@ -292,6 +314,9 @@ LZSHStatus DecoderRun::DecodeBlock(bool& finished) {
                 continue;
             }
             bits_.Refill();
+            if (AsEncoded && distances_.StrayBit(bits_)) {
+                return LZSHStatus::Damaged;
+            }
             const int distanceClass = distances_.Decode(bits_);
             const uint32_t distance = distanceClass < 2
                                           ? static_cast<uint32_t>(distanceClass)
@@ -301,7 +326,10 @@ LZSHStatus DecoderRun::DecodeBlock(bool& finished) {
             }
             if (distance == 0) {
                 finished = true;
-                return produced_ == job_.outputSize ? LZSHStatus::Ok : LZSHStatus::Underrun;
+                if (produced_ != job_.outputSize) {
+                    return LZSHStatus::Underrun;
+                }
+                return !AsEncoded || EndsAsWritten(symbol, 7 - item) ? LZSHStatus::Ok : LZSHStatus::Damaged;
             }
             status = Copy(distance, static_cast<uint32_t>(symbol - 256 + 3));
             if (status != LZSHStatus::Ok) {
@@ -326,10 +354,26 @@ LZSHStatus DecoderRun::DecodeBlock(bool& finished) {
     return LZSHStatus::Ok;
 }
 
+// The encoder's end marker has the length code 0 (any length with distance 0
+// ends a stream); after it come filler literals 0 up to the end of its group,
+// zero bits up to the end of a byte, and nothing more.
+bool DecoderRun::EndsAsWritten(int marker, int fillers) {
+    if (marker != 256) {
+        return false;
+    }
+    for (int k = 0; k < fillers; ++k) {
+        bits_.Refill();
+        if (literals_.Decode(bits_) != 0) {
+            return false;
+        }
+    }
+    return bits_.AtZeroPaddedEnd();
+}
+
 LZSHStatus DecoderRun::Run() {
     LZSHStatus status = LZSHStatus::Ok;
     for (bool finished = false; status == LZSHStatus::Ok && !finished;) {
-        status = DecodeBlock(finished);
+        status = job_.asEncoded ? DecodeBlock<true>(finished) : DecodeBlock<false>(finished);
     }
     // What was decoded before a fault still reaches the sink.
     if (!sinkFailed_ && !Drain()) {

@@ -10,6 +10,11 @@
 // writes more than the recorded size, never reads more than the record's data
 // length, and ends every stream with a status (LZSHStatus) rather than a
 // fault. What it decoded before a fault still reaches the sink.
+//
+// Expanding stops at the end marker and ignores the value of a lone symbol's
+// one-bit code. Only a job with asEncoded reads on after the end marker and
+// holds those bits to what the encoder writes, in its own copy of the block
+// loop, so a restore's expanding pays nothing for it.
 #pragma once
 
 #include <cstdint>

@@ -37,7 +37,7 @@ enum class LZSHStatus {
     ReadFailed,   // the reader returned -1
     WriteFailed,  // the writer refused bytes
     Truncated,    // the packed data ended before the end marker
-    Damaged,      // a code-length table no writer produces
+    Damaged,      // a code-length table, or with asEncoded any bits, no writer produces
     Overrun,      // the stream holds more bytes than the recorded size
     Underrun,     // the end marker came before the recorded size
     InvalidMode,  // Run with a mode other than 0 or 1
@@ -55,6 +55,13 @@ struct LZSHJob {
     // Decode: the recorded size; no more bytes than this are ever written.
     int64_t outputSize = 0;
     LZSHProgress progress;  // optional
+    // Decode: also hold the bits expanding ignores to what the encoder writes,
+    // and end Damaged where they differ: the one-bit code of a lone symbol
+    // is 0; the end marker has the length code 0, and after it come filler
+    // literals 0 to the end of its group, zero bits to the end of a byte, and
+    // that byte is the last of inputLength. For a caller about to copy packed
+    // data as the stream a fresh encode would give.
+    bool asEncoded = false;
 };
 
 class LZSHMemoryReader : public LZSHReader {

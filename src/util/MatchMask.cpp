@@ -49,6 +49,44 @@ bool MatchPart(std::string_view part, std::string_view mask) {
     }
 }
 
+// One character of a name against one character of a mask, both whole:
+// "?" takes any character, a double-byte character only itself, a
+// single-byte one itself in either case.
+bool SameCharacter(std::string_view name, std::size_t n, std::string_view mask, std::size_t m) {
+    const std::size_t length = SjisCharLength(mask, m);
+    if (length == 1 && mask[m] == '?') return true;
+    if (SjisCharLength(name, n) != length) return false;
+    return length == 2 ? name.compare(n, 2, mask, m, 2) == 0 : UpperAscii(name[n]) == UpperAscii(mask[m]);
+}
+
+// The whole name against the whole mask, stepping over both a character at a
+// time. On a mismatch the last "*" takes one more character and the rest of
+// the mask is tried again from there; an earlier "*" never needs to, as the
+// last one can take whatever it would have.
+bool MatchWholeName(std::string_view name, std::string_view mask) {
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t starMask = std::string_view::npos;  // the mask after the last "*" met
+    std::size_t starName = 0;                       // where the name goes on after it
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starMask = ++m;
+            starName = n;
+        } else if (m < mask.size() && SameCharacter(name, n, mask, m)) {
+            n += SjisCharLength(name, n);
+            m += SjisCharLength(mask, m);
+        } else if (starMask != std::string_view::npos) {
+            starName += SjisCharLength(name, starName);
+            n = starName;
+            m = starMask;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
+}
+
 }  // namespace
 
 std::size_t LastPos(std::string_view part, std::string_view text) {
@@ -92,6 +130,6 @@ bool IsFolderMask(std::string_view mask) { return !mask.empty() && FindLastSjisO
 bool MatchFolderMaskList(std::string_view folderName, std::string_view list) {
     return AnyMask(list, [&](std::string_view mask) {
         // A separator alone names no folder.
-        return IsFolderMask(mask) && mask.size() > 1 && MatchMask(folderName, mask.substr(0, mask.size() - 1));
+        return IsFolderMask(mask) && mask.size() > 1 && MatchWholeName(folderName, mask.substr(0, mask.size() - 1));
     });
 }

@@ -1,7 +1,17 @@
-// The system's own wildcard matcher: name and mask are split at their last
+// The system's own wildcard matchers. Mask lists are separated by ';' or ','.
+//
+// File masks (MatchMask, MatchMaskList): name and mask are split at their last
 // dot and each half is compared on its own; "*" ends a half's comparison
-// without backtracking, "?" takes one (possibly double-byte) character, ASCII
-// letters compare without case. Mask lists are separated by ';' or ','.
+// without backtracking, so a mask without a dot takes any extension ("readme"
+// matches readme.txt). "?" takes one (possibly double-byte) character, ASCII
+// letters compare without case.
+//
+// Folder masks (MatchFolderMaskList) name one folder exactly, so they follow
+// plainer rules: the mask covers the whole folder name, dots included (".git"
+// is not "mirror.git", "node_modules" not "node_modules.bak"); "*" takes any
+// run of characters wherever it stands, "?" any one character; ASCII letters
+// compare without case; a double-byte character is compared whole, so its
+// second byte never stands for "\" or a letter on its own.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +22,7 @@ bool MatchMaskList(std::string_view name, std::string_view list);
 // A mask that ends with a path separator ("\", or "/" as typed on this
 // platform) at a character boundary names folders, not files: MatchMaskList
 // passes it over, MatchFolderMaskList matches the part before the separator
-// against a folder's own name with the file rules.
+// against a folder's own name with the folder rules above.
 bool IsFolderMask(std::string_view mask);
 bool MatchFolderMaskList(std::string_view folderName, std::string_view list);
 bool MatchMask(std::string_view name, std::string_view mask);

@@ -633,4 +633,15 @@ TEST_F(Backup, WorkFilesOfOtherRunsAreNotStored) {
     EXPECT_EQ(file_.PassedOver(), 0);
 }
 
+TEST_F(Backup, AFolderMaskLeavesOutOnlyFoldersOfItsWholeName) {
+    for (const char* name : {".git/HEAD", "mirror.git/HEAD", "node_modules/x.js", "node_modules.bak/x.js", "a/.GIT/x"})
+        WriteFile(source_ / name, "x");
+    ASSERT_TRUE(Run("*.*", ".git/;node_modules\\"));
+    std::vector<std::string> names = RecordNames(archive_);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"mirror.git\\HEAD", "node_modules.bak\\x.js"}));
+    EXPECT_NE(feedback_.Report.find(SjisLiteral("除外したフォルダ： 3個")), std::string::npos)
+        << Utf8(feedback_.Report);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "codec/LZSHCompressor.h"
 
 namespace {
 
@@ -161,6 +162,76 @@ TEST_F(Packing, AMatchingRecordIsCopiedNotPackedAgain) {
         unlikeFresh += newData[i] != freshData[i] ? 1 : 0;
     }
     EXPECT_GT(unlikeFresh, 0) << "no record tells a copy from a fresh stream";
+}
+
+// What a reader makes of a record's data.
+std::pair<LZSHStatus, std::vector<uint8_t>> Expand(const std::string& data, int32_t size) {
+    TLZSHCompressor codec;
+    LZSHMemoryReader reader(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    LZSHVectorWriter writer;
+    const LZSHStatus status = codec.Decode(writer, reader, {static_cast<int64_t>(data.size()), size, {}});
+    return {status, writer.bytes};
+}
+
+// No reader needs the bits after a stream's end marker, nor bytes after the
+// stream: damage there expands to the same file, but a copy of it is not
+// the record a fresh run writes.
+TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
+    struct Case {
+        const char* what;
+        // Damages a record's data where no reader sees it; false when it finds no such place.
+        std::function<bool(std::string& data, int32_t size)> damage;
+    };
+    const Case cases[] = {
+        {"a bit after the end marker",
+         [](std::string& data, int32_t size) {
+             const auto whole = Expand(data, size);
+             for (int bit = 7; bit >= 0; --bit) {
+                 data.back() = static_cast<char>(data.back() ^ (1 << bit));
+                 if (Expand(data, size) == whole) return true;
+                 data.back() = static_cast<char>(data.back() ^ (1 << bit));
+             }
+             return false;
+         }},
+        {"a byte after the stream",
+         [](std::string& data, int32_t) {
+             data += '\0';
+             return true;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(source_);
+        fs::remove(previous_);
+        MakeTree(true);
+        WritePrevious(3);
+        std::string bytes = ReadFile(previous_);
+        const auto records = Records(previous_);
+        int damaged = 0;
+        // From the last record back, so a longer record moves none still to come.
+        for (auto record = records.rbegin(); record != records.rend(); ++record) {
+            if (record->Method == 0) continue;
+            const std::size_t start = record->Offset + kRecordOverhead + record->Name.size();
+            std::string data = bytes.substr(start, record->DataLength);
+            if (!c.damage(data, record->Size)) continue;
+            ++damaged;
+            const uint32_t length = static_cast<uint32_t>(data.size());
+            for (int i = 0; i < 4; ++i) bytes[start - 4 + i] = static_cast<char>(length >> (8 * i));
+            bytes.replace(start, record->DataLength, data);
+        }
+        WriteFile(previous_, bytes);
+        ASSERT_GT(damaged, 0);
+        EXPECT_TRUE(file_.Verify(Sjis(previous_))) << "the damage shows to no reader";
+
+        Run(0, 1);
+        const auto fresh = Run(3, 1);
+        for (int cores : {1, 3}) {
+            SCOPED_TRACE(cores);
+            const auto reused = Run(3, cores, previous_);
+            EXPECT_TRUE(reused.first == fresh.first) << "archive differs";
+            EXPECT_EQ(Utf8(reused.second), Utf8(fresh.second));
+        }
+    }
 }
 
 TEST_F(Packing, CancelAtAnyPointStopsTheWorkersAndLeavesNoArchive) {

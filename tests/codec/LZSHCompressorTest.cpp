@@ -42,11 +42,12 @@ Outcome Pack(const Bytes& input, int32_t depth = 256, int threads = 0) {
     return {status, writer.bytes};
 }
 
-Outcome Unpack(const Bytes& packed, int64_t size) {
+Outcome Unpack(const Bytes& packed, int64_t size, bool asEncoded = false) {
     TLZSHCompressor compressor;
     LZSHMemoryReader reader(packed.data(), packed.size());
     LZSHVectorWriter writer;
-    const LZSHStatus status = compressor.Decode(writer, reader, {static_cast<int64_t>(packed.size()), size, {}});
+    const LZSHStatus status =
+        compressor.Decode(writer, reader, {static_cast<int64_t>(packed.size()), size, {}, asEncoded});
     EXPECT_EQ(compressor.BytesWritten(), static_cast<int64_t>(writer.bytes.size()));
     return {status, writer.bytes};
 }
@@ -469,6 +470,52 @@ TEST(LZSHDecode, DataReadInSmallPiecesExpandsTheSame) {
                                 {static_cast<int64_t>(packed.size()), static_cast<int64_t>(input.size()), {}}),
               LZSHStatus::Ok);
     EXPECT_TRUE(writer.bytes == input);
+}
+
+// Expanding ignores some bits: those after the end marker and the value of a
+// lone symbol's one-bit code. A job with asEncoded holds them to what the
+// encoder writes: any of them changed, or a byte more or less, and the stream
+// is refused.
+TEST(LZSHDecode, AsEncodedRefusesEveryChangeExpandingIgnores) {
+    const Bytes inputs[] = {{},  // no match: a lone distance class
+                            {0x7F},
+                            ReadFile(GoldenDir / "eight_items.in"),
+                            ReadFile(GoldenDir / "first_item.in"),
+                            ReadFile(GoldenDir / "text.in"),
+                            // a middle block of matches of one length and distance: two lone codes an item
+                            Repeated(3 << 20, 'x')};
+    int ignored = 0;
+    for (const Bytes& input : inputs) {
+        SCOPED_TRACE(input.size());
+        const Bytes packed = Pack(input).bytes;
+        const int64_t size = static_cast<int64_t>(input.size());
+        EXPECT_EQ(Unpack(packed, size, true).status, LZSHStatus::Ok);
+        TLZSHCompressor compressor;
+        TricklingReader trickling(packed);
+        LZSHVectorWriter writer;
+        EXPECT_EQ(compressor.Decode(writer, trickling, {static_cast<int64_t>(packed.size()), size, {}, true}),
+                  LZSHStatus::Ok);
+        // Every bit of a short stream; of a long one, its middle byte and the last four.
+        std::vector<std::size_t> bytes;
+        for (std::size_t at = 0; at < packed.size(); ++at)
+            if (packed.size() <= 64 || at == packed.size() / 2 || at + 4 >= packed.size()) bytes.push_back(at);
+        for (const std::size_t at : bytes) {
+            for (int bit = 0; bit < 8; ++bit) {
+                Bytes damaged = packed;
+                damaged[at] ^= static_cast<uint8_t>(1 << bit);
+                const Outcome expanded = Unpack(damaged, size);
+                if (expanded.status != LZSHStatus::Ok || expanded.bytes != input) continue;
+                ++ignored;
+                EXPECT_EQ(Unpack(damaged, size, true).status, LZSHStatus::Damaged) << "byte " << at << " bit " << bit;
+            }
+        }
+        Bytes longer = packed;
+        longer.push_back(0);
+        EXPECT_EQ(Unpack(longer, size).status, LZSHStatus::Ok);
+        EXPECT_EQ(Unpack(longer, size, true).status, LZSHStatus::Damaged);
+        EXPECT_NE(Unpack(Bytes(packed.begin(), packed.end() - 1), size, true).status, LZSHStatus::Ok);
+    }
+    EXPECT_GT(ignored, 0) << "no stream had a bit expanding ignores";
 }
 
 TEST(LZSHDecode, RandomDataEndsWithAStatusWithinBounds) {

@@ -69,6 +69,52 @@ TEST(MatchMaskList, HasNoLengthLimit) {
     EXPECT_TRUE(MatchMaskList("file.last", list));
 }
 
+struct FolderCase {
+    const char* folder;  // UTF-8, converted to Shift-JIS
+    const char* mask;
+    bool matches;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << '"' << c.folder << "\" vs \"" << c.mask << '"'; }
+
+class FolderMaskTable : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderMaskTable, MatchesTheWholeFolderName) {
+    const FolderCase& c = GetParam();
+    EXPECT_EQ(MatchFolderMaskList(SjisLiteral(c.folder), SjisLiteral(c.mask)), c.matches)
+        << c.folder << " vs " << c.mask;
+}
+
+// 表 is 95 5C and ソ 83 5C: their second byte is the code of "\". ア is 83 41
+// and ヂ 83 61: their second bytes are the codes of "A" and "a".
+INSTANTIATE_TEST_SUITE_P(
+    Examples, FolderMaskTable,
+    ::testing::Values(
+        // the name is matched whole, dots and all
+        FolderCase{".git", ".git/", true}, FolderCase{".git", ".git\\", true}, FolderCase{".GIT", ".git/", true},
+        FolderCase{"mirror.git", ".git/", false}, FolderCase{"git", ".git/", false},
+        FolderCase{"node_modules", "node_modules\\", true}, FolderCase{"NODE_MODULES", "node_modules/", true},
+        FolderCase{"node_modules.bak", "node_modules\\", false}, FolderCase{"build2", "build\\", false},
+        FolderCase{"src.old", "src/", false},
+        // "*" takes any run of characters, dots included
+        FolderCase{"mirror.git", "*.git/", true}, FolderCase{".git", "*.git/", true},
+        FolderCase{"mirror.git.old", "*.git/", false}, FolderCase{"build", "build*/", true},
+        FolderCase{"build.out", "build*/", true}, FolderCase{"rebuild", "build*/", false},
+        FolderCase{"build", "bui*\\", true}, FolderCase{"anything", "*/", true},
+        // a later part of the name may have to take what an earlier try took
+        FolderCase{"abxbc", "a*bc/", true}, FolderCase{"aXbYbZc", "a*b*c/", true},
+        FolderCase{"aXbYcZ", "a*b*c/", false}, FolderCase{"abcbd", "a*b*c/", false}, FolderCase{"ab", "a*b*/", true},
+        FolderCase{"a", "a*?/", false},
+        // "?" takes one whole character
+        FolderCase{"表", "?/", true}, FolderCase{"表x", "?/", false}, FolderCase{"表x", "??\\", true},
+        FolderCase{"x表", "x?\\", true}, FolderCase{"ソ表ソ表x", "*表x/", true},
+        // a double-byte character is compared whole: its second byte is never "\" or a letter alone
+        FolderCase{"表", "表\\", true}, FolderCase{"表", "ソ\\", false}, FolderCase{"表", "?\\/", false},
+        FolderCase{"表", "*\\/", false}, FolderCase{"ア", "ヂ/", false}, FolderCase{"ア", "?A/", false},
+        FolderCase{"ア", "*a/", false}, FolderCase{"表a", "*A/", true}),
+    // ".git" vs "*.git/": Dot_git_vs_Star_git_Slash
+    [](const auto& info) { return TestName(info.param.folder) + "_vs_" + TestName(info.param.mask); });
+
 TEST(FolderMasks, NameFoldersWhenTheyEndWithASeparator) {
     struct Case {
         const char* folder;
@@ -77,17 +123,12 @@ TEST(FolderMasks, NameFoldersWhenTheyEndWithASeparator) {
     };
     const Case cases[] = {
         {"node_modules", "*.obj;node_modules\\", true},
-        {"NODE_MODULES", "node_modules/", true},  // typed on Linux; case folds as for files
-        {".git", ".git\\", true},
-        {"build", "bui*\\", true},
-        {"build2", "build\\", false},
         {"src", "*.obj;build\\", false},
         {"src", "\\", false},  // a separator alone names nothing
         {"x", "x", false},     // a file mask never names a folder
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchFolderMaskList(c.folder, c.list), c.folderMatches) << c.folder << " " << c.list;
-    EXPECT_TRUE(MatchFolderMaskList(SjisLiteral("表"), SjisLiteral("表\\")));
     EXPECT_FALSE(IsFolderMask(SjisLiteral("表"))) << "the trail byte 0x5C of 表 is no separator";
     EXPECT_FALSE(MatchMaskList("build", "build\\")) << "a file named like a folder mask is not matched by it";
     EXPECT_FALSE(MatchMaskList(".x", "\\")) << "the old reading of a mask ending in a separator is gone";
