@@ -39,6 +39,13 @@ private:
     std::vector<TDirectoryHandle> folders_;
 };
 
+// The name as the target's own folders spell it; '/' is never the second byte of a character.
+std::string TargetName(const TNameParts& parts) {
+    std::string name;
+    for (const std::string& part : parts.Sjis) name += (name.empty() ? "" : "/") + part;
+    return name;
+}
+
 }  // namespace
 
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive, const std::filesystem::path& target,
@@ -56,7 +63,8 @@ std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive
         const TArchiveRecord& record = item.Record;
         auto facts = look.ExistingFile(item.Parts.Native);
         if (facts && (facts->Size != record.Size || facts->Times.LastWrite != record.Times.LastWrite))
-            replaced.push_back({record.Name, facts->Size, facts->Times.LastWrite, record.Size, record.Times.LastWrite});
+            replaced.push_back(
+                {TargetName(item.Parts), facts->Size, facts->Times.LastWrite, record.Size, record.Times.LastWrite});
         if (!feed.SkipRest()) break;
     }
     std::stable_sort(replaced.begin(), replaced.end(),

@@ -17,7 +17,7 @@
 #include "archive/ByteStream.h"
 
 struct TReplacedFile {
-    std::string Name;  // as the archive records it: Shift-JIS, '\' between parts
+    std::string Name;  // Shift-JIS, relative to the target, '/' between parts
     int64_t Size = 0;  // of the file in the target
     uint64_t LastWrite = 0;
     int32_t ArchiveSize = 0;

@@ -34,7 +34,7 @@ std::string LocalTimeText(uint64_t fileTime) {
 
 std::string ReplaceQuestion(const std::vector<TReplacedFile>& files) {
     std::string text = SjisLiteral("リストア先の ") + std::to_string(files.size()) +
-                       SjisLiteral(" 個のファイルが、アーカイブの内容と異なるため置き換えられます（新しい順）：");
+                       SjisLiteral(" 個のファイルは内容が異なるため、置き換えられます（新しい順）：");
     for (std::size_t i = 0; i < std::min(files.size(), kNamedFiles); ++i)
         text += "\n  " + files[i].Name + "  (" + LocalTimeText(files[i].LastWrite) + ")";
     if (files.size() > kNamedFiles)

@@ -187,22 +187,22 @@ TEST_F(BackupRunTest, RestoreAsksBeforeReplacingDifferentFilesNewestFirstAndNoRe
     const uint64_t hour = 36'000'000'000;
     WriteFile(target / "main.cpp", "int main() { return 1; }\n");  // edited after the backup
     ASSERT_TRUE(SetFileTimes(target / "main.cpp", {times.Creation, times.LastAccess, times.LastWrite + 2 * hour}));
-    ASSERT_TRUE(SetFileTimes(target / "notes.txt", {times.Creation, times.LastAccess, times.LastWrite - hour}));
-    fs::remove(target / "sub" / "util.h");
+    ASSERT_TRUE(SetFileTimes(target / "sub" / "util.h", {times.Creation, times.LastAccess, times.LastWrite - hour}));
+    fs::remove(target / "notes.txt");
 
     EXPECT_FALSE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
     ASSERT_EQ(host.ReplaceQuestions.size(), 1u);
     std::vector<std::string> asked;
     for (const TReplacedFile& replaced : host.ReplaceQuestions[0]) asked.push_back(replaced.Name);
-    EXPECT_EQ(asked, (std::vector<std::string>{"main.cpp", "notes.txt"})) << "newest first";
+    EXPECT_EQ(asked, (std::vector<std::string>{"main.cpp", "sub/util.h"})) << "newest first, named as in the target";
     EXPECT_TRUE(host.ReplaceQuestions[0][0].Newer());
-    EXPECT_FALSE(host.ReplaceQuestions[0][1].Newer());
+    EXPECT_FALSE(host.ReplaceQuestions[0][1].Newer()) << "only its time differs";
     EXPECT_EQ(ReadFile(target / "main.cpp"), "int main() { return 1; }\n");
-    EXPECT_FALSE(fs::exists(target / "sub" / "util.h")) << "No restores nothing at all";
+    EXPECT_FALSE(fs::exists(target / "notes.txt")) << "No restores nothing at all";
     EXPECT_TRUE(host.RunFailures.empty());
     EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
 
-    file.RestoreMasks = "*.h";  // the files the masks leave out are not replaced, so not asked about
+    file.RestoreMasks = "*.txt";  // the files the masks leave out are not replaced, so not asked about
     EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
     EXPECT_EQ(host.ReplaceQuestions.size(), 1u);
     file.RestoreMasks.clear();
@@ -215,11 +215,11 @@ TEST_F(BackupRunTest, RestoreAsksBeforeReplacingDifferentFilesNewestFirstAndNoRe
 
 TEST(RestoreRun, TheReplaceQuestionCountsEveryFileAndNamesTheFirstFive) {
     std::vector<TReplacedFile> files;
-    for (int i = 0; i < 7; ++i) files.push_back({"dir\\f" + std::to_string(i) + ".cpp", 1, 0, 2, 0});
+    for (int i = 0; i < 7; ++i) files.push_back({"dir/f" + std::to_string(i) + ".cpp", 1, 0, 2, 0});
     const std::string question = ReplaceQuestion(files);
     EXPECT_NE(question.find(SjisLiteral("リストア先の 7 個のファイル")), std::string::npos) << Utf8(question);
-    EXPECT_NE(question.find("dir\\f4.cpp"), std::string::npos);
-    EXPECT_EQ(question.find("dir\\f5.cpp"), std::string::npos);
+    EXPECT_NE(question.find("dir/f4.cpp"), std::string::npos);
+    EXPECT_EQ(question.find("dir/f5.cpp"), std::string::npos);
     EXPECT_NE(question.find(SjisLiteral("ほか 2 個")), std::string::npos);
     EXPECT_NE(question.find(SjisLiteral("何もリストアしません")), std::string::npos);
 }
