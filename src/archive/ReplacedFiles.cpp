@@ -14,6 +14,9 @@ class TTargetLook {
 public:
     explicit TTargetLook(const std::filesystem::path& root) : root_(TDirectoryHandle::Open(root)) {}
 
+    // A target that is not there yet holds nothing to replace.
+    bool Exists() const { return root_.IsOpen(); }
+
     std::optional<TFileFacts> ExistingFile(const std::vector<std::string>& components) {
         const std::size_t depth = components.size() - 1;
         std::size_t kept = 0;
@@ -54,6 +57,7 @@ std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive
     if (!reader.Open(archive)) return std::nullopt;
     std::vector<TReplacedFile> replaced;
     TTargetLook look(target);
+    if (!look.Exists()) return replaced;
     TArchiveFeed feed(reader, masks);
     for (;;) {
         TFeedItem item;

@@ -60,6 +60,20 @@ protected:
         return {bytes, feedback_.Report};
     }
 
+    // A repeat backup over the previous archive, on one core and on several,
+    // writes the archive and the report a fresh backup writes.
+    void ExpectReuseWritesTheFreshArchive() {
+        // A file's first read after a write moves its access time, which the records hold.
+        Run(0, 1);
+        const auto fresh = Run(3, 1);
+        for (int cores : {1, 3}) {
+            SCOPED_TRACE(cores);
+            const auto reused = Run(3, cores, previous_);
+            EXPECT_TRUE(reused.first == fresh.first) << "archive differs";
+            EXPECT_EQ(Utf8(reused.second), Utf8(fresh.second));
+        }
+    }
+
     void WritePrevious(int type) {
         file_.Cores = 0;
         file_.PreviousArchive.clear();
@@ -121,15 +135,7 @@ TEST_F(Packing, EveryEarlierArchiveAndCoreCountGivesTheFreshSingleCoreArchive) {
         MakeTree(c.large);
         if (c.previousType >= 0) WritePrevious(c.previousType);
         if (c.change) c.change(source_, previous_);
-        // A file's first read after a write moves its access time, which the records hold.
-        Run(0, 1);
-        const auto fresh = Run(3, 1);
-        for (int cores : {1, 3}) {
-            SCOPED_TRACE(cores);
-            const auto reused = Run(3, cores, previous_);
-            EXPECT_TRUE(reused.first == fresh.first) << "archive differs";
-            EXPECT_EQ(Utf8(reused.second), Utf8(fresh.second));
-        }
+        ExpectReuseWritesTheFreshArchive();
     }
 }
 
@@ -223,14 +229,7 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
         ASSERT_GT(damaged, 0);
         EXPECT_TRUE(file_.Verify(Sjis(previous_))) << "the damage shows to no reader";
 
-        Run(0, 1);
-        const auto fresh = Run(3, 1);
-        for (int cores : {1, 3}) {
-            SCOPED_TRACE(cores);
-            const auto reused = Run(3, cores, previous_);
-            EXPECT_TRUE(reused.first == fresh.first) << "archive differs";
-            EXPECT_EQ(Utf8(reused.second), Utf8(fresh.second));
-        }
+        ExpectReuseWritesTheFreshArchive();
     }
 }
 
