@@ -1,8 +1,10 @@
 // Decodes arbitrary bytes as a packed stream. The first four bytes choose the
-// recorded size (so damaged streams meet both small and large limits); the
-// decoder must end with some status, never write past the size and never
-// touch memory outside its buffers. A stream that decodes cleanly must encode
-// and decode back to the same bytes.
+// recorded size (so damaged streams meet both small and large limits) and, in
+// their top bit, whether the decoder also holds the stream to the encoder's
+// own form; the decoder must end with some status, never write past the size
+// and never touch memory outside its buffers. A stream that decodes cleanly
+// must encode and decode back to the same bytes, and what the encoder wrote
+// must pass as its own form.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TLZSHCompressor compressor;
     LZSHMemoryReader reader(stream, length);
     LZSHVectorWriter writer;
-    const LZSHStatus status = compressor.Decode(writer, reader, {static_cast<int64_t>(length), outputSize, {}});
+    LZSHJob job{static_cast<int64_t>(length), outputSize, {}};
+    job.asEncoded = (recorded >> 31) != 0;
+    const LZSHStatus status = compressor.Decode(writer, reader, job);
     if (static_cast<int64_t>(writer.bytes.size()) > outputSize ||
         compressor.BytesWritten() != static_cast<int64_t>(writer.bytes.size()) ||
         compressor.BytesRead() > static_cast<int64_t>(length)) {
@@ -39,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     LZSHMemoryReader packedReader(packed.bytes.data(), packed.bytes.size());
     LZSHVectorWriter expanded;
-    if (compressor.Decode(expanded, packedReader, {static_cast<int64_t>(packed.bytes.size()), outputSize, {}}) !=
-            LZSHStatus::Ok ||
+    LZSHJob exact{static_cast<int64_t>(packed.bytes.size()), outputSize, {}};
+    exact.asEncoded = true;
+    if (compressor.Decode(expanded, packedReader, exact) != LZSHStatus::Ok ||
         expanded.bytes != writer.bytes) {
         std::abort();
     }

@@ -253,6 +253,19 @@ check "a different file older than the archive's copy is replaced without asking
     test "$(status_of "$cli" restore "$archive" "$over")" = 0
 check "with the archive's copy" cmp -s "$src/main.cpp" "$over/main.cpp"
 
+# A file cut while it is read is stored at its first length, zero-filled, but
+# the run is incomplete: exit status 3, the file named, no old archive deleted.
+cut="$work/cut"
+mkdir -p "$cut/Src" "$cut/dest/Src"
+head -c 64000000 /dev/zero | tr '\0' 'a' >"$cut/Src/big.bin"
+touch "$cut/dest/Src/010101 000000.bck"
+check "a file cut while it is read gives exit status 3" test "$(status_of python3 "$(dirname "$0")/cut_on_first_read.py" \
+    "$cut/Src/big.bin" 1000 "$cli" backup --source "$cut/Src" --dest "$cut/dest" --keep-days 0)" = 3
+check "and names it" grep -qx '  big.bin' "$work/err"
+check "and the report does not say the run ended normally" grep -q '不完全終了' "$work/out"
+check "and deletes no old archive" test -e "$cut/dest/Src/010101 000000.bck"
+rm -rf "$cut"
+
 # list and verify stop at a signal: an archive of many records takes a while.
 python3 -c '
 import struct, sys
