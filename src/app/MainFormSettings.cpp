@@ -13,6 +13,8 @@
 #include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
+#include <QTimer>
+
 #include <QLineEdit>
 
 #include <cstdlib>
@@ -74,7 +76,12 @@ void TMainForm::LoadSettings() {
         box->SetText("");
         if (box->count() > 0) box->SetItemIndex(0);
     }
-    if (AutoMode) AutoBackupTimer->SetEnabled(true);
+    if (!AutoMode) return;
+    // A set cut short would run with the defaults of what was lost, whose age limit deletes.
+    if (ConfigFile->CutShort())
+        QTimer::singleShot(0, this, [this] { close(); });
+    else
+        AutoBackupTimer->SetEnabled(true);
 }
 
 void TMainForm::SaveSettings() {

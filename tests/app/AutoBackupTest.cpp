@@ -431,6 +431,24 @@ TEST_F(OneShotTest, ClosedBeforeTheTickCountsAsNotBackedUp) {
     EXPECT_EQ(harness.Open()->ExitCode(), 0) << "without /Auto nothing is owed";
 }
 
+TEST_F(OneShotTest, ASettingsFileCutShortRunsNoSet) {
+    harness.Form = harness.Open();
+    AddSets({"alpha"});
+    harness.Form.reset();  // saved
+    std::string bytes = ReadFile(harness.SettingsFile);
+    bytes.resize(bytes.find("<Time>"));  // the set's age limit is lost: the default would delete
+    WriteFile(harness.SettingsFile, bytes);
+
+    harness.Form = harness.Open({"/Auto"});
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u) << "warned once";
+    EXPECT_NE(harness.Services.Boxes[0].Text.find(Sjis("途中で切れています")), std::string::npos);
+    EXPECT_FALSE(Timer().Enabled());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form().isVisible()) << "closed without a tick";
+    EXPECT_EQ(Archives("alpha"), 0);
+    EXPECT_EQ(Form().ExitCode(), 1);
+}
+
 // The process ends when the main window closes, and only then: a box closed
 // while the window is hidden in the notification area leaves it running.
 TEST_F(AutoBackupTest, OnlyClosingTheMainWindowEndsTheEventLoop) {
