@@ -30,10 +30,8 @@ public:
             openPath_.push_back(components[level]);
             folders_.push_back(std::move(folder));
         }
-        TFileFacts facts;
         const TDirectoryHandle& folder = depth == 0 ? root_ : folders_.back();
-        if (!folder.OpenFile(components.back(), facts).IsOpen()) return std::nullopt;
-        return facts;
+        return folder.FileFacts(components.back());
     }
 
 private:

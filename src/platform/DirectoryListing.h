@@ -62,6 +62,9 @@ public:
     // finds it is a regular file (a closed handle when that look fails): a
     // backup opens every file of a tree and needs nothing more of it.
     TFileHandle OpenFile(const std::string& name, TFileFacts& facts) const;
+    // The length and times of the regular file `name` of this directory, from
+    // one look that neither opens it nor follows a link; none for anything else.
+    std::optional<TFileFacts> FileFacts(const std::string& name) const;
 
     bool IsOpen() const { return native_ >= 0; }
     // The entries except "." and "..", in list order; none when the directory cannot be read.

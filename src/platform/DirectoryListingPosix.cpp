@@ -137,6 +137,10 @@ TFileHandle TDirectoryHandle::OpenFile(const std::string& name, TFileFacts& fact
     return file;
 }
 
+std::optional<TFileFacts> TDirectoryHandle::FileFacts(const std::string& name) const {
+    return IsOpen() ? FactsOfRegularFile(native_, name.c_str(), AT_SYMLINK_NOFOLLOW) : std::nullopt;
+}
+
 std::optional<std::vector<TDirectoryEntry>> TDirectoryHandle::List() const {
     // A duplicate shares the handle's read position, which nothing else uses:
     // rewound, it lists from the start. (Opening "." instead would need the

@@ -127,9 +127,11 @@ TFileHandle OpenForReading(const std::filesystem::path& path) {
     return file;
 }
 
-std::optional<TFileFacts> FactsOfRegularFile(int descriptor) {
+std::optional<TFileFacts> FactsOfRegularFile(int directory, const char* name, int flags) {
     struct statx st;
     constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
-    if (statx(descriptor, "", AT_EMPTY_PATH, kWanted, &st) != 0 || !S_ISREG(st.stx_mode)) return std::nullopt;
+    if (statx(directory, name, flags, kWanted, &st) != 0 || !S_ISREG(st.stx_mode)) return std::nullopt;
     return TFileFacts{static_cast<int64_t>(st.stx_size), TimesOfStatx(st)};
 }
+
+std::optional<TFileFacts> FactsOfRegularFile(int descriptor) { return FactsOfRegularFile(descriptor, "", AT_EMPTY_PATH); }

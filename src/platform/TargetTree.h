@@ -67,6 +67,8 @@ public:
     TTargetFile CreateFile(const std::vector<std::string>& components);
 
 private:
+    // The deepest directory open; sweepDue_ tells whether it was just opened and
+    // not made by this tree (a folder just made holds no abandoned work files).
     int OpenDirectories(const std::vector<std::string>& directories);
     void CloseFrom(std::size_t level);
     // Removes the abandoned work files of a folder the first time a file is made in it.
@@ -77,5 +79,6 @@ private:
     std::vector<std::string> openPath_;
     std::vector<int> openDescriptors_;
     std::set<TDirectoryId> swept_;
+    bool sweepDue_ = false;
     std::minstd_rand random_;
 };

@@ -27,11 +27,13 @@ int TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
         ++kept;
     CloseFrom(kept + 1);
     openPath_.resize(openDescriptors_.empty() ? 0 : openDescriptors_.size() - 1);
+    sweepDue_ = false;
     if (openDescriptors_.empty()) {
         // The root is the caller's choice and may itself be a link; below it
         // nothing is followed. A missing root is made with the first file, so
         // an archive without files leaves no trace.
         int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        sweepDue_ = root >= 0;
         if (root < 0 && errno == ENOENT) {
             std::error_code error;
             std::filesystem::create_directories(root_, error);
@@ -44,6 +46,7 @@ int TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
         int parent = openDescriptors_.back();
         const char* name = directories[level].c_str();
         int next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        sweepDue_ = next >= 0;
         if (next < 0 && errno == ENOENT && mkdirat(parent, name, 0777) == 0)
             next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) return -1;
@@ -83,7 +86,7 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
     if (components.empty()) return TTargetFile();
     std::vector<std::string> directories(components.begin(), components.end() - 1);
     int directory = OpenDirectories(directories);
-    if (directory >= 0) SweepOnce(directory);
+    if (directory >= 0 && sweepDue_) SweepOnce(directory);
     const std::string& name = components.back();
     if (directory < 0 || !MayTakeName(directory, name.c_str())) return TTargetFile();
     TTargetFile file;

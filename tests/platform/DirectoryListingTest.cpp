@@ -96,6 +96,11 @@ TEST(DirectoryListing, OnlyTheNamedDirectoryIsOpenedThroughALink) {
     EXPECT_NE(b.Id(), a);
     EXPECT_FALSE(b.OpenDirectory("up").IsOpen());
     EXPECT_FALSE(b.OpenFile("file-link").IsOpen());
+    EXPECT_FALSE(b.FileFacts("file-link")) << "a look at a name never follows its link";
+    EXPECT_FALSE(TDirectoryHandle::Open(dir.Path()).FileFacts("a"));
+    const auto facts = TDirectoryHandle::Open(dir.Path()).FileFacts("file");
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->Size, 1);
     EXPECT_FALSE(TDirectoryHandle::Open(dir.Path() / "file").Id());
     EXPECT_FALSE(TDirectoryHandle::Open(dir.Path() / "missing").Id());
     EXPECT_FALSE(TDirectoryHandle::Open(dir.Path()).OpenDirectory("file").IsOpen());
