@@ -55,10 +55,6 @@ std::optional<int64_t> ArchiveAge(const std::string& base, const std::tm& now) {
     return SecondCount(nowYear, now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec) - archive;
 }
 
-}  // namespace
-
-namespace {
-
 // The leaf of the source text; "." and ".." stand for a folder whose real name
 // is wanted (empty for the file system's root or a folder that cannot be found).
 std::string SourceLeafName(const std::string& source) {

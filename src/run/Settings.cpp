@@ -70,69 +70,30 @@ struct TKey {
 };
 
 // In the order a first save writes them; later saves keep the file's order.
-const TKey kKeys[] = {{"DestList", +[](TSettings& s) -> auto& {return s.DestList;
-}  // namespace
-}
-, {"SourceList", +[](TSettings& s) -> auto& {return s.SourceList;
-}
-}
-, {"IMaskList", +[](TSettings& s) -> auto& {return s.IMaskList;
-}
-}
-, {"EMaskList", +[](TSettings& s) -> auto& {return s.EMaskList;
-}
-}
-, {"BackupTime", +[](TSettings& s) -> auto& {return s.BackupTime;
-}
-}
-, {"BackupCompress", +[](TSettings& s) -> auto& {return s.BackupCompress;
-}
-}
-, {"HideControl", +[](TSettings& s) -> auto& {return s.HideControl;
-}
-}
-, {"DoLineCount", +[](TSettings& s) -> auto& {return s.DoLineCount;
-}
-}
-, {"LineCountMask", +[](TSettings& s) -> auto& {return s.LineCountMask;
-}
-}
-, {"LastBackupHistory", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupHistory;
-}
-}
-, {"LastBackupReport", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupReport;
-}
-}
-, {"LastBackupHistoryByteCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupHistoryByteCount;
-}
-}
-, {"LastBackupFileCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupFileCount;
-}
-}
-, {"LastBackupByteCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupByteCount;
-}
-}
-, {"LastBackupLineCount", +[](TSettings& s) -> auto& {return s.Statistics.LastBackupLineCount;
-}
-}
-, {"TotalRestoreCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalRestoreCount;
-}
-}
-, {"TotalBackupCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupCount;
-}
-}
-, {"TotalBackupFileCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupFileCount;
-}
-}
-, {"TotalBackupByteCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupByteCount;
-}
-}
-, {"TotalBackupLineCount", +[](TSettings& s) -> auto& {return s.Statistics.TotalBackupLineCount;
-}
-}
-,
-}
-;
+// clang-format off
+const TKey kKeys[] = {
+    {"DestList",                   +[](TSettings& s) -> auto& { return s.DestList; }},
+    {"SourceList",                 +[](TSettings& s) -> auto& { return s.SourceList; }},
+    {"IMaskList",                  +[](TSettings& s) -> auto& { return s.IMaskList; }},
+    {"EMaskList",                  +[](TSettings& s) -> auto& { return s.EMaskList; }},
+    {"BackupTime",                 +[](TSettings& s) -> auto& { return s.BackupTime; }},
+    {"BackupCompress",             +[](TSettings& s) -> auto& { return s.BackupCompress; }},
+    {"HideControl",                +[](TSettings& s) -> auto& { return s.HideControl; }},
+    {"DoLineCount",                +[](TSettings& s) -> auto& { return s.DoLineCount; }},
+    {"LineCountMask",              +[](TSettings& s) -> auto& { return s.LineCountMask; }},
+    {"LastBackupHistory",          +[](TSettings& s) -> auto& { return s.Statistics.LastBackupHistory; }},
+    {"LastBackupReport",           +[](TSettings& s) -> auto& { return s.Statistics.LastBackupReport; }},
+    {"LastBackupHistoryByteCount", +[](TSettings& s) -> auto& { return s.Statistics.LastBackupHistoryByteCount; }},
+    {"LastBackupFileCount",        +[](TSettings& s) -> auto& { return s.Statistics.LastBackupFileCount; }},
+    {"LastBackupByteCount",        +[](TSettings& s) -> auto& { return s.Statistics.LastBackupByteCount; }},
+    {"LastBackupLineCount",        +[](TSettings& s) -> auto& { return s.Statistics.LastBackupLineCount; }},
+    {"TotalRestoreCount",          +[](TSettings& s) -> auto& { return s.Statistics.TotalRestoreCount; }},
+    {"TotalBackupCount",           +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupCount; }},
+    {"TotalBackupFileCount",       +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupFileCount; }},
+    {"TotalBackupByteCount",       +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupByteCount; }},
+    {"TotalBackupLineCount",       +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupLineCount; }},
+};
+// clang-format on
 
 template <class... Ts>
 struct TOverloaded : Ts... {
