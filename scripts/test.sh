@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer, UBSan and -Werror,
-# runs every test headless, the threaded ones again under ThreadSanitizer, then
-# builds and checks the Debian package.
+# Installs what is missing, checks that every include goes down the floors,
+# builds with AddressSanitizer, UBSan and -Werror, runs every test headless,
+# the threaded ones again under ThreadSanitizer, then builds and checks the
+# Debian package.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
+# Before the build, which takes minutes.
+"$root/scripts/check-floors.sh"
 build="$root/build-test"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DSORVANE_SANITIZE=ON -DSORVANE_WERROR=ON
