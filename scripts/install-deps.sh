@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests, the screenshots and the
-# package checks need; does nothing when they are all present already.
+# Installs the Debian 12 packages the build, the tests, the screenshots, the
+# layout check and the package checks need; does nothing when they are all
+# present already.
 set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
@@ -9,6 +10,7 @@ packages=(
   fonts-ipafont-gothic xdg-utils xvfb xauth imagemagick trayer xdotool x11-utils dbus-daemon
   tar gzip zip unzip
   help2man dpkg-dev file desktop-file-utils appstream lintian
+  clang-format
 )
 missing=()
 for p in "${packages[@]}"; do
