@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 
 TApplication::TApplication(TAppServices& services) : services_(services) {
-    QGuiApplication::setDesktopFileName("sorvane");
+    QGuiApplication::setDesktopFileName("example.sorvane.sorvane");
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -10,7 +10,7 @@
 
 class TApplication {
 public:
-    // Names the desktop entry (sorvane.desktop) the windows belong to, so the
+    // Names the desktop entry (example.sorvane.sorvane.desktop) the windows belong to, so the
     // task bar shows its icon and name under Wayland and X11 alike.
     explicit TApplication(TAppServices& services);
 
