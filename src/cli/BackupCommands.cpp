@@ -148,9 +148,9 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
     if (options.DryRun) return DryRun(request, options);
     TCliFeedback feedback(options.Verbosity());
     TBackupFile backup(feedback);
-    backup.SkipUnreadable = options.SkipUnreadable;
-    backup.RetryAttempts = options.RetrySeconds;
-    backup.RetryPause = std::chrono::seconds(1);
+    request.Unreadable = {.RetryAttempts = options.RetrySeconds,
+                          .RetryPause = std::chrono::seconds(1),
+                          .SkipUnreadable = options.SkipUnreadable};
     if (feedback.DrawsProgress()) {
         TBackupRequest trimmed = request;
         trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);

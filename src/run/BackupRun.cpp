@@ -98,34 +98,32 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     bool cancelled = false;
     const LockResult lock = LockSetFolder(folder, cancelled);
     if (lock == LockResult::Busy)
-        return Failed("", cancelled ? std::string()
-                                : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
-                                                                  "待ちきれずに中止しました。"));
+        return Failed("", cancelled
+                              ? std::string()
+                              : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
+                                                                "待ちきれずに中止しました。"));
     // Only a run that holds the folder can tell what is abandoned there.
     if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunArchiveName);
 
+    TBackupOptions options;
     const std::string previous = NewestDatedArchive(setFolder, archiveName);
-    file_.PreviousArchive = previous.empty() ? "" : MakeArchivePath(setFolder, previous);
-
-    file_.OnProcessFileChange = [&](TBackupFile& sender) {
+    if (!previous.empty()) options.PreviousArchive = MakeArchivePath(setFolder, previous);
+    options.Unreadable = request.Unreadable;
+    options.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("バックアップ中...： ") + leaf);
         countLines_ = settings.DoLineCount && MatchMaskList(leaf, settings.LineCountMask);
         ++counts_.Files;
     };
-    file_.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
+    options.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
     std::string offeredName = archiveName;
-    file_.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {
+    options.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {
         if (++later > kLaterSeconds) return std::string();
         offeredName = MakeArchiveName(LocalTime(clock + later));
         return MakeArchivePath(setFolder, offeredName);
     };
     const bool written = file_.Backup(archivePath_, request.Source, request.IncludeMasks, request.ExcludeMasks,
-                                      static_cast<int>(request.Compress));
-    file_.OnProcessFileChange = nullptr;
-    file_.OnFileData = nullptr;
-    file_.OnArchivePathTaken = nullptr;
-    file_.PreviousArchive.clear();
+                                      static_cast<int>(request.Compress), options);
     if (!written) return Failed(file_.TemporaryText(), file_.FailureReason());
 
     archiveName = offeredName;

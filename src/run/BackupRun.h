@@ -18,11 +18,10 @@
 #include <optional>
 #include <string>
 
+#include "archive/BackupFile.h"
 #include "platform/DirectoryListing.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
-
-class TBackupFile;
 
 struct TBackupRequest {
     std::string Dest;
@@ -33,6 +32,8 @@ struct TBackupRequest {
     TCompressType Compress = TCompressType::Stored;
     // The history set the run comes from, as the statistics name it.
     std::string History;
+    // The window keeps the defaults; the command line's options change them.
+    TUnreadablePolicy Unreadable;
 };
 
 class TBackupRun {

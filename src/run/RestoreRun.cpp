@@ -75,7 +75,7 @@ bool TRestoreRun::MayReplace(const std::string& archivePath, const std::string& 
     const auto target = NativePath(restoreDirectory);
     // What cannot be looked at here fails in the restore, with its reason.
     if (!archive || !target) return true;
-    const auto replaced = FindReplacedFiles(*archive, *target, file_.RestoreMasks);
+    const auto replaced = FindReplacedFiles(*archive, *target, Masks);
     return !replaced || replaced->empty() || host_.ConfirmReplace(*replaced);
 }
 
@@ -89,12 +89,13 @@ bool TRestoreRun::Run(const std::string& archivePath, const std::string& restore
         host_.ShowStatus(SjisLiteral("リストアを取りやめました"));
         return false;
     }
-    file_.OnProcessFileChange = [this](TBackupFile& sender) {
+    TRestoreOptions options;
+    options.Masks = Masks;
+    options.OnProcessFileChange = [this](TBackupFile& sender) {
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("リストア中...： ") + LeafName(sender.ProcessFile()));
         ++counts_.Files;
     };
-    const bool restored = file_.Restore(archivePath, restoreDirectory);
-    file_.OnProcessFileChange = nullptr;
+    const bool restored = file_.Restore(archivePath, restoreDirectory, options);
     if (!restored) return Failed(archivePath, file_.FailureReason());
     host_.ShowStatus(std::to_string(counts_.Files) + SjisLiteral("個のファイルをリストアしました。"));
     statistics.AddRestore();

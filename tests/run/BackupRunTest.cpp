@@ -118,7 +118,8 @@ TEST_F(BackupRunTest, TheRootIsASourceThatExists) {
     request.Source = "/";
     request.Dest = Sjis(Root() / "missing");
     EXPECT_FALSE(run.Run(request, settings));
-    EXPECT_EQ(host.InputErrors, std::vector<std::string>{SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！")})
+    EXPECT_EQ(host.InputErrors,
+              std::vector<std::string>{SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！")})
         << "the source passed its check";
 }
 
@@ -202,10 +203,10 @@ TEST_F(BackupRunTest, RestoreAsksBeforeReplacingDifferentFilesNewestFirstAndNoRe
     EXPECT_TRUE(host.RunFailures.empty());
     EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
 
-    file.RestoreMasks = "*.txt";  // the files the masks leave out are not replaced, so not asked about
+    restore.Masks = "*.txt";  // the files the masks leave out are not replaced, so not asked about
     EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
     EXPECT_EQ(host.ReplaceQuestions.size(), 1u);
-    file.RestoreMasks.clear();
+    restore.Masks.clear();
 
     host.ReplaceAnswer = true;
     EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
@@ -227,7 +228,7 @@ TEST(RestoreRun, TheReplaceQuestionCountsEveryFileAndNamesTheFirstFive) {
 TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
     struct Case {
         const char* what;
-        std::function<void(TBackupRequest&, TBackupFile&, TFakeRunHost&)> change;
+        std::function<void(TBackupRequest&, TFakeRunHost&)> change;
         const char* why;  // empty: the old archive goes
     };
     // The colour is set once a file is open and its size recorded.
@@ -235,23 +236,23 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         h.Feedback.OnColor = [&](GaugeColor) { fs::resize_file(Root() / "Sample" / "main.cpp", 3); };
     };
     const Case cases[] = {
-        {"no file stored", [](TBackupRequest& r, TBackupFile&, TFakeRunHost&) { r.IncludeMasks = "*.none"; },
+        {"no file stored", [](TBackupRequest& r, TFakeRunHost&) { r.IncludeMasks = "*.none"; },
          "ファイルを1つも保存しなかったため、古いアーカイブは削除しませんでした。"},
         {"a file passed over",
-         [&](TBackupRequest&, TBackupFile& f, TFakeRunHost&) {
-             f.SkipUnreadable = true;
+         [&](TBackupRequest& r, TFakeRunHost&) {
+             r.Unreadable.SkipUnreadable = true;
              WriteFile(Root() / "Sample" / "back\\slash.txt", "a name the archive cannot hold");
          },
          "読み取れずに飛ばしたものがあるため、古いアーカイブは削除しませんでした。"},
-        {"a file shrank while it was stored", [&](TBackupRequest&, TBackupFile&, TFakeRunHost& h) { shrinkMain(h); },
+        {"a file shrank while it was stored", [&](TBackupRequest&, TFakeRunHost& h) { shrinkMain(h); },
          "保存中にサイズが変わったファイルがあるため、古いアーカイブは削除しませんでした。"},
         {"a file shrank while it was packed",
-         [&](TBackupRequest& r, TBackupFile&, TFakeRunHost& h) {
+         [&](TBackupRequest& r, TFakeRunHost& h) {
              r.Compress = TCompressType::Depth256;
              shrinkMain(h);
          },
          "保存中にサイズが変わったファイルがあるため、古いアーカイブは削除しませんでした。"},
-        {"every file stored", [](TBackupRequest&, TBackupFile&, TFakeRunHost&) {}, ""},
+        {"every file stored", [](TBackupRequest&, TFakeRunHost&) {}, ""},
     };
     const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
     for (const Case& c : cases) {
@@ -264,7 +265,7 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         TBackupRun caseRun(caseFile, caseHost);
         TBackupRequest changed = request;
         changed.AgeLimit = {"0", 0};
-        c.change(changed, caseFile, caseHost);
+        c.change(changed, caseHost);
 
         ASSERT_TRUE(caseRun.Run(changed, settings)) << Utf8(caseHost.Feedback.Report);
         const std::string why = c.why;
@@ -274,7 +275,7 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         if (!why.empty()) {
             EXPECT_TRUE(caseHost.Feedback.Report.ends_with("\r\n\r\n  " + SjisLiteral(c.why)));
         }
-        EXPECT_EQ(caseRun.Counts().PassedOver, caseFile.SkipUnreadable ? 1 : 0);
+        EXPECT_EQ(caseRun.Counts().PassedOver, changed.Unreadable.SkipUnreadable ? 1 : 0);
     }
 }
 
@@ -283,7 +284,8 @@ TEST_F(BackupRunTest, AFileThatChangedLengthMakesTheRunIncompleteAndIsNamed) {
     ASSERT_TRUE(run.Run(request, settings));
     EXPECT_EQ(run.Counts().SizeChanged, 1);
     EXPECT_EQ(file.SizeChangedFiles(), std::vector<std::string>{"main.cpp"});
-    EXPECT_EQ(host.Statuses.back(), SjisLiteral("3個のファイルをバックアップしました（1個は保存中にサイズが変わり、不完全です）。"));
+    EXPECT_EQ(host.Statuses.back(),
+              SjisLiteral("3個のファイルをバックアップしました（1個は保存中にサイズが変わり、不完全です）。"));
     const std::string& report = host.Feedback.Report;
     EXPECT_NE(report.find(SjisLiteral("保存中にサイズが変わったファイル： 1個")), std::string::npos) << Utf8(report);
     EXPECT_NE(report.find(SjisLiteral("実行結果：： 不完全終了")), std::string::npos);
