@@ -166,6 +166,22 @@ TEST_F(Backup, ProcessFileChangeComesOncePerFileBeforeItIsStored) {
     EXPECT_EQ(seen, (std::vector<std::string>{Sjis(source_ / "a.txt"), Sjis(source_ / "d" / "b.txt")}));
 }
 
+TEST_F(Backup, ARunsCallbacksEndWithItEvenWhenOneThrows) {
+    WriteFile(source_ / "a.txt", "1");
+    options_.OnProcessFileChange = [](TBackupFile&) { throw std::runtime_error("stop"); };
+    EXPECT_THROW(Run(), std::runtime_error);
+    options_ = TBackupOptions();
+
+    ASSERT_TRUE(Run()) << "the thrown run's callback is not called again";
+    std::vector<std::string> restored;
+    TRestoreOptions restore;
+    restore.OnProcessFileChange = [&](TBackupFile& sender) { restored.push_back(sender.ProcessFile()); };
+    ASSERT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "back"), restore));
+    EXPECT_EQ(restored, std::vector<std::string>{Sjis(Root() / "back" / "a.txt")});
+    EXPECT_TRUE(file_.Verify(Sjis(archive_))) << "the restore's callback ended with the restore";
+    EXPECT_EQ(restored.size(), 1u);
+}
+
 TEST_F(Backup, CancelLeavesNoArchiveAndNoClosingLines) {
     for (int i = 0; i < 5; ++i) WriteFile(source_ / ("f" + std::to_string(i) + ".txt"), "data");
     feedback_.CancelAtPoll = 6;
