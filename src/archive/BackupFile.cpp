@@ -17,10 +17,14 @@
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
+#include "util/Throttle.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The gauge moves at most once per interval, program-wide.
+constexpr std::chrono::milliseconds kProgressInterval{50};
 
 // Damaged records are listed by name up to this many in one message.
 constexpr std::size_t kListedNames = 10;
@@ -106,13 +110,8 @@ TBackupFile::TBackupFile(TRunFeedback& feedback)
 TBackupFile::~TBackupFile() = default;
 
 bool TBackupFile::ProgressDue() {
-    static uint32_t lastTick = 0;
-    auto now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    uint32_t tick = static_cast<uint32_t>(now.count());
-    if (static_cast<uint32_t>(tick - lastTick) <= 50) return false;
-    lastTick = tick;
-    return true;
+    static TThrottle throttle(kProgressInterval);
+    return throttle.Due();
 }
 
 bool TBackupFile::PollCancel() { return feedback_.PumpAndCheckCancel(); }

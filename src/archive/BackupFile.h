@@ -145,7 +145,7 @@ public:
     // shown, the same text without its line breaks.
     const std::string& FailureReason() const { return failureReason_; }
 
-    // True, once per more than 50 ms program-wide, when the gauge may be moved.
+    // True, once per 50 ms program-wide, when the gauge may be moved.
     static bool ProgressDue();
     // Pumps the caller's messages; true when the run is to stop.
     bool PollCancel();

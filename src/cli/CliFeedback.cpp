@@ -18,8 +18,6 @@ volatile std::sig_atomic_t cancelSignal = 0;
 
 void RequestCancel(int signal) { cancelSignal = signal; }
 
-constexpr auto kDrawInterval = std::chrono::milliseconds(100);
-
 // The report separates names with '\' as the archive records them; the
 // terminal shows '/'. A line that starts with a quote names a file by its
 // path already, and its reason may quote a '\' itself.
@@ -97,11 +95,7 @@ void TCliFeedback::ShowGaugePanel(bool visible) {
 }
 
 void TCliFeedback::SetGaugeProgress(int percent) {
-    if (!terminal_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastDrawn_ < kDrawInterval) return;
-    lastDrawn_ = now;
-    DrawProgressLine(percent);
+    if (terminal_ && drawThrottle_.Due()) DrawProgressLine(percent);
 }
 
 void TCliFeedback::DrawProgressLine(int percent) {
