@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "run/BackupPreview.h"
 #include "run/BackupRun.h"
 #include "run/HistorySets.h"
+#include "run/RunClock.h"
 #include "run/SettingsFile.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
@@ -69,13 +69,6 @@ struct TBackupArguments {
     bool HasRunValues() const { return Source || Dest || Include || Exclude || Compress || KeepDays; }
 };
 
-std::tm LocalNow() {
-    const std::time_t clock = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&clock, &now);
-    return now;
-}
-
 std::string PreviewLine(const TPreviewEntry& entry) {
     using Kind = TPreviewEntry::Kind;
     const std::string name = entry.Name.empty() ? "." : ForTerminal(entry.Name, "");
@@ -115,7 +108,7 @@ int DryRun(TBackupRequest request, const TRunOptions& options) {
     if (!IsRunDirectory(request.Dest)) return Fail("the destination does not exist: " + ForTerminal(request.Dest));
     request.IncludeMasks = TrimText(request.IncludeMasks);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
-    const TBackupPreview preview = PreviewBackup(request, LocalNow());
+    const TBackupPreview preview = PreviewBackup(request, LocalTime(SystemTime()));
     if (options.Quiet) return kSuccess;
     for (const TPreviewEntry& entry : preview.Entries) std::cout << PreviewLine(entry) << "\n";
     std::cout << "would write: " << ForTerminal(preview.ArchivePath, "") << " (" << preview.Files << " files, "
@@ -155,7 +148,7 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
         TBackupRequest trimmed = request;
         trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);
         trimmed.ExcludeMasks = TrimText(trimmed.ExcludeMasks);
-        if (IsRunDirectory(trimmed.Source)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalNow()).Bytes);
+        if (IsRunDirectory(trimmed.Source)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalTime(SystemTime())).Bytes);
     }
     TSettings settings;
     TBackupRun run(backup, feedback);

@@ -4,11 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "cli/TerminalText.h"
 #include "util/Encoding.h"
+#include "util/FileNames.h"
 #include "util/NumberFormat.h"
 #include "util/Sjis.h"
 
@@ -26,13 +26,6 @@ std::string ReportLineForTerminal(std::string line) {
         for (std::size_t pos = 0; pos < line.size(); pos += SjisCharLength(line, pos))
             if (line[pos] == '\\') line[pos] = '/';
     return ForTerminal(line, "\t");
-}
-
-int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    auto native = NativePath(path);
-    const auto size = native ? std::filesystem::file_size(*native, error) : 0;
-    return native && !error ? static_cast<int64_t>(size) : 0;
 }
 
 }  // namespace

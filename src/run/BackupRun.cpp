@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <thread>
 
 #include "archive/BackupFile.h"
@@ -19,22 +18,9 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-int64_t FileSize(const std::string& path) {
-    auto native = NativePath(path);
-    std::error_code error;
-    auto size = native ? std::filesystem::file_size(*native, error) : 0;
-    return native && !error ? static_cast<int64_t>(size) : 0;
-}
-
 // An archive whose name is taken goes under the next free second's name, up to a minute on.
 constexpr int kLaterSeconds = 60;
 constexpr std::chrono::milliseconds kLockPoll{100};
-
-std::tm LocalTime(std::time_t clock) {
-    std::tm time{};
-    localtime_r(&clock, &time);
-    return time;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -85,7 +71,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     request.IncludeMasks = TrimText(request.IncludeMasks);
 
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
-    const std::time_t clock = std::time(nullptr);
+    const std::time_t clock = Clock();
     const std::tm now = LocalTime(clock);
     std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);

@@ -20,6 +20,7 @@
 
 #include "archive/BackupFile.h"
 #include "platform/DirectoryListing.h"
+#include "run/RunClock.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
 
@@ -47,6 +48,8 @@ public:
 
     // How long a run waits for another run on the same set folder before it fails.
     std::chrono::milliseconds FolderWait{30000};
+    // What names the archive and ages the old ones.
+    TRunClock Clock = SystemTime;
 
     // False when the run stopped at its input checks.
     bool Started() const { return !archivePath_.empty(); }

@@ -4,6 +4,7 @@
 #include "archive/ReplacedFiles.h"
 #include "platform/FileTimes.h"
 #include "run/BackupRun.h"
+#include "run/RunClock.h"
 #include "run/SetFolder.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -22,9 +23,7 @@ std::string LocalTimeText(uint64_t fileTime) {
     int64_t seconds = 0;
     int64_t nanoseconds = 0;
     UnixFromFileTime(fileTime, seconds, nanoseconds);
-    const std::time_t clock = static_cast<std::time_t>(seconds);
-    std::tm time{};
-    localtime_r(&clock, &time);
+    const std::tm time = LocalTime(static_cast<std::time_t>(seconds));
     char text[32];
     std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &time);
     return text;

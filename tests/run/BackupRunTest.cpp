@@ -19,6 +19,24 @@ namespace {
 // Backups of the sample tree; the restore runs are in RestoreRunTest.cpp.
 class RunLayerBackup : public TSampleTreeTest {};
 
+// A moment for the run's clock: 2027-01-15, 08:00 UTC.
+constexpr std::time_t kMoment = 1'800'000'000;
+
+TEST_F(RunLayerBackup, TheRunsClockNamesTheArchiveAndAgesTheOldOnes) {
+    const fs::path folder = Root() / "dest" / "Sample";
+    const int day = 24 * 60 * 60;
+    const std::string old = MakeArchiveName(LocalTime(kMoment - 3 * day)) + ".bck";
+    const std::string recent = MakeArchiveName(LocalTime(kMoment - day / 2)) + ".bck";
+    for (const std::string& name : {old, recent}) WriteFile(folder / name, "an earlier archive");
+    run.Clock = [] { return kMoment; };
+    request.AgeLimit = {"2", 2};
+
+    ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
+    EXPECT_EQ(fs::path(Sjis(run.ArchivePath())), folder / (MakeArchiveName(LocalTime(kMoment)) + ".bck"));
+    EXPECT_FALSE(fs::exists(folder / old)) << "three days before the run's clock";
+    EXPECT_TRUE(fs::exists(folder / recent));
+}
+
 TEST_F(RunLayerBackup, CountsWhatTheWriterReadsAndAddsTheRunToTheStatistics) {
     settings.DoLineCount = true;
     settings.LineCountMask = " *.cpp;*.h\t";
@@ -223,12 +241,10 @@ TEST_F(RunLayerBackup, AWriteFailureNamesTheHiddenFileAndTheSystemsReasonNeverAG
     WriteFile(Root() / "Sample" / "big.bin", RandomBytes(300000, 7));
     // Every name the run could take in the next seconds is another run's good archive.
     const fs::path folder = Root() / "dest" / "Sample";
+    run.Clock = [] { return kMoment; };
     std::vector<fs::path> good;
     for (int later = 0; later < 5; ++later) {
-        const std::time_t clock = std::time(nullptr) + later;
-        std::tm time{};
-        localtime_r(&clock, &time);
-        good.push_back(folder / (MakeArchiveName(time) + ".bck"));
+        good.push_back(folder / (MakeArchiveName(LocalTime(kMoment + later)) + ".bck"));
         WriteFile(good.back(), "good");
     }
     {
@@ -249,14 +265,12 @@ TEST_F(RunLayerBackup, AWriteFailureNamesTheHiddenFileAndTheSystemsReasonNeverAG
 TEST_F(RunLayerBackup, AnArchiveOfTheSameSecondIsKeptAndTheNextFreeSecondUsed) {
     // Every name the run could take from now to half a minute on is taken.
     const fs::path folder = Root() / "dest" / "Sample";
-    const std::time_t start = std::time(nullptr);
+    run.Clock = [] { return kMoment; };
     std::set<std::string> taken;
     for (int later = 0; later <= 30; ++later) {
-        const std::time_t clock = start + later;
-        std::tm time{};
-        localtime_r(&clock, &time);
-        taken.insert(MakeArchiveName(time) + ".bck");
-        WriteFile(folder / (MakeArchiveName(time) + ".bck"), "another run's archive");
+        const std::string name = MakeArchiveName(LocalTime(kMoment + later)) + ".bck";
+        taken.insert(name);
+        WriteFile(folder / name, "another run's archive");
     }
     ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
     const std::string published = fs::path(Sjis(run.ArchivePath())).filename();
