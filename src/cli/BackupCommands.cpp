@@ -101,11 +101,22 @@ std::string PreviewLine(const TPreviewEntry& entry) {
     return name;
 }
 
+// The dry run's words for what would stop the run at its input checks.
+std::string InputProblemText(TBackupInputProblem problem, const TBackupRequest& request) {
+    switch (problem) {
+        case TBackupInputProblem::Unfilled:
+            return "the source, the destination and the age limit must all be given";
+        case TBackupInputProblem::NoSource:
+            return "the source folder does not exist: " + ForTerminal(request.Source);
+        case TBackupInputProblem::NoDest:
+            return "the destination does not exist: " + ForTerminal(request.Dest);
+    }
+    return {};
+}
+
 // What the run would do, from the same rules, with nothing written or deleted.
 int DryRun(TBackupRequest request, const TRunOptions& options) {
-    if (!IsRunDirectory(request.Source))
-        return Fail("the source folder does not exist: " + ForTerminal(request.Source));
-    if (!IsRunDirectory(request.Dest)) return Fail("the destination does not exist: " + ForTerminal(request.Dest));
+    if (auto problem = BackupInputProblem(request)) return Fail(InputProblemText(*problem, request));
     request.IncludeMasks = TrimText(request.IncludeMasks);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
     const TBackupPreview preview = PreviewBackup(request, LocalTime(SystemTime()));
@@ -148,7 +159,7 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
         TBackupRequest trimmed = request;
         trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);
         trimmed.ExcludeMasks = TrimText(trimmed.ExcludeMasks);
-        if (IsRunDirectory(trimmed.Source)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalTime(SystemTime())).Bytes);
+        if (!BackupInputProblem(trimmed)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalTime(SystemTime())).Bytes);
     }
     TSettings settings;
     TBackupRun run(backup, feedback);

@@ -41,20 +41,24 @@ bool IsRunDirectory(const std::string& text) {
 
 TBackupRun::TBackupRun(TBackupFile& file, TRunHost& host) : file_(file), host_(host) {}
 
-bool TBackupRun::CheckInput(const TBackupRequest& request) {
-    if (request.Source.empty() || request.Dest.empty() || request.AgeLimit.Text.empty()) {
-        host_.ShowInputError(SjisLiteral("項目を適切に入力してください。"));
-        return false;
+std::optional<TBackupInputProblem> BackupInputProblem(const TBackupRequest& request) {
+    if (request.Source.empty() || request.Dest.empty() || request.AgeLimit.Text.empty())
+        return TBackupInputProblem::Unfilled;
+    if (!IsRunDirectory(request.Source)) return TBackupInputProblem::NoSource;
+    if (!IsRunDirectory(request.Dest)) return TBackupInputProblem::NoDest;
+    return std::nullopt;
+}
+
+std::string BackupInputMessage(TBackupInputProblem problem) {
+    switch (problem) {
+        case TBackupInputProblem::Unfilled:
+            return SjisLiteral("項目を適切に入力してください。");
+        case TBackupInputProblem::NoSource:
+            return SjisLiteral("バックアップ元ディレクトリが存在しません！！");
+        case TBackupInputProblem::NoDest:
+            return SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！");
     }
-    if (!IsRunDirectory(request.Source)) {
-        host_.ShowInputError(SjisLiteral("バックアップ元ディレクトリが存在しません！！"));
-        return false;
-    }
-    if (!IsRunDirectory(request.Dest)) {
-        host_.ShowInputError(SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！"));
-        return false;
-    }
-    return true;
+    return {};
 }
 
 void TBackupRun::CountFileData(const char* data, std::size_t size) {
@@ -64,7 +68,10 @@ void TBackupRun::CountFileData(const char* data, std::size_t size) {
 }
 
 bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
-    if (!CheckInput(request)) return false;
+    if (auto problem = BackupInputProblem(request)) {
+        host_.ShowInputError(BackupInputMessage(*problem));
+        return false;
+    }
     counts_ = TRunCounts();
     settings.LineCountMask = TrimText(settings.LineCountMask);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);

@@ -37,6 +37,19 @@ struct TBackupRequest {
     TUnreadablePolicy Unreadable;
 };
 
+// What keeps a backup from starting, in the order the inputs are checked.
+enum class TBackupInputProblem {
+    Unfilled,  // no source, no destination or no age text
+    NoSource,  // the source is no existing directory
+    NoDest,    // the destination is no existing directory
+};
+
+// The first problem of the request's inputs, or none. A run stops there,
+// showing BackupInputMessage; the command line's dry run says it in its own words.
+std::optional<TBackupInputProblem> BackupInputProblem(const TBackupRequest& request);
+// The window's words for a problem of the inputs.
+std::string BackupInputMessage(TBackupInputProblem problem);
+
 class TBackupRun {
 public:
     TBackupRun(TBackupFile& file, TRunHost& host);
@@ -57,7 +70,6 @@ public:
     const std::string& ArchivePath() const { return archivePath_; }
 
 private:
-    bool CheckInput(const TBackupRequest& request);
     void CountFileData(const char* data, std::size_t size);
     // Busy when another run still held the folder after FolderWait, or the wait was cancelled.
     LockResult LockSetFolder(TDirectoryHandle& folder, bool& cancelled);

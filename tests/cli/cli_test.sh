@@ -162,6 +162,9 @@ mkdir -p "$runs/Empty"
 mkdir -p "$runs/dest/Empty" && touch "$runs/dest/Empty/010101 000000.bck"
 "$cli" backup -n --source "$runs/Empty" --dest "$runs/dest" --keep-days 0 >"$work/out" 2>&1
 check "a dry run that would store nothing would delete nothing" grep -qx 'would delete no old archive: no file would be stored' "$work/out"
+check "a dry run stops where the run's input checks would" \
+    test "$(status_of "$cli" backup -n --source "$runs/none" --dest "$runs/dest")" = 1
+check "and names the missing source" grep -q "the source folder does not exist: $runs/none" "$work/err"
 
 # Names with control characters are shown escaped, never raw.
 odd="$work/odd"
