@@ -110,7 +110,7 @@ void TCliFeedback::ClearProgressLine() {
 
 bool TCliFeedback::PumpAndCheckCancel() { return CancelRequested(); }
 
-std::string TCliFeedback::ApplicationTitle() const { return "SORVANE 5.0"; }
+std::string TCliFeedback::ApplicationTitle() const { return "SORVANE " SORVANE_VERSION; }
 
 bool TCliFeedback::AskYesNo(const std::string& caption, const std::string& text) {
     ClearProgressLine();
