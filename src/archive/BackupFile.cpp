@@ -17,10 +17,14 @@
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
 #include "util/NumberFormat.h"
+#include "util/Throttle.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The gauge moves at most once per interval, program-wide.
+constexpr std::chrono::milliseconds kProgressInterval{50};
 
 // Damaged records are listed by name up to this many in one message.
 constexpr std::size_t kListedNames = 10;
@@ -85,6 +89,19 @@ std::string LostFilesText(const std::vector<std::string>& files) {
     return text;
 }
 
+// Points `slot` at the options of one call until the call returns or throws.
+template <class Options>
+class TCallOptions {
+public:
+    TCallOptions(const Options*& slot, const Options& options) : slot_(slot) { slot_ = &options; }
+    ~TCallOptions() { slot_ = nullptr; }
+    TCallOptions(const TCallOptions&) = delete;
+    TCallOptions& operator=(const TCallOptions&) = delete;
+
+private:
+    const Options*& slot_;
+};
+
 }  // namespace
 
 TBackupFile::TBackupFile(TRunFeedback& feedback)
@@ -93,13 +110,8 @@ TBackupFile::TBackupFile(TRunFeedback& feedback)
 TBackupFile::~TBackupFile() = default;
 
 bool TBackupFile::ProgressDue() {
-    static uint32_t lastTick = 0;
-    auto now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
-    uint32_t tick = static_cast<uint32_t>(now.count());
-    if (static_cast<uint32_t>(tick - lastTick) <= 50) return false;
-    lastTick = tick;
-    return true;
+    static TThrottle throttle(kProgressInterval);
+    return throttle.Due();
 }
 
 bool TBackupFile::PollCancel() { return feedback_.PumpAndCheckCancel(); }
@@ -110,11 +122,14 @@ std::unique_ptr<TByteSink> TBackupFile::MakeArchiveSink(TFileHandle& archive) {
 
 void TBackupFile::SetProcessFile(std::string path) {
     processFile_ = std::move(path);
-    if (OnProcessFileChange) OnProcessFileChange(*this);
+    const auto& announce = backupOptions_ ? backupOptions_->OnProcessFileChange : restoreOptions_->OnProcessFileChange;
+    if (announce) announce(*this);
 }
 
 bool TBackupFile::Backup(const std::string& archivePath, const std::string& sourceDirectory,
-                         const std::string& includeMasks, const std::string& excludeMasks, int compressType) {
+                         const std::string& includeMasks, const std::string& excludeMasks, int compressType,
+                         const TBackupOptions& options) {
+    const TCallOptions call(backupOptions_, options);
     failureReason_.clear();
     passedOver_ = 0;
     sizeChanged_.clear();
@@ -199,7 +214,8 @@ bool TBackupFile::PublishArchive(TPendingFile& archive) {
             case RenameResult::TargetExists:
                 break;
         }
-        const std::string next = OnArchivePathTaken ? OnArchivePathTaken(targetText) : std::string();
+        const std::string next =
+            backupOptions_->OnArchivePathTaken ? backupOptions_->OnArchivePathTaken(targetText) : std::string();
         auto native = next.empty() ? std::nullopt : NativePath(next);
         std::error_code error;
         if (native) target = fs::absolute(*native, error);
@@ -318,7 +334,7 @@ bool TBackupFile::PassOverLink(const std::string& relative, LinkEnd end) {
 }
 
 bool TBackupFile::RefuseName(const std::string& relative, const std::string& reason) {
-    if (SkipUnreadable) return PassOver(ReportName(relative), "[" + reason + "]");
+    if (backupOptions_->Unreadable.SkipUnreadable) return PassOver(ReportName(relative), "[" + reason + "]");
     return FailFile(DisplayName((rootNative_ / relative).native()), reason);
 }
 
@@ -346,7 +362,7 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
     }
     if (!WriteQueued(true)) return false;
     BeginRecord(archiveName, recorded, times);
-    TFileContentReader content(source, recorded, OnFileData);
+    TFileContentReader content(source, recorded, backupOptions_->OnFileData);
     if (!WriteContent(archiveName, content, recorded)) return false;
     source.Close();
     return FinishRecord();
@@ -362,14 +378,15 @@ bool TBackupFile::FinishRecord() {
 
 bool TBackupFile::OpenWithRetries(const TDirectoryHandle& folder, const std::string& name,
                                   const std::string& archiveName, TFileHandle& file, TFileFacts& facts) {
+    const TUnreadablePolicy& policy = backupOptions_->Unreadable;
     for (;;) {
-        for (int attempt = 0; attempt < std::max(RetryAttempts, 1); ++attempt) {
+        for (int attempt = 0; attempt < std::max(policy.RetryAttempts, 1); ++attempt) {
             file = folder.OpenFile(name, facts);
             if (file.IsOpen()) return true;
-            std::this_thread::sleep_for(RetryPause);
+            std::this_thread::sleep_for(policy.RetryPause);
             if (PollCancel()) return false;
         }
-        if (SkipUnreadable) return PassOver(archiveName, SjisLiteral("[開けないため、保存しません]"));
+        if (policy.SkipUnreadable) return PassOver(archiveName, SjisLiteral("[開けないため、保存しません]"));
         static const std::string notOpened = SjisLiteral(" を開けませんでした。");
         std::string question = Quoted(processFile_) + notOpened + SjisLiteral("\n再試行しますか？");
         if (!feedback_.AskYesNo(feedback_.ApplicationTitle(), question))
@@ -482,31 +499,32 @@ bool TBackupFile::PassOver(const std::string& shownName, const std::string& reas
     return true;
 }
 
-bool TBackupFile::Restore(const std::string& archivePath, const std::string& targetDirectory) {
+bool TBackupFile::Restore(const std::string& archivePath, const std::string& targetDirectory,
+                          const TRestoreOptions& options) {
     auto archive = OpenArchive(archivePath);
-    return archive && Restore(*archive, targetDirectory);
+    return archive && Restore(*archive, targetDirectory, options);
 }
 
-bool TBackupFile::Restore(TByteSource& archive, const std::string& targetDirectory) {
+bool TBackupFile::Restore(TByteSource& archive, const std::string& targetDirectory, const TRestoreOptions& options) {
     failureReason_.clear();
     auto target = NativePath(targetDirectory);
     if (!target) return NoteFailure(NotConvertible(targetDirectory));
     rootDirectory_ = targetDirectory;
     rootNative_ = *target;
     TTargetTree tree(*target);
-    return ReadArchive(archive, &tree, SjisLiteral("リストア失敗"));
+    return ReadArchive(archive, &tree, options, SjisLiteral("リストア失敗"));
 }
 
-bool TBackupFile::Verify(const std::string& archivePath) {
+bool TBackupFile::Verify(const std::string& archivePath, const TRestoreOptions& options) {
     auto archive = OpenArchive(archivePath);
-    return archive && Verify(*archive);
+    return archive && Verify(*archive, options);
 }
 
-bool TBackupFile::Verify(TByteSource& archive) {
+bool TBackupFile::Verify(TByteSource& archive, const TRestoreOptions& options) {
     failureReason_.clear();
     rootDirectory_.clear();
     rootNative_.clear();
-    return ReadArchive(archive, nullptr, SjisLiteral("検証失敗"));
+    return ReadArchive(archive, nullptr, options, SjisLiteral("検証失敗"));
 }
 
 std::unique_ptr<TByteSource> TBackupFile::OpenArchive(const std::string& archivePath) {
@@ -522,15 +540,18 @@ std::unique_ptr<TByteSource> TBackupFile::OpenArchive(const std::string& archive
     return archive;
 }
 
-bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const std::string& failureCaption) {
+bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const TRestoreOptions& options,
+                              const std::string& failureCaption) {
+    const TCallOptions call(restoreOptions_, options);
     TArchiveReader reader;
     if (!reader.Open(archive)) return NoteFailure(SjisLiteral("アーカイブを読み取れませんでした。"));
     // Verifying writes nothing, so there is nothing to decode ahead of.
     std::unique_ptr<TRecordFeed> feed;
-    if (target && DecodeAhead)
-        feed = std::make_unique<TDecodeAheadFeed>(reader, RestoreMasks, Cores > 0 ? Cores : UsableProcessors());
+    if (target && options.DecodeAhead)
+        feed = std::make_unique<TDecodeAheadFeed>(reader, options.Masks,
+                                                  options.Cores > 0 ? options.Cores : UsableProcessors());
     else
-        feed = std::make_unique<TArchiveFeed>(reader, RestoreMasks);
+        feed = std::make_unique<TArchiveFeed>(reader, options.Masks);
     feedback_.ShowGaugePanel(true);
     bool ok = ExtractAll(*feed, target, failureCaption);
     feed.reset();  // a second thread stops here, whatever it had read ahead

@@ -58,6 +58,60 @@ class TPackingPipeline;
 class TPreviousArchive;
 struct TPackingJob;
 
+class TBackupFile;
+
+// What a backup does with a file it cannot open.
+struct TUnreadablePolicy {
+    // It is tried RetryAttempts times (at least once), RetryPause apart,
+    // before the caller is asked whether to try again.
+    int RetryAttempts = 60;
+    std::chrono::milliseconds RetryPause{1000};
+    // Instead, such a file, and one whose name cannot be recorded, is
+    // reported and passed over (no question asked).
+    bool SkipUnreadable = false;
+};
+
+// How one Backup runs. Given with the call and kept by nothing after it, so
+// no run inherits another's callbacks.
+struct TBackupOptions {
+    // An earlier archive of the same source (Shift-JIS path, empty for none).
+    // A compressed backup copies its records for files whose bytes have not
+    // changed, which writes the same archive as packing them again; an
+    // archive that cannot be read offers no records and fails nothing.
+    std::string PreviousArchive;
+    // Cores that pack files at once in a compressed backup: 0 for those this
+    // process may use. The archive does not depend on it.
+    int Cores = 0;
+    TUnreadablePolicy Unreadable;
+    // Called with the sender's ProcessFile set, before the file is stored.
+    std::function<void(TBackupFile& sender)> OnProcessFileChange;
+    // The content of the file being stored, in order, each byte of its
+    // recorded size once (zeros where the file ended early), between its
+    // OnProcessFileChange and the next; so a caller counts without reading
+    // the file again.
+    std::function<void(std::span<const char> bytes)> OnFileData;
+    // Called when the complete archive's path is taken by another file: the
+    // next path to try (Shift-JIS, same folder), or an empty text to give up.
+    // The archive takes the last path offered. Unset: a taken path fails the run.
+    std::function<std::string(const std::string& takenPath)> OnArchivePathTaken;
+};
+
+// How one Restore or Verify reads.
+struct TRestoreOptions {
+    // Masks (';' or ',' between them) that a record's leaf name must match to
+    // be restored or verified; the others are passed over. Empty: every record.
+    std::string Masks;
+    // Restore reads and expands the records ahead on other threads while
+    // the current file is written; off, it reads everything on the caller's
+    // thread. The files, events, texts and checks are the same either way.
+    bool DecodeAhead = true;
+    // Cores that expand records at once with DecodeAhead: 0 for those this
+    // process may use. The restored files do not depend on it.
+    int Cores = 0;
+    // Called with the sender's ProcessFile set, before the file is written or checked.
+    std::function<void(TBackupFile& sender)> OnProcessFileChange;
+};
+
 class TBackupFile {
 public:
     explicit TBackupFile(TRunFeedback& feedback);
@@ -73,24 +127,25 @@ public:
     // True when every selected file was stored or, where that is allowed,
     // reported and passed over (PassedOver), and the run was not cancelled;
     // on false no file is left at archivePath by this run. The archive never
-    // replaces an existing file (OnArchivePathTaken).
+    // replaces an existing file (TBackupOptions::OnArchivePathTaken).
     bool Backup(const std::string& archivePath, const std::string& sourceDirectory, const std::string& includeMasks,
-                const std::string& excludeMasks, int compressType);
+                const std::string& excludeMasks, int compressType, const TBackupOptions& options = {});
     // True when the end byte was reached, every file was written and the run
     // was not cancelled. Failures are shown through ShowFailure. The source
     // is read from its first byte.
-    bool Restore(const std::string& archivePath, const std::string& targetDirectory);
-    bool Restore(TByteSource& archive, const std::string& targetDirectory);
+    bool Restore(const std::string& archivePath, const std::string& targetDirectory,
+                 const TRestoreOptions& options = {});
+    bool Restore(TByteSource& archive, const std::string& targetDirectory, const TRestoreOptions& options = {});
     // Reads every record as Restore does, writing nothing.
-    bool Verify(const std::string& archivePath);
-    bool Verify(TByteSource& archive);
+    bool Verify(const std::string& archivePath, const TRestoreOptions& options = {});
+    bool Verify(TByteSource& archive, const TRestoreOptions& options = {});
 
     // Why the last Backup, Restore or Verify returned false, in one Shift-JIS
     // line; empty after a success and after a cancel. Where a failure box was
     // shown, the same text without its line breaks.
     const std::string& FailureReason() const { return failureReason_; }
 
-    // True, once per more than 50 ms program-wide, when the gauge may be moved.
+    // True, once per 50 ms program-wide, when the gauge may be moved.
     static bool ProgressDue();
     // Pumps the caller's messages; true when the run is to stop.
     bool PollCancel();
@@ -98,38 +153,6 @@ public:
     int FileCount() const { return fileCount_; }
     // Full path of the file about to be stored or restored.
     const std::string& ProcessFile() const { return processFile_; }
-    std::function<void(TBackupFile& sender)> OnProcessFileChange;
-    // The content of the file being stored, in order, each byte of its
-    // recorded size once (zeros where the file ended early), between its
-    // OnProcessFileChange and the next; so a caller counts without reading
-    // the file again.
-    std::function<void(std::span<const char> bytes)> OnFileData;
-
-    // Masks (';' or ',' between them) that a record's leaf name must match to
-    // be restored or verified; the others are passed over. Empty: every record.
-    std::string RestoreMasks;
-    // Restore reads and expands the records ahead on other threads while
-    // the current file is written; off, it reads everything on the caller's
-    // thread. The files, events, texts and checks are the same either way.
-    bool DecodeAhead = true;
-
-    // An earlier archive of the same source (Shift-JIS path, empty for none).
-    // A compressed backup copies its records for files whose bytes have not
-    // changed, which writes the same archive as packing them again; an
-    // archive that cannot be read offers no records and fails nothing.
-    std::string PreviousArchive;
-    // Cores that pack files at once in a compressed backup, or expand them
-    // in a restore with DecodeAhead: 0 for those this process may use. The
-    // archive and the restored files do not depend on it.
-    int Cores = 0;
-
-    // A file that cannot be opened is tried RetryAttempts times (at least
-    // once), RetryPause apart, before the caller is asked whether to try again.
-    int RetryAttempts = 60;
-    std::chrono::milliseconds RetryPause{1000};
-    // A file that cannot be opened, or whose name cannot be recorded, is
-    // reported and passed over instead of ending the run (no question asked).
-    bool SkipUnreadable = false;
     // Entries of the last Backup that could not be examined or read and were passed over.
     int PassedOver() const { return passedOver_; }
     // Archive names of the files of the last Backup whose length changed
@@ -139,10 +162,6 @@ public:
     // The hidden file the last Backup wrote the archive into, as a Shift-JIS
     // path; a failed run has removed it. Empty when the run made none.
     const std::string& TemporaryText() const { return temporaryText_; }
-    // Called when the complete archive's path is taken by another file: the
-    // next path to try (Shift-JIS, same folder), or an empty text to give up.
-    // The archive takes the last path offered. Unset: a taken path fails the run.
-    std::function<std::string(const std::string& takenPath)> OnArchivePathTaken;
 
 protected:
     // Where Backup writes the archive file's bytes; tests wrap it.
@@ -213,7 +232,8 @@ private:
 
     // The archive file for Restore and Verify; none, with the reason noted, when it cannot be opened.
     std::unique_ptr<TByteSource> OpenArchive(const std::string& archivePath);
-    bool ReadArchive(TByteSource& archive, TTargetTree* target, const std::string& failureCaption);
+    bool ReadArchive(TByteSource& archive, TTargetTree* target, const TRestoreOptions& options,
+                     const std::string& failureCaption);
     bool ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption);
     class TOutputSink;
     // Writes one file's content to its place (or nowhere when verifying).
@@ -222,6 +242,10 @@ private:
     void SetProcessFile(std::string path);
 
     TRunFeedback& feedback_;
+    // The options of the Backup, or of the Restore or Verify, in progress;
+    // none between calls, however the last one ended.
+    const TBackupOptions* backupOptions_ = nullptr;
+    const TRestoreOptions* restoreOptions_ = nullptr;
     std::filesystem::path archivePath_;
     std::string archiveText_;  // Shift-JIS form of archivePath_, for messages
     std::string rootDirectory_;
@@ -234,9 +258,9 @@ private:
     int linksPassedOver_ = 0;
     int passedOver_ = 0;
     std::vector<std::string> sizeChanged_;
-    std::string recordName_;  // of the record begun last
+    std::string recordName_;                     // of the record begun last
     std::optional<TDirectoryId> archiveFolder_;  // the folder that holds the archive
-    std::string temporaryText_;  // the archive's hidden file while it is written
+    std::string temporaryText_;                  // the archive's hidden file while it is written
     std::string processFile_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;

@@ -25,9 +25,10 @@ void TBackupFile::StartPacking() {
     previous_.reset();
     queuedBound_ = 0;
     if (compressType_ == 0) return;
-    const int cores = Cores > 0 ? Cores : UsableProcessors();
+    const TBackupOptions& options = *backupOptions_;
+    const int cores = options.Cores > 0 ? options.Cores : UsableProcessors();
     pipeline_ = std::make_unique<TPackingPipeline>(cores - 1);
-    auto previous = PreviousArchive.empty() ? std::nullopt : NativePath(PreviousArchive);
+    auto previous = options.PreviousArchive.empty() ? std::nullopt : NativePath(options.PreviousArchive);
     if (!previous) return;
     previous_ = std::make_unique<TPreviousArchive>();
     if (!previous_->Open(*previous)) previous_.reset();
@@ -53,7 +54,7 @@ bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const 
     job->Times = times;
     job->Type = compressType_;
     job->Content.resize(static_cast<std::size_t>(size));
-    TFileContentReader content(source, size, OnFileData);
+    TFileContentReader content(source, size, backupOptions_->OnFileData);
     for (int32_t done = 0; done < size;) {
         std::ptrdiff_t got =
             content.Read(reinterpret_cast<uint8_t*>(job->Content.data() + done), static_cast<std::size_t>(size - done));

@@ -64,7 +64,7 @@ public:
 // Reads the archive on the caller's thread.
 class TArchiveFeed : public TRecordFeed {
 public:
-    // masks: those a leaf name must match, as TBackupFile::RestoreMasks.
+    // masks: those a leaf name must match, as TRestoreOptions::Masks.
     TArchiveFeed(TArchiveReader& reader, std::string masks);
 
     void Next(TFeedItem& item) override;

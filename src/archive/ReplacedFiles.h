@@ -26,7 +26,7 @@ struct TReplacedFile {
     bool Newer() const { return LastWrite > ArchiveLastWrite; }
 };
 
-// The records matching `masks` (as TBackupFile::RestoreMasks) whose place below
+// The records matching `masks` (as TRestoreOptions::Masks) whose place below
 // `target` holds a different regular file, newest first; none when the
 // archive cannot be read from its start. Records after damage are not looked
 // at: the restore stops there too.

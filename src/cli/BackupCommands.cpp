@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "run/BackupPreview.h"
 #include "run/BackupRun.h"
 #include "run/HistorySets.h"
+#include "run/RunClock.h"
 #include "run/SettingsFile.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
@@ -69,13 +69,6 @@ struct TBackupArguments {
     bool HasRunValues() const { return Source || Dest || Include || Exclude || Compress || KeepDays; }
 };
 
-std::tm LocalNow() {
-    const std::time_t clock = std::time(nullptr);
-    std::tm now{};
-    localtime_r(&clock, &now);
-    return now;
-}
-
 std::string PreviewLine(const TPreviewEntry& entry) {
     using Kind = TPreviewEntry::Kind;
     const std::string name = entry.Name.empty() ? "." : ForTerminal(entry.Name, "");
@@ -108,14 +101,25 @@ std::string PreviewLine(const TPreviewEntry& entry) {
     return name;
 }
 
+// The dry run's words for what would stop the run at its input checks.
+std::string InputProblemText(TBackupInputProblem problem, const TBackupRequest& request) {
+    switch (problem) {
+        case TBackupInputProblem::Unfilled:
+            return "the source, the destination and the age limit must all be given";
+        case TBackupInputProblem::NoSource:
+            return "the source folder does not exist: " + ForTerminal(request.Source);
+        case TBackupInputProblem::NoDest:
+            return "the destination does not exist: " + ForTerminal(request.Dest);
+    }
+    return {};
+}
+
 // What the run would do, from the same rules, with nothing written or deleted.
 int DryRun(TBackupRequest request, const TRunOptions& options) {
-    if (!IsRunDirectory(request.Source))
-        return Fail("the source folder does not exist: " + ForTerminal(request.Source));
-    if (!IsRunDirectory(request.Dest)) return Fail("the destination does not exist: " + ForTerminal(request.Dest));
+    if (auto problem = BackupInputProblem(request)) return Fail(InputProblemText(*problem, request));
     request.IncludeMasks = TrimText(request.IncludeMasks);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
-    const TBackupPreview preview = PreviewBackup(request, LocalNow());
+    const TBackupPreview preview = PreviewBackup(request, LocalTime(SystemTime()));
     if (options.Quiet) return kSuccess;
     for (const TPreviewEntry& entry : preview.Entries) std::cout << PreviewLine(entry) << "\n";
     std::cout << "would write: " << ForTerminal(preview.ArchivePath, "") << " (" << preview.Files << " files, "
@@ -148,14 +152,14 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
     if (options.DryRun) return DryRun(request, options);
     TCliFeedback feedback(options.Verbosity());
     TBackupFile backup(feedback);
-    backup.SkipUnreadable = options.SkipUnreadable;
-    backup.RetryAttempts = options.RetrySeconds;
-    backup.RetryPause = std::chrono::seconds(1);
+    request.Unreadable = {.RetryAttempts = options.RetrySeconds,
+                          .RetryPause = std::chrono::seconds(1),
+                          .SkipUnreadable = options.SkipUnreadable};
     if (feedback.DrawsProgress()) {
         TBackupRequest trimmed = request;
         trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);
         trimmed.ExcludeMasks = TrimText(trimmed.ExcludeMasks);
-        if (IsRunDirectory(trimmed.Source)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalNow()).Bytes);
+        if (!BackupInputProblem(trimmed)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalTime(SystemTime())).Bytes);
     }
     TSettings settings;
     TBackupRun run(backup, feedback);
@@ -193,11 +197,6 @@ int ValuesBackup(const TBackupArguments& arguments) {
     return RunBackup(request, arguments.Run);
 }
 
-// A stored value that names no compression type stores.
-TCompressType RunCompressType(int32_t stored) {
-    return IsCompressType(stored) ? static_cast<TCompressType>(stored) : TCompressType::Stored;
-}
-
 // The file the window reads its settings from, unless --config names another.
 fs::path SettingsFile(const std::optional<std::string>& config) {
     if (config) return *config;
@@ -222,15 +221,23 @@ bool TellCutShort(const TSettingsFile& file, const fs::path& path, TSetsUse use)
     return use == TSetsUse::List;
 }
 
-// The history sets of the settings file, in the order of their names as the
-// window lists them. Read as the window reads the file: a fault keeps what
-// came before it, and is told once. None when a run must not use them.
-std::optional<std::vector<TNamedHistorySet>> LoadHistorySets(const std::optional<std::string>& config, TSetsUse use) {
+// What the settings file holds for running its sets.
+struct THistory {
+    // In the order of their names, as the window lists them.
+    std::vector<TNamedHistorySet> Sets;
+    // The window's compression choice as it starts, in force until a set changes it.
+    TCompressType Compress = TCompressType::Stored;
+};
+
+// The history of the settings file, read as the window reads the file: a
+// fault keeps what came before it, and is told once. None when a run must
+// not use it.
+std::optional<THistory> LoadHistory(const std::optional<std::string>& config, TSetsUse use) {
     const fs::path path = SettingsFile(config);
     std::error_code error;
     if (!fs::exists(path, error)) {
         std::cerr << "sorvane-cli: no settings file at '" << EscapeControls(path.string()) << "'\n";
-        return std::vector<TNamedHistorySet>{};
+        return THistory{};
     }
     TSettingsFile file(path);
     switch (file.Problem()) {
@@ -249,20 +256,25 @@ std::optional<std::vector<TNamedHistorySet>> LoadHistorySets(const std::optional
             std::cerr << "sorvane-cli: '" << EscapeControls(path.string()) << "' holds no settings of SORVANE\n";
             break;
     }
-    std::vector<TNamedHistorySet> sets = ReadHistorySets(file.HistoryRoot());
-    std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
-    return sets;
+    THistory history;
+    history.Sets = ReadHistorySets(file.HistoryRoot());
+    std::sort(history.Sets.begin(), history.Sets.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+    TSettings settings;
+    settings.Load(file.HistoryRoot(), "");  // no home: only the recent lists' defaults need it
+    history.Compress = settings.BackupCompress;
+    return history;
 }
 
-// The run of a set as the window makes it after loading the set.
-int RunSet(const TNamedHistorySet& set, const TRunOptions& options) {
+// The run of a set as the window makes it after loading the set, with the
+// compression type `compress` that the window then shows (HistorySetCompress).
+int RunSet(const TNamedHistorySet& set, TCompressType compress, const TRunOptions& options) {
     TBackupRequest request;
     request.Dest = set.Values.Dest;
     request.Source = set.Values.Source;
     request.IncludeMasks = set.Values.IMask;
     request.ExcludeMasks = set.Values.EMask;
     request.AgeLimit = set.Values.Time;
-    request.Compress = RunCompressType(set.Values.Compress);
+    request.Compress = compress;
     request.History = set.Name;
     const int status = RunBackup(request, options);
     if (status == kFailure) std::cerr << "sorvane-cli: set " << ForTerminal(set.Name, "") << " failed\n";
@@ -274,10 +286,11 @@ int SetBackup(const TBackupArguments& arguments) {
         return Usage("backup", "--set takes the values of the set; give no other backup value");
     const std::optional<std::string> name = ToSjis(*arguments.Set);
     if (!name) return kUsage;
-    const auto sets = LoadHistorySets(arguments.Config, TSetsUse::Run);
-    if (!sets) return kUsage;
-    for (const TNamedHistorySet& set : *sets)
-        if (set.Name == *name) return RunSet(set, arguments.Run);
+    const auto history = LoadHistory(arguments.Config, TSetsUse::Run);
+    if (!history) return kUsage;
+    for (const TNamedHistorySet& set : history->Sets)
+        if (set.Name == *name)
+            return RunSet(set, HistorySetCompress(set.Values.Compress, history->Compress), arguments.Run);
     std::cerr << "sorvane-cli: no history set named " << EscapeControls(*arguments.Set) << "\n";
     return kUsage;
 }
@@ -313,15 +326,19 @@ int BackupAllCommand(const std::vector<std::string>& args) {
     if (auto status = ParseOptions("backup-all", args, table, operands)) return *status;
     if (!operands.empty()) return Usage("backup-all", "unexpected argument " + operands[0]);
     if (auto problem = CheckRunOptions(options)) return Usage("backup-all", *problem);
-    const auto sets = LoadHistorySets(config, TSetsUse::Run);
-    if (!sets) return kUsage;
+    const auto history = LoadHistory(config, TSetsUse::Run);
+    if (!history) return kUsage;
     int status = kSuccess;
-    for (const TNamedHistorySet& set : *sets) {
+    // As in the window's back-up-all, a set that does not choose a type runs
+    // with the one the set before it left.
+    TCompressType compress = history->Compress;
+    for (const TNamedHistorySet& set : history->Sets) {
         // An interrupt ends every set, not only the one in progress; a set
         // whose archive was complete when it came keeps its status.
         if (CancelRequested()) return ExitCancelled();
         if (!options.Quiet) std::cout << "[" << ForTerminal(set.Name, "") << "]" << std::endl;
-        const int setStatus = RunSet(set, options);
+        compress = HistorySetCompress(set.Values.Compress, compress);
+        const int setStatus = RunSet(set, compress, options);
         if (CancelRequested() && setStatus == CancelStatus()) return setStatus;
         status = WorseStatus(status, setStatus);
     }
@@ -333,12 +350,14 @@ int SetsCommand(const std::vector<std::string>& args) {
     std::vector<std::string> operands;
     if (auto status = ParseOptions("sets", args, {{"config", 0, &config}}, operands)) return *status;
     if (!operands.empty()) return Usage("sets", "unexpected argument " + operands[0]);
-    const auto sets = LoadHistorySets(config, TSetsUse::List);  // a list always has its sets
-    for (const TNamedHistorySet& set : *sets) {
+    const auto history = LoadHistory(config, TSetsUse::List);  // a list always has its sets
+    for (const TNamedHistorySet& set : history->Sets) {
         const THistorySet& values = set.Values;
         for (const std::string* text : {&set.Name, &values.Dest, &values.Source, &values.IMask, &values.EMask})
             std::cout << ForTerminal(*text, "") << '\t';
-        std::cout << values.Time.Days() << '\t' << static_cast<int>(RunCompressType(values.Compress)) << '\n';
+        // The type the set runs with on its own (backup --set).
+        std::cout << values.Time.Days() << '\t'
+                  << static_cast<int>(HistorySetCompress(values.Compress, history->Compress)) << '\n';
     }
     return kSuccess;
 }

@@ -4,11 +4,11 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "cli/TerminalText.h"
 #include "util/Encoding.h"
+#include "util/FileNames.h"
 #include "util/NumberFormat.h"
 #include "util/Sjis.h"
 
@@ -18,8 +18,6 @@ volatile std::sig_atomic_t cancelSignal = 0;
 
 void RequestCancel(int signal) { cancelSignal = signal; }
 
-constexpr auto kDrawInterval = std::chrono::milliseconds(100);
-
 // The report separates names with '\' as the archive records them; the
 // terminal shows '/'. A line that starts with a quote names a file by its
 // path already, and its reason may quote a '\' itself.
@@ -28,13 +26,6 @@ std::string ReportLineForTerminal(std::string line) {
         for (std::size_t pos = 0; pos < line.size(); pos += SjisCharLength(line, pos))
             if (line[pos] == '\\') line[pos] = '/';
     return ForTerminal(line, "\t");
-}
-
-int64_t FileSize(const std::string& path) {
-    std::error_code error;
-    auto native = NativePath(path);
-    const auto size = native ? std::filesystem::file_size(*native, error) : 0;
-    return native && !error ? static_cast<int64_t>(size) : 0;
 }
 
 }  // namespace
@@ -97,11 +88,7 @@ void TCliFeedback::ShowGaugePanel(bool visible) {
 }
 
 void TCliFeedback::SetGaugeProgress(int percent) {
-    if (!terminal_) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastDrawn_ < kDrawInterval) return;
-    lastDrawn_ = now;
-    DrawProgressLine(percent);
+    if (terminal_ && drawThrottle_.Due()) DrawProgressLine(percent);
 }
 
 void TCliFeedback::DrawProgressLine(int percent) {
@@ -123,7 +110,7 @@ void TCliFeedback::ClearProgressLine() {
 
 bool TCliFeedback::PumpAndCheckCancel() { return CancelRequested(); }
 
-std::string TCliFeedback::ApplicationTitle() const { return "SORVANE 5.0"; }
+std::string TCliFeedback::ApplicationTitle() const { return "SORVANE " SORVANE_VERSION; }
 
 bool TCliFeedback::AskYesNo(const std::string& caption, const std::string& text) {
     ClearProgressLine();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "run/RunHost.h"
+#include "util/Throttle.h"
 
 enum class TVerbosity { Quiet, Normal, Verbose };
 
@@ -72,7 +73,7 @@ private:
     bool failureShown_ = false;
     bool nameEachFile_ = false;
     bool overwrite_ = false;
-    std::chrono::steady_clock::time_point lastDrawn_{};
+    TThrottle drawThrottle_{std::chrono::milliseconds(100)};
     std::string reportLine_;
     bool storedFileLine_ = false;
     int files_ = 0;

@@ -52,12 +52,16 @@ const std::array<TCommandText, 6> kCommands = {{
      "Backs up every history set in turn, in the order of their names, each with its\n"
      "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
      "--dry-run, --skip-unreadable, --retry-seconds, --quiet and --verbose as backup\n"
-     "does. The exit status is the worst of the sets': 1 before 3 before 0.\n"},
+     "does. As in the window, a set whose stored compression is not 0 or 3 runs with\n"
+     "the type the set before it left. The exit status is the worst of the sets': 1\n"
+     "before 3 before 0.\n"},
     {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
      "Prints one line per history set: name, destination, source, include masks,\n"
      "exclude masks, age limit in days, compression type (tab-separated; a tab, line\n"
-     "break or other control character in a value is written as \\xNN). A stored type\n"
-     "other than 0 to 4 counts as 0, as for backup.\n"},
+     "break or other control character in a value is written as \\xNN). The type is\n"
+     "the one backup --set runs with: a set's 0 or 3, the window's two choices; for\n"
+     "any other stored value the window keeps its choice, which on starting is the\n"
+     "settings file's compression.\n"},
     {"restore", "recreate the files of an archive below a folder",
      "  sorvane-cli restore [--only=MASKS] [--overwrite] [-q|-v] ARCHIVE DIR\n",
      "Recreates the files of ARCHIVE below DIR (made when missing). A file of DIR\n"

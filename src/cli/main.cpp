@@ -48,9 +48,9 @@ int RestoreCommand(const std::vector<std::string>& args) {
     if (verbose) feedback.NameEachFile();
     if (overwrite) feedback.AllowOverwrite();
     TBackupFile file(feedback);
-    file.RestoreMasks = TrimText(*masks);
     TStatistics statistics;
     TRestoreRun run(file, feedback);
+    run.Masks = TrimText(*masks);
     const bool restored = run.Run(*archive, *target, "", statistics);
     feedback.FinishReport();
     if (CancelRequested()) return ExitCancelled();
@@ -67,11 +67,12 @@ int VerifyCommand(const std::vector<std::string>& args) {
     TCliFeedback feedback(quiet ? TVerbosity::Quiet : TVerbosity::Normal);
     TBackupFile file(feedback);
     int files = 0;
-    file.OnProcessFileChange = [&](TBackupFile& sender) {
+    TRestoreOptions options;
+    options.OnProcessFileChange = [&](TBackupFile& sender) {
         feedback.ShowFileAtWork(sender.ProcessFile(), "");
         ++files;
     };
-    const bool verified = file.Verify(*archive);
+    const bool verified = file.Verify(*archive, options);
     // A signal after the last record still stops the command: the caller asked for that.
     if (CancelRequested()) return ExitCancelled();
     if (!verified) {

@@ -38,7 +38,6 @@ public:
     bool WriteAll(const void* buffer, std::size_t count);
     bool Seek(int64_t position);
     std::optional<int64_t> Size() const;
-    bool SetLength(int64_t length);
     // Creation time is the birth time where the file system keeps one, else the last-write time.
     std::optional<TFileTimes> Times() const;
     // Sets last-access and last-write; the platform cannot set creation.

@@ -88,8 +88,6 @@ std::optional<int64_t> TFileHandle::Size() const {
     return static_cast<int64_t>(st.st_size);
 }
 
-bool TFileHandle::SetLength(int64_t length) { return ftruncate(static_cast<int>(native_), length) == 0; }
-
 std::optional<TFileTimes> TFileHandle::Times() const { return TimesOfDescriptor(static_cast<int>(native_)); }
 
 bool TFileHandle::SetTimes(const TFileTimes& times) {

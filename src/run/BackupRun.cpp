@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <thread>
 
 #include "archive/BackupFile.h"
@@ -19,22 +18,9 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-int64_t FileSize(const std::string& path) {
-    auto native = NativePath(path);
-    std::error_code error;
-    auto size = native ? std::filesystem::file_size(*native, error) : 0;
-    return native && !error ? static_cast<int64_t>(size) : 0;
-}
-
 // An archive whose name is taken goes under the next free second's name, up to a minute on.
 constexpr int kLaterSeconds = 60;
 constexpr std::chrono::milliseconds kLockPoll{100};
-
-std::tm LocalTime(std::time_t clock) {
-    std::tm time{};
-    localtime_r(&clock, &time);
-    return time;
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -55,20 +41,24 @@ bool IsRunDirectory(const std::string& text) {
 
 TBackupRun::TBackupRun(TBackupFile& file, TRunHost& host) : file_(file), host_(host) {}
 
-bool TBackupRun::CheckInput(const TBackupRequest& request) {
-    if (request.Source.empty() || request.Dest.empty() || request.AgeLimit.Text.empty()) {
-        host_.ShowInputError(SjisLiteral("項目を適切に入力してください。"));
-        return false;
+std::optional<TBackupInputProblem> BackupInputProblem(const TBackupRequest& request) {
+    if (request.Source.empty() || request.Dest.empty() || request.AgeLimit.Text.empty())
+        return TBackupInputProblem::Unfilled;
+    if (!IsRunDirectory(request.Source)) return TBackupInputProblem::NoSource;
+    if (!IsRunDirectory(request.Dest)) return TBackupInputProblem::NoDest;
+    return std::nullopt;
+}
+
+std::string BackupInputMessage(TBackupInputProblem problem) {
+    switch (problem) {
+        case TBackupInputProblem::Unfilled:
+            return SjisLiteral("項目を適切に入力してください。");
+        case TBackupInputProblem::NoSource:
+            return SjisLiteral("バックアップ元ディレクトリが存在しません！！");
+        case TBackupInputProblem::NoDest:
+            return SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！");
     }
-    if (!IsRunDirectory(request.Source)) {
-        host_.ShowInputError(SjisLiteral("バックアップ元ディレクトリが存在しません！！"));
-        return false;
-    }
-    if (!IsRunDirectory(request.Dest)) {
-        host_.ShowInputError(SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！"));
-        return false;
-    }
-    return true;
+    return {};
 }
 
 void TBackupRun::CountFileData(const char* data, std::size_t size) {
@@ -78,14 +68,17 @@ void TBackupRun::CountFileData(const char* data, std::size_t size) {
 }
 
 bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
-    if (!CheckInput(request)) return false;
+    if (auto problem = BackupInputProblem(request)) {
+        host_.ShowInputError(BackupInputMessage(*problem));
+        return false;
+    }
     counts_ = TRunCounts();
     settings.LineCountMask = TrimText(settings.LineCountMask);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
     request.IncludeMasks = TrimText(request.IncludeMasks);
 
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
-    const std::time_t clock = std::time(nullptr);
+    const std::time_t clock = Clock();
     const std::tm now = LocalTime(clock);
     std::string archiveName = MakeArchiveName(now);
     PrepareFolder(setFolder);
@@ -98,34 +91,32 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     bool cancelled = false;
     const LockResult lock = LockSetFolder(folder, cancelled);
     if (lock == LockResult::Busy)
-        return Failed("", cancelled ? std::string()
-                                : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
-                                                                  "待ちきれずに中止しました。"));
+        return Failed("", cancelled
+                              ? std::string()
+                              : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
+                                                                "待ちきれずに中止しました。"));
     // Only a run that holds the folder can tell what is abandoned there.
     if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunArchiveName);
 
+    TBackupOptions options;
     const std::string previous = NewestDatedArchive(setFolder, archiveName);
-    file_.PreviousArchive = previous.empty() ? "" : MakeArchivePath(setFolder, previous);
-
-    file_.OnProcessFileChange = [&](TBackupFile& sender) {
+    if (!previous.empty()) options.PreviousArchive = MakeArchivePath(setFolder, previous);
+    options.Unreadable = request.Unreadable;
+    options.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("バックアップ中...： ") + leaf);
         countLines_ = settings.DoLineCount && MatchMaskList(leaf, settings.LineCountMask);
         ++counts_.Files;
     };
-    file_.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
+    options.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
     std::string offeredName = archiveName;
-    file_.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {
+    options.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {
         if (++later > kLaterSeconds) return std::string();
         offeredName = MakeArchiveName(LocalTime(clock + later));
         return MakeArchivePath(setFolder, offeredName);
     };
     const bool written = file_.Backup(archivePath_, request.Source, request.IncludeMasks, request.ExcludeMasks,
-                                      static_cast<int>(request.Compress));
-    file_.OnProcessFileChange = nullptr;
-    file_.OnFileData = nullptr;
-    file_.OnArchivePathTaken = nullptr;
-    file_.PreviousArchive.clear();
+                                      static_cast<int>(request.Compress), options);
     if (!written) return Failed(file_.TemporaryText(), file_.FailureReason());
 
     archiveName = offeredName;

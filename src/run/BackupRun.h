@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 
+#include "archive/BackupFile.h"
 #include "platform/DirectoryListing.h"
+#include "run/RunClock.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
-
-class TBackupFile;
 
 struct TBackupRequest {
     std::string Dest;
@@ -33,7 +33,22 @@ struct TBackupRequest {
     TCompressType Compress = TCompressType::Stored;
     // The history set the run comes from, as the statistics name it.
     std::string History;
+    // The window keeps the defaults; the command line's options change them.
+    TUnreadablePolicy Unreadable;
 };
+
+// What keeps a backup from starting, in the order the inputs are checked.
+enum class TBackupInputProblem {
+    Unfilled,  // no source, no destination or no age text
+    NoSource,  // the source is no existing directory
+    NoDest,    // the destination is no existing directory
+};
+
+// The first problem of the request's inputs, or none. A run stops there,
+// showing BackupInputMessage; the command line's dry run says it in its own words.
+std::optional<TBackupInputProblem> BackupInputProblem(const TBackupRequest& request);
+// The window's words for a problem of the inputs.
+std::string BackupInputMessage(TBackupInputProblem problem);
 
 class TBackupRun {
 public:
@@ -46,6 +61,8 @@ public:
 
     // How long a run waits for another run on the same set folder before it fails.
     std::chrono::milliseconds FolderWait{30000};
+    // What names the archive and ages the old ones.
+    TRunClock Clock = SystemTime;
 
     // False when the run stopped at its input checks.
     bool Started() const { return !archivePath_.empty(); }
@@ -53,7 +70,6 @@ public:
     const std::string& ArchivePath() const { return archivePath_; }
 
 private:
-    bool CheckInput(const TBackupRequest& request);
     void CountFileData(const char* data, std::size_t size);
     // Busy when another run still held the folder after FolderWait, or the wait was cancelled.
     LockResult LockSetFolder(TDirectoryHandle& folder, bool& cancelled);

@@ -57,3 +57,9 @@ std::optional<std::string> MatchingHistorySet(const TVELConfigElement& historyRo
         if (SameHistoryValues(set.Values, shown)) match = set.Name;
     return match;
 }
+
+TCompressType HistorySetCompress(int32_t stored, TCompressType current) {
+    for (TCompressType offered : {TCompressType::Stored, TCompressType::Depth256})
+        if (stored == static_cast<int32_t>(offered)) return offered;
+    return current;
+}

@@ -44,3 +44,10 @@ bool RemoveHistorySet(TVELConfigElement& historyRoot, std::string_view name);
 // (the up-down position plays no part). When several sets do, the last in
 // stored order; none when no set does.
 std::optional<std::string> MatchingHistorySet(const TVELConfigElement& historyRoot, const THistorySet& shown);
+
+// The compression type a run of a set uses, read as the window reads a set
+// it loads, so that both front ends run a set alike: a stored Stored or
+// Depth256, the window's two choices, is taken; any other value, a type the
+// window does not offer or no type at all, leaves `current`, the choice in
+// force (the settings' BackupCompress until a set changes it).
+TCompressType HistorySetCompress(int32_t stored, TCompressType current);

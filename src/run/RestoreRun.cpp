@@ -4,6 +4,7 @@
 #include "archive/ReplacedFiles.h"
 #include "platform/FileTimes.h"
 #include "run/BackupRun.h"
+#include "run/RunClock.h"
 #include "run/SetFolder.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -22,9 +23,7 @@ std::string LocalTimeText(uint64_t fileTime) {
     int64_t seconds = 0;
     int64_t nanoseconds = 0;
     UnixFromFileTime(fileTime, seconds, nanoseconds);
-    const std::time_t clock = static_cast<std::time_t>(seconds);
-    std::tm time{};
-    localtime_r(&clock, &time);
+    const std::tm time = LocalTime(static_cast<std::time_t>(seconds));
     char text[32];
     std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &time);
     return text;
@@ -75,7 +74,7 @@ bool TRestoreRun::MayReplace(const std::string& archivePath, const std::string& 
     const auto target = NativePath(restoreDirectory);
     // What cannot be looked at here fails in the restore, with its reason.
     if (!archive || !target) return true;
-    const auto replaced = FindReplacedFiles(*archive, *target, file_.RestoreMasks);
+    const auto replaced = FindReplacedFiles(*archive, *target, Masks);
     return !replaced || replaced->empty() || host_.ConfirmReplace(*replaced);
 }
 
@@ -89,12 +88,13 @@ bool TRestoreRun::Run(const std::string& archivePath, const std::string& restore
         host_.ShowStatus(SjisLiteral("リストアを取りやめました"));
         return false;
     }
-    file_.OnProcessFileChange = [this](TBackupFile& sender) {
+    TRestoreOptions options;
+    options.Masks = Masks;
+    options.OnProcessFileChange = [this](TBackupFile& sender) {
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("リストア中...： ") + LeafName(sender.ProcessFile()));
         ++counts_.Files;
     };
-    const bool restored = file_.Restore(archivePath, restoreDirectory);
-    file_.OnProcessFileChange = nullptr;
+    const bool restored = file_.Restore(archivePath, restoreDirectory, options);
     if (!restored) return Failed(archivePath, file_.FailureReason());
     host_.ShowStatus(std::to_string(counts_.Files) + SjisLiteral("個のファイルをリストアしました。"));
     statistics.AddRestore();

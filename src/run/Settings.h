@@ -87,8 +87,7 @@ struct THistorySet {
     std::string IMask = "*.*";
     std::string EMask;
     TAgeLimit Time;
-    // Kept as stored: a value that names no compression type leaves the
-    // window's choice as it is.
+    // Kept as stored; HistorySetCompress tells the type a run of the set uses.
     int32_t Compress = 0;
 
     static THistorySet Read(const TVELConfigElement& set);

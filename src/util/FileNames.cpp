@@ -1,5 +1,6 @@
 #include "util/FileNames.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "util/Encoding.h"
@@ -37,4 +38,11 @@ bool IsExistingDirectory(std::string_view path) {
     if (!full.has_filename()) full = full.parent_path();
     if (full == full.root_path()) return false;
     return std::filesystem::is_directory(full, ec);
+}
+
+int64_t FileSize(std::string_view path) {
+    auto native = NativePath(path);
+    std::error_code error;
+    auto size = native ? std::filesystem::file_size(*native, error) : 0;
+    return native && !error ? static_cast<int64_t>(size) : 0;
 }

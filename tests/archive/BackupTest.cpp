@@ -52,14 +52,14 @@ protected:
         fs::create_directories(source_);
         archive_ = Root() / "out" / "040502 125426.bck";
         fs::create_directories(archive_.parent_path());
-        file_.RetryPause = std::chrono::milliseconds(1);
-        file_.RetryAttempts = 3;
+        options_.Unreadable.RetryPause = std::chrono::milliseconds(1);
+        options_.Unreadable.RetryAttempts = 3;
     }
 
     // Each run writes a fresh archive: the backup never replaces an existing file.
     bool Run(const std::string& include = "*.*", const std::string& exclude = "") {
         fs::remove(archive_);
-        return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, 0);
+        return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, 0, options_);
     }
 
     // Everything in the archive's folder: a failed run leaves nothing, not even a hidden temporary.
@@ -74,6 +74,7 @@ protected:
     fs::path archive_;
     TFakeRunFeedback feedback_;
     TBackupFile file_{feedback_};
+    TBackupOptions options_;
 };
 
 TEST_F(Backup, WorkedExampleIsFortyEightBytes) {
@@ -118,7 +119,7 @@ TEST_F(Backup, ExcludedFoldersAreNeverEnteredAndTheReportNamesThem) {
          {"main.cpp", "node_modules/x/index.js", ".git/HEAD", "src/build/out.o", "src/main.c", "Build/y.txt", "build"})
         WriteFile(source_ / name, "x");
     std::vector<std::string> announced;
-    file_.OnProcessFileChange = [&](TBackupFile& sender) { announced.push_back(sender.ProcessFile()); };
+    options_.OnProcessFileChange = [&](TBackupFile& sender) { announced.push_back(sender.ProcessFile()); };
     ASSERT_TRUE(Run("*.*;lib\\", "node_modules\\;.git/;build\\"));
     EXPECT_EQ(RecordNames(archive_), (std::vector<std::string>{"build", "main.cpp", "src\\main.c"}))
         << "folders at any depth and in any letter case; a file named build stays";
@@ -157,12 +158,28 @@ TEST_F(Backup, ProcessFileChangeComesOncePerFileBeforeItIsStored) {
     WriteFile(source_ / "a.txt", "1");
     WriteFile(source_ / "d" / "b.txt", "2");
     std::vector<std::string> seen;
-    file_.OnProcessFileChange = [&](TBackupFile& sender) {
+    options_.OnProcessFileChange = [&](TBackupFile& sender) {
         seen.push_back(sender.ProcessFile());
         EXPECT_EQ(sender.FileCount(), static_cast<int>(seen.size()) - 1);
     };
     ASSERT_TRUE(Run());
     EXPECT_EQ(seen, (std::vector<std::string>{Sjis(source_ / "a.txt"), Sjis(source_ / "d" / "b.txt")}));
+}
+
+TEST_F(Backup, ARunsCallbacksEndWithItEvenWhenOneThrows) {
+    WriteFile(source_ / "a.txt", "1");
+    options_.OnProcessFileChange = [](TBackupFile&) { throw std::runtime_error("stop"); };
+    EXPECT_THROW(Run(), std::runtime_error);
+    options_ = TBackupOptions();
+
+    ASSERT_TRUE(Run()) << "the thrown run's callback is not called again";
+    std::vector<std::string> restored;
+    TRestoreOptions restore;
+    restore.OnProcessFileChange = [&](TBackupFile& sender) { restored.push_back(sender.ProcessFile()); };
+    ASSERT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "back"), restore));
+    EXPECT_EQ(restored, std::vector<std::string>{Sjis(Root() / "back" / "a.txt")});
+    EXPECT_TRUE(file_.Verify(Sjis(archive_))) << "the restore's callback ended with the restore";
+    EXPECT_EQ(restored.size(), 1u);
 }
 
 TEST_F(Backup, CancelLeavesNoArchiveAndNoClosingLines) {
@@ -177,7 +194,7 @@ TEST_F(Backup, CancelLeavesNoArchiveAndNoClosingLines) {
 TEST_F(Backup, UnopenableFileIsRetriedThenAsked) {
     WriteFile(source_ / "locked.txt", "x");
     // The file goes away between listing and opening, as a file held by another program would fail to open.
-    file_.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "locked.txt"); };
+    options_.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "locked.txt"); };
     int answers = 0;
     feedback_.Answer = [&] { return ++answers == 1; };  // Yes once, then No
 
@@ -195,7 +212,7 @@ TEST_F(Backup, UnopenableFileIsRetriedThenAsked) {
 
 TEST_F(Backup, RetryYesSucceedsOnceTheFileOpens) {
     WriteFile(source_ / "late.txt", "late");
-    file_.OnProcessFileChange = [&](TBackupFile&) { fs::rename(source_ / "late.txt", Root() / "aside"); };
+    options_.OnProcessFileChange = [&](TBackupFile&) { fs::rename(source_ / "late.txt", Root() / "aside"); };
     feedback_.Answer = [&] {
         fs::rename(Root() / "aside", source_ / "late.txt");
         return true;
@@ -309,7 +326,7 @@ TEST_F(Backup, ShiftJisNamesWithBackslashTrailBytes) {
 
 TEST_F(Backup, UnknownCompressionTypeWritesNothing) {
     for (int type : {-1, 5}) {
-        EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type));
+        EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type, options_));
         EXPECT_TRUE(OutFolder().empty());
     }
 }
@@ -340,7 +357,8 @@ TEST_F(Backup, ArchiveWriteFailureNamesTheHiddenFileAndLeavesNoFile) {
         ASSERT_EQ(feedback.Failures.size(), 1u);
         // The archive's own name may belong to another run's good archive.
         ASSERT_FALSE(file.TemporaryText().empty());
-        EXPECT_TRUE(file.TemporaryText().starts_with(Sjis(archive_.parent_path() / ("." + archive_.filename().string()))));
+        EXPECT_TRUE(
+            file.TemporaryText().starts_with(Sjis(archive_.parent_path() / ("." + archive_.filename().string()))));
         const std::string named = "\"" + file.TemporaryText() + "\"";
         const std::string reason = SjisLiteral("アーカイブを書き込めませんでした。");
         EXPECT_EQ(Utf8(feedback.Failures[0].second), Utf8(named + "\n" + reason));
@@ -353,7 +371,7 @@ TEST_F(Backup, ArchiveWriteFailureNamesTheHiddenFileAndLeavesNoFile) {
 
 TEST_F(Backup, ArchiveThatCannotBeCreatedFailsWithTheReportUntouched) {
     feedback_.Report = "previous";
-    EXPECT_FALSE(file_.Backup(Sjis(Root() / "missing" / "x.bck"), Sjis(source_), "*.*", "", 0));
+    EXPECT_FALSE(file_.Backup(Sjis(Root() / "missing" / "x.bck"), Sjis(source_), "*.*", "", 0, options_));
     EXPECT_EQ(feedback_.Report, "previous");
 }
 
@@ -383,7 +401,7 @@ TEST_F(Backup, ANameTooLongForTheReaderIsNeverRecorded) {
     EXPECT_NE(feedback_.Failures[0].second.find(SjisLiteral("名前が長すぎる")), std::string::npos);
     EXPECT_TRUE(OutFolder().empty());
 
-    file_.SkipUnreadable = true;
+    options_.Unreadable.SkipUnreadable = true;
     ASSERT_TRUE(Run());
     EXPECT_EQ(RecordNames(archive_), std::vector<std::string>{"top.txt"}) << "the archive stays readable";
     EXPECT_EQ(file_.PassedOver(), 1);
@@ -423,7 +441,7 @@ TEST_F(Backup, WhatCannotBeReadIsReportedAndCountedNeverDroppedSilently) {
         WriteFile(source_ / "z" / "z.txt", "z");
         c.make(source_);
         bool ran = RunAsOrdinaryUser(Root(), [&] {
-            file_.SkipUnreadable = true;
+            options_.Unreadable.SkipUnreadable = true;
             ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
             EXPECT_EQ(RecordNames(archive_), c.stored);
             std::vector<std::string> lines = c.reportLines;
@@ -450,14 +468,14 @@ TEST_F(Backup, SkipUnreadablePassesOverWhatWouldEndTheRun) {
         {"smile\xF0\x9F\x98\x80.txt", "smile<U+1F600>.txt [Shift-JIS で表せない"},
         {"vanishing.txt", "vanishing.txt [開けないため、保存しません]"},
     };
-    file_.SkipUnreadable = true;
+    options_.Unreadable.SkipUnreadable = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(source_);
         WriteFile(source_ / "ok.txt", "fine");
         WriteFile(source_ / c.name, "x");
         feedback_ = TFakeRunFeedback();
-        file_.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "vanishing.txt"); };
+        options_.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "vanishing.txt"); };
 
         ASSERT_TRUE(Run()) << Utf8(feedback_.Report);
         EXPECT_EQ(RecordNames(archive_), std::vector<std::string>{"ok.txt"});
@@ -504,7 +522,7 @@ TEST_F(Backup, ArchiveIsPrivateAndNeverReplacesAnother) {
     const fs::path next = archive_.parent_path() / "040502 125427.bck";
     const fs::path free = archive_.parent_path() / "040502 125428.bck";
     WriteFile(archive_, older);
-    auto backup = [&] { return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0); };
+    auto backup = [&] { return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0, options_); };
 
     EXPECT_FALSE(backup()) << "no other name offered";
     EXPECT_EQ(ReadFile(archive_), older);
@@ -514,7 +532,7 @@ TEST_F(Backup, ArchiveIsPrivateAndNeverReplacesAnother) {
 
     WriteFile(next, older);
     std::vector<std::string> offered;
-    file_.OnArchivePathTaken = [&](const std::string& taken) {
+    options_.OnArchivePathTaken = [&](const std::string& taken) {
         offered.push_back(taken);
         return Sjis(offered.size() == 1 ? next : free);
     };
@@ -592,7 +610,7 @@ TEST_F(Backup, OnlyLinksToFilesInsideTheSourceAreStored) {
         SCOPED_TRACE(named.native());
         feedback_ = TFakeRunFeedback();
         fs::remove(archive_);
-        ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(named), "*.*", "", 0)) << Utf8(feedback_.Report);
+        ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(named), "*.*", "", 0, options_)) << Utf8(feedback_.Report);
         std::vector<std::string> data;
         std::vector<std::string> names;
         for (const auto& record : Records(archive_, &data)) names.push_back(record.Name);

@@ -33,7 +33,7 @@ protected:
     // Each run writes a fresh archive: the backup never replaces an existing file.
     bool Backup(int type) {
         fs::remove(archive_);
-        return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type);
+        return file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type, options_);
     }
     bool Restore() { return file_.Restore(Sjis(archive_), Sjis(target_)); }
 
@@ -42,6 +42,7 @@ protected:
     fs::path archive_;
     TFakeRunFeedback feedback_;
     TBackupFile file_{feedback_};
+    TBackupOptions options_;
 };
 
 TEST_F(CompressedRecord, EveryTypeRoundTripsAndStoresWhatDoesNotShrink) {
@@ -161,8 +162,8 @@ TEST_F(CompressedRecord, FileDataHookSeesEachRecordedByteOnceInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         std::vector<std::string> seen;
-        file_.OnProcessFileChange = [&](TBackupFile&) { seen.emplace_back(); };
-        file_.OnFileData = [&](std::span<const char> bytes) {
+        options_.OnProcessFileChange = [&](TBackupFile&) { seen.emplace_back(); };
+        options_.OnFileData = [&](std::span<const char> bytes) {
             ASSERT_FALSE(seen.empty());
             seen.back().append(bytes.data(), bytes.size());
         };
@@ -182,7 +183,7 @@ TEST_F(CompressedRecord, FileDataHookCountsTheZerosOfAFileThatShrank) {
     // The colour is set once the file is open and its size recorded.
     feedback_.OnColor = [&](GaugeColor) { fs::resize_file(source_ / "moving.txt", 10); };
     std::string seen;
-    file_.OnFileData = [&](std::span<const char> bytes) { seen.append(bytes.data(), bytes.size()); };
+    options_.OnFileData = [&](std::span<const char> bytes) { seen.append(bytes.data(), bytes.size()); };
     ASSERT_TRUE(Backup(1));
     EXPECT_TRUE(seen == SourceLikeText(10) + std::string(99990, '\0'));
 }

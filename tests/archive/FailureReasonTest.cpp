@@ -70,8 +70,10 @@ TEST_F(FailureReason, EachFailureSaysWhyOnOneLine) {
          Sjis(Root() / "missing" / "x.bck") + SjisLiteral("\" アーカイブを作成できませんでした。"), false},
         {"file not opened, retry declined",
          [&](TBackupFile& f, TFakeRunFeedback&) {
-             f.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "a.txt"); };
-             return f.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0);
+             TBackupOptions options;
+             options.Unreadable = {.RetryAttempts = 1, .RetryPause = std::chrono::milliseconds(1)};
+             options.OnProcessFileChange = [&](TBackupFile&) { fs::remove(source_ / "a.txt"); };
+             return f.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 0, options);
          },
          Sjis(source_ / "a.txt") + SjisLiteral("\" を開けませんでした。"), false},
         {"file the archive cannot record",
@@ -103,8 +105,6 @@ TEST_F(FailureReason, EachFailureSaysWhyOnOneLine) {
         SCOPED_TRACE(c.what);
         TFakeRunFeedback feedback;
         TBackupFile file(feedback);
-        file.RetryAttempts = 1;
-        file.RetryPause = std::chrono::milliseconds(1);
 
         EXPECT_FALSE(c.run(file, feedback));
         const std::string& reason = file.FailureReason();

@@ -27,8 +27,8 @@ protected:
         previous_ = Root() / "set" / "261214 090000.bck";
         archive_ = Root() / "set" / "261215 090000.bck";
         fs::create_directories(archive_.parent_path());
-        file_.RetryPause = std::chrono::milliseconds(1);
-        file_.RetryAttempts = 1;
+        options_.Unreadable.RetryPause = std::chrono::milliseconds(1);
+        options_.Unreadable.RetryAttempts = 1;
     }
 
     // More files than the pipeline keeps in flight, of every kind it treats
@@ -52,9 +52,9 @@ protected:
     // The archive's bytes and the report of a run; the archive is removed again.
     std::pair<std::string, std::string> Run(int type, int cores, const fs::path& previous = {}) {
         feedback_ = TFakeRunFeedback();
-        file_.Cores = cores;
-        file_.PreviousArchive = previous.empty() ? "" : Sjis(previous);
-        EXPECT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type)) << Utf8(feedback_.Report);
+        options_.Cores = cores;
+        options_.PreviousArchive = previous.empty() ? "" : Sjis(previous);
+        EXPECT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", type, options_)) << Utf8(feedback_.Report);
         std::string bytes = ReadFile(archive_);
         fs::remove(archive_);
         return {bytes, feedback_.Report};
@@ -75,9 +75,9 @@ protected:
     }
 
     void WritePrevious(int type) {
-        file_.Cores = 0;
-        file_.PreviousArchive.clear();
-        ASSERT_TRUE(file_.Backup(Sjis(previous_), Sjis(source_), "*.*", "", type));
+        options_.Cores = 0;
+        options_.PreviousArchive.clear();
+        ASSERT_TRUE(file_.Backup(Sjis(previous_), Sjis(source_), "*.*", "", type, options_));
     }
 
     fs::path source_;
@@ -85,6 +85,7 @@ protected:
     fs::path archive_;
     TFakeRunFeedback feedback_;
     TBackupFile file_{feedback_};
+    TBackupOptions options_;
 };
 
 TEST_F(Packing, EveryEarlierArchiveAndCoreCountGivesTheFreshSingleCoreArchive) {
@@ -152,13 +153,13 @@ TEST_F(Packing, AMatchingRecordIsCopiedNotPackedAgain) {
     }
     WriteFile(previous_, bytes);
 
-    file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1);
+    file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1, options_);
     std::vector<std::string> freshData;
     Records(archive_, &freshData);
     fs::remove(archive_);
-    file_.Cores = 2;
-    file_.PreviousArchive = Sjis(previous_);
-    ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1));
+    options_.Cores = 2;
+    options_.PreviousArchive = Sjis(previous_);
+    ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1, options_));
     std::vector<std::string> newData;
     const auto records = Records(archive_, &newData);
     ASSERT_EQ(newData.size(), oldData.size());
@@ -239,8 +240,8 @@ TEST_F(Packing, CancelAtAnyPointStopsTheWorkersAndLeavesNoArchive) {
         SCOPED_TRACE(poll);
         feedback_ = TFakeRunFeedback();
         feedback_.CancelAtPoll = poll;
-        file_.Cores = 3;
-        EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 3));
+        options_.Cores = 3;
+        EXPECT_FALSE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 3, options_));
         EXPECT_TRUE(fs::is_empty(archive_.parent_path()));
         EXPECT_TRUE(file_.FailureReason().empty());
     }
@@ -277,15 +278,15 @@ TEST_F(Packing, FailuresAndPassedOverEntriesKeepTheirPlaceInTheReport) {
         if (getuid() == 0 && std::string(c.what) == "a file that cannot be opened") continue;
         // Stored backups never queue: their report has today's order.
         feedback_ = TFakeRunFeedback();
-        const bool stored = file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 0);
+        const bool stored = file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 0, options_);
         const std::string expected = feedback_.Report;
         const auto storedFailures = feedback_.Failures;
         fs::remove(archive_);
         for (int cores : {1, 3}) {
             SCOPED_TRACE(cores);
             feedback_ = TFakeRunFeedback();
-            file_.Cores = cores;
-            EXPECT_EQ(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 3), stored);
+            options_.Cores = cores;
+            EXPECT_EQ(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", exclude, 3, options_), stored);
             EXPECT_EQ(ReportedNames(feedback_.Report), ReportedNames(expected));
             EXPECT_EQ(feedback_.Failures, storedFailures);
             fs::remove(archive_);

@@ -19,8 +19,8 @@ protected:
     }
 
     void WriteArchive(const std::string& bytes) { WriteFile(archive_, bytes); }
-    bool Run() { return file_.Restore(Sjis(archive_), Sjis(target_)); }
-    bool Check() { return file_.Verify(Sjis(archive_)); }
+    bool Run() { return file_.Restore(Sjis(archive_), Sjis(target_), options_); }
+    bool Check() { return file_.Verify(Sjis(archive_), options_); }
 
     // Every path below a directory, relative to it.
     static std::vector<std::string> Tree(const fs::path& directory) {
@@ -70,6 +70,7 @@ protected:
     fs::path archive_;
     TFakeRunFeedback feedback_;
     TBackupFile file_{feedback_};
+    TRestoreOptions options_;
 };
 
 const uint64_t kOldTime = FileTimeFromUnix(1000000000, 0);
@@ -102,7 +103,7 @@ TEST_F(Restore, BackupAndRestoreRoundTrip) {
     ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source), "*.*", "", 0));
 
     std::vector<std::string> restored;
-    file_.OnProcessFileChange = [&](TBackupFile& sender) { restored.push_back(Utf8(sender.ProcessFile())); };
+    options_.OnProcessFileChange = [&](TBackupFile& sender) { restored.push_back(Utf8(sender.ProcessFile())); };
     ASSERT_TRUE(Run());
     ASSERT_TRUE(feedback_.Failures.empty());
     EXPECT_EQ(restored.size(), files.size());
@@ -138,9 +139,9 @@ TEST_F(Restore, ArchiveOfTheEndByteAloneRestoresNothing) {
 TEST_F(Restore, OnlyRecordsWhoseLeafMatchesTheMasksAreRestored) {
     WriteArchive(StoredRecord("src\\main.cpp", "m") + StoredRecord("src\\notes.txt", "n") +
                  StoredRecord("include\\x.h", "x") + '\0');
-    file_.RestoreMasks = "*.cpp;*.h";
+    options_.Masks = "*.cpp;*.h";
     std::vector<std::string> seen;
-    file_.OnProcessFileChange = [&](TBackupFile& sender) { seen.push_back(sender.ProcessFile()); };
+    options_.OnProcessFileChange = [&](TBackupFile& sender) { seen.push_back(sender.ProcessFile()); };
     ASSERT_TRUE(Run());
     EXPECT_EQ(Tree(target_), (std::vector<std::string>{"include", "include/x.h", "src", "src/main.cpp"}));
     EXPECT_EQ(seen.size(), 2u) << "passed-over records are not announced";
@@ -148,10 +149,10 @@ TEST_F(Restore, OnlyRecordsWhoseLeafMatchesTheMasksAreRestored) {
 
 TEST_F(Restore, ArchiveOfTheEndByteAloneIntoAMissingDirectoryMakesNothing) {
     WriteArchive(std::string(1, '\0'));
-    EXPECT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "missing")));
+    EXPECT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "missing"), options_));
     EXPECT_FALSE(fs::exists(Root() / "missing"));
     WriteArchive(StoredRecord("f.txt", "f") + '\0');
-    EXPECT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "missing")));
+    EXPECT_TRUE(file_.Restore(Sjis(archive_), Sjis(Root() / "missing"), options_));
     EXPECT_EQ(ReadFile(Root() / "missing" / "f.txt"), "f");
 }
 
@@ -285,7 +286,7 @@ class RestoreFault : public Restore, public ::testing::WithParamInterface<bool> 
 protected:
     void SetUp() override {
         Restore::SetUp();
-        file_.DecodeAhead = GetParam();
+        options_.DecodeAhead = GetParam();
     }
 
     // A file the restore must leave as it was.
@@ -449,10 +450,10 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
             }
             Seen seen;
             feedback_ = TFakeRunFeedback();
-            file_.DecodeAhead = ahead;
-            file_.Cores = cores;
-            file_.RestoreMasks = c.masks;
-            file_.OnProcessFileChange = [&](TBackupFile& sender) {
+            options_.DecodeAhead = ahead;
+            options_.Cores = cores;
+            options_.Masks = c.masks;
+            options_.OnProcessFileChange = [&](TBackupFile& sender) {
                 seen.events.push_back(sender.ProcessFile());
                 if (!c.cancelAt.empty() && sender.ProcessFile().ends_with(c.cancelAt)) feedback_.Cancelled = true;
             };
@@ -461,7 +462,7 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
             seen.feedback = feedback_;
             seen.tree = Snapshot(target_);
             EXPECT_FALSE(HasTemporaries(target_));
-            file_.OnProcessFileChange = nullptr;
+            options_.OnProcessFileChange = nullptr;
             return seen;
         };
         const Seen plain = restore(false, 0);
@@ -523,10 +524,10 @@ TEST_F(Restore, AReadFailureInsidePackedDataEndsTheRunAsOnOneThread) {
         auto restore = [&](bool ahead, int cores) {
             fs::remove_all(target_);
             feedback_ = TFakeRunFeedback();
-            file_.DecodeAhead = ahead;
-            file_.Cores = cores;
+            options_.DecodeAhead = ahead;
+            options_.Cores = cores;
             TFailingSource source(archive, failAt);
-            const bool ok = file_.Restore(source, Sjis(target_));
+            const bool ok = file_.Restore(source, Sjis(target_), options_);
             return Seen{ok, file_.FailureReason(), feedback_, Snapshot(target_)};
         };
         const Seen plain = restore(false, 0);

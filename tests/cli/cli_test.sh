@@ -129,6 +129,31 @@ check "and compression" grep -q $'^3\t5000\t.*\tsub/data.bin$' "$work/set-list"
 check "backup-all of good sets exits 0" test "$(status_of "$cli" backup-all --config "$sets/good.cfg")" = 0
 check "the settings files are never written" test "$(md5sum "$sets/good.cfg" "$sets/mixed.cfg")" = "$before"
 
+# A stored type the window does not offer (1, 2, 4) leaves the window's choice
+# as it is: the settings file's compression at first, in backup-all then the
+# type the set before it chose. 5000 bytes of 'y' pack well under any type.
+two_set="[two] { <Dest> \"$sets/dest\" <Source> \"$sets/Other\" <Time> \"-1\" <Compress> \"2\" }"
+one_set="[one] { <Dest> \"$sets/dest\" <Source> \"$sets/Other\" <Time> \"-1\" <Compress> \"3\" }"
+write_settings "$sets/two.cfg" "$two_set"
+write_settings "$sets/two-over-3.cfg" '<BackupCompress> "3"' "$two_set"
+write_settings "$sets/one-two.cfg" "$one_set" "$two_set"
+methods_of_other() {  # the method of a.txt in each archive of the set folder
+    for archive in "$sets/dest/Other/"*.bck; do "$cli" list "$archive" | cut -f1; done | tr '\n' ' '
+}
+check "sets shows a type the window does not offer as the window's choice" \
+    test "$("$cli" sets --config "$sets/two.cfg" | cut -f7)" = 0
+rm -rf "$sets/dest/Other"
+check "backup --set of a set of type 2 exits 0" test "$(status_of "$cli" backup --set two --config "$sets/two.cfg")" = 0
+check "and stores, the window's choice when the settings file keeps none" test "$(methods_of_other)" = "0 "
+rm -rf "$sets/dest/Other"
+"$cli" backup -q --set two --config "$sets/two-over-3.cfg"
+check "and compresses as 3 when the settings file's compression is 3" test "$(methods_of_other)" = "3 "
+rm -rf "$sets/dest/Other"
+check "backup-all of a set of type 3, then one of type 2, exits 0" \
+    test "$(status_of "$cli" backup-all --config "$sets/one-two.cfg")" = 0
+check "and runs the second with the type the first left" test "$(methods_of_other)" = "3 3 "
+rm -rf "$sets/dest/Other"
+
 # Options for unattended runs. A small tree; the keep-days default deletes nothing.
 runs="$work/runs"
 mkdir -p "$runs/Proj/sub" "$runs/dest/Proj"
@@ -162,6 +187,9 @@ mkdir -p "$runs/Empty"
 mkdir -p "$runs/dest/Empty" && touch "$runs/dest/Empty/010101 000000.bck"
 "$cli" backup -n --source "$runs/Empty" --dest "$runs/dest" --keep-days 0 >"$work/out" 2>&1
 check "a dry run that would store nothing would delete nothing" grep -qx 'would delete no old archive: no file would be stored' "$work/out"
+check "a dry run stops where the run's input checks would" \
+    test "$(status_of "$cli" backup -n --source "$runs/none" --dest "$runs/dest")" = 1
+check "and names the missing source" grep -q "the source folder does not exist: $runs/none" "$work/err"
 
 # Names with control characters are shown escaped, never raw.
 odd="$work/odd"

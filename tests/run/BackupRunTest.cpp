@@ -8,46 +8,36 @@
 #include <set>
 
 #include "FileSizeLimit.h"
-#include "FileTimesSupport.h"
 #include "RunTestSupport.h"
 #include "archive/BackupFile.h"
 #include "platform/DirectoryListing.h"
 #include "platform/PendingFile.h"
-#include "run/RestoreRun.h"
 #include "run/SetFolder.h"
 
 namespace {
 
-// A source tree "Sample" (three files, one below a folder) and a destination.
-class BackupRunTest : public TArchiveTest {
-protected:
-    void SetUp() override {
-        WriteFile(Root() / "Sample" / "main.cpp", "int main()\n{\n}\n");
-        WriteFile(Root() / "Sample" / "notes.txt", "a\nb\n");
-        WriteFile(Root() / "Sample" / "sub" / "util.h", "#pragma once\n");
-        fs::create_directories(Root() / "dest");
-        request.Dest = Sjis(Root() / "dest");
-        request.Source = Sjis(Root() / "Sample");
-        request.IncludeMasks = "*.*";
-        request.AgeLimit = {"-1", -1};
-        request.History = "set";
-    }
+// Backups of the sample tree; the restore runs are in RestoreRunTest.cpp.
+class RunLayerBackup : public TSampleTreeTest {};
 
-    std::vector<fs::path> ArchivesIn(const fs::path& folder) const {
-        std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().extension() == ".bck") found.push_back(entry.path());
-        return found;
-    }
+// A moment for the run's clock: 2027-01-15, 08:00 UTC.
+constexpr std::time_t kMoment = 1'800'000'000;
 
-    TFakeRunHost host;
-    TBackupFile file{host};
-    TBackupRun run{file, host};
-    TBackupRequest request;
-    TSettings settings = TSettings::Defaults("/home");
-};
+TEST_F(RunLayerBackup, TheRunsClockNamesTheArchiveAndAgesTheOldOnes) {
+    const fs::path folder = Root() / "dest" / "Sample";
+    const int day = 24 * 60 * 60;
+    const std::string old = MakeArchiveName(LocalTime(kMoment - 3 * day)) + ".bck";
+    const std::string recent = MakeArchiveName(LocalTime(kMoment - day / 2)) + ".bck";
+    for (const std::string& name : {old, recent}) WriteFile(folder / name, "an earlier archive");
+    run.Clock = [] { return kMoment; };
+    request.AgeLimit = {"2", 2};
 
-TEST_F(BackupRunTest, CountsWhatTheWriterReadsAndAddsTheRunToTheStatistics) {
+    ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
+    EXPECT_EQ(fs::path(Sjis(run.ArchivePath())), folder / (MakeArchiveName(LocalTime(kMoment)) + ".bck"));
+    EXPECT_FALSE(fs::exists(folder / old)) << "three days before the run's clock";
+    EXPECT_TRUE(fs::exists(folder / recent));
+}
+
+TEST_F(RunLayerBackup, CountsWhatTheWriterReadsAndAddsTheRunToTheStatistics) {
     settings.DoLineCount = true;
     settings.LineCountMask = " *.cpp;*.h\t";
     settings.Statistics.TotalBackupByteCount = 5'000'000'000;
@@ -71,7 +61,7 @@ TEST_F(BackupRunTest, CountsWhatTheWriterReadsAndAddsTheRunToTheStatistics) {
     EXPECT_EQ(host.Statuses.front(), SjisLiteral("バックアップ中...： main.cpp"));
 }
 
-TEST_F(BackupRunTest, SourceEndingWithTheSeparatorPutsArchivesIntoTheDestination) {
+TEST_F(RunLayerBackup, SourceEndingWithTheSeparatorPutsArchivesIntoTheDestination) {
     request.Source += "/";
     request.Dest += "/";
     ASSERT_TRUE(run.Run(request, settings)) << (host.InputErrors.empty() ? "" : Utf8(host.InputErrors[0]));
@@ -85,7 +75,7 @@ struct InputCase {
     const char* message;
 };
 
-TEST_F(BackupRunTest, InputErrorsStopTheRunBeforeAnythingIsMade) {
+TEST_F(RunLayerBackup, InputErrorsStopTheRunBeforeAnythingIsMade) {
     const InputCase cases[] = {
         {"no source", [](TBackupRequest& r, const fs::path&) { r.Source.clear(); }, "項目を適切に入力してください。"},
         {"no age text", [](TBackupRequest& r, const fs::path&) { r.AgeLimit.Text.clear(); },
@@ -113,16 +103,17 @@ TEST_F(BackupRunTest, InputErrorsStopTheRunBeforeAnythingIsMade) {
 }
 
 // The failure names the path that is in the way and the system's reason.
-TEST_F(BackupRunTest, TheRootIsASourceThatExists) {
+TEST_F(RunLayerBackup, TheRootIsASourceThatExists) {
     EXPECT_TRUE(IsRunDirectory("/"));
     request.Source = "/";
     request.Dest = Sjis(Root() / "missing");
     EXPECT_FALSE(run.Run(request, settings));
-    EXPECT_EQ(host.InputErrors, std::vector<std::string>{SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！")})
+    EXPECT_EQ(host.InputErrors,
+              std::vector<std::string>{SjisLiteral("バックアップ先格納親ディレクトリが存在しません！！")})
         << "the source passed its check";
 }
 
-TEST_F(BackupRunTest, ASetFolderThatCannotBeWrittenIsNamedWithTheSystemsReasonAndChangesNoStatistic) {
+TEST_F(RunLayerBackup, ASetFolderThatCannotBeWrittenIsNamedWithTheSystemsReasonAndChangesNoStatistic) {
     WriteFile(Root() / "dest" / "Sample", "a file where the set folder should be");
     EXPECT_FALSE(run.Run(request, settings));
     ASSERT_EQ(host.RunFailures.size(), 1u);
@@ -134,7 +125,7 @@ TEST_F(BackupRunTest, ASetFolderThatCannotBeWrittenIsNamedWithTheSystemsReasonAn
     EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
 }
 
-TEST_F(BackupRunTest, ADestinationWithoutWritePermissionIsNamedWithTheSystemsReason) {
+TEST_F(RunLayerBackup, ADestinationWithoutWritePermissionIsNamedWithTheSystemsReason) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder; run the tests as a user to see this case";
     fs::permissions(Root() / "dest", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_FALSE(run.Run(request, settings));
@@ -144,90 +135,10 @@ TEST_F(BackupRunTest, ADestinationWithoutWritePermissionIsNamedWithTheSystemsRea
                                               "'\n" + std::make_error_code(std::errc::permission_denied).message());
 }
 
-TEST_F(BackupRunTest, RestoreRunRecreatesTheFilesAndCountsTheRestore) {
-    ASSERT_TRUE(run.Run(request, settings));
-    TRestoreRun restore(file, host);
-    const std::string target = Sjis(Root() / "back" / "here");
-    ASSERT_TRUE(restore.Run(run.ArchivePath(), target, target, settings.Statistics));
-    EXPECT_EQ(ReadFile(Root() / "back" / "here" / "sub" / "util.h"), "#pragma once\n");
-    EXPECT_EQ(restore.Counts().Files, 3);
-    EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
-    EXPECT_EQ(host.Statuses.back(), "3" + SjisLiteral("個のファイルをリストアしました。"));
-
-    EXPECT_FALSE(restore.Run(run.ArchivePath() + "x", target, target, settings.Statistics));
-    ASSERT_EQ(host.RunFailures.size(), 1u);
-    EXPECT_EQ(host.RunFailures[0].first, TRunKind::Restore);
-    EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
-}
-
-TEST_F(BackupRunTest, RestoreChecksTheDestinationFirstAndLetsTheUserPassAMissingSource) {
-    TRestoreRun restore(file, host);
-    TRestoreRequest input{request.Dest + "x", request.Source + "x", " *.obj ", "3"};
-    EXPECT_FALSE(restore.CheckInput(input));
-    EXPECT_EQ(host.InputErrors,
-              std::vector<std::string>{SjisLiteral("バックアップ先(リストア元)格納親ディレクトリが存在しません！！")});
-
-    input.Dest = request.Dest;
-    EXPECT_FALSE(restore.CheckInput(input)) << "No ends the run";
-    ASSERT_EQ(host.Warnings.size(), 1u);
-    host.GoOnAfterWarning = true;
-    EXPECT_EQ(restore.CheckInput(input), request.Dest + "/Samplex");
-    EXPECT_EQ(input.ExcludeMasks, "*.obj");
-}
-
-TEST_F(BackupRunTest, RestoreAsksBeforeReplacingDifferentFilesNewestFirstAndNoRestoresNothing) {
-    ASSERT_TRUE(run.Run(request, settings));
-    TRestoreRun restore(file, host);
-    const fs::path target = Root() / "Sample";  // the chooser proposes the source itself
-    ASSERT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
-    EXPECT_TRUE(host.ReplaceQuestions.empty()) << "the same files, sizes and times replace nothing";
-
-    TFileTimes times;
-    ASSERT_TRUE(GetFileTimes(target / "notes.txt", times));
-    const uint64_t hour = 36'000'000'000;
-    WriteFile(target / "main.cpp", "int main() { return 1; }\n");  // edited after the backup
-    ASSERT_TRUE(SetFileTimes(target / "main.cpp", {times.Creation, times.LastAccess, times.LastWrite + 2 * hour}));
-    ASSERT_TRUE(SetFileTimes(target / "sub" / "util.h", {times.Creation, times.LastAccess, times.LastWrite - hour}));
-    fs::remove(target / "notes.txt");
-
-    EXPECT_FALSE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
-    ASSERT_EQ(host.ReplaceQuestions.size(), 1u);
-    std::vector<std::string> asked;
-    for (const TReplacedFile& replaced : host.ReplaceQuestions[0]) asked.push_back(replaced.Name);
-    EXPECT_EQ(asked, (std::vector<std::string>{"main.cpp", "sub/util.h"})) << "newest first, named as in the target";
-    EXPECT_TRUE(host.ReplaceQuestions[0][0].Newer());
-    EXPECT_FALSE(host.ReplaceQuestions[0][1].Newer()) << "only its time differs";
-    EXPECT_EQ(ReadFile(target / "main.cpp"), "int main() { return 1; }\n");
-    EXPECT_FALSE(fs::exists(target / "notes.txt")) << "No restores nothing at all";
-    EXPECT_TRUE(host.RunFailures.empty());
-    EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
-
-    file.RestoreMasks = "*.txt";  // the files the masks leave out are not replaced, so not asked about
-    EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
-    EXPECT_EQ(host.ReplaceQuestions.size(), 1u);
-    file.RestoreMasks.clear();
-
-    host.ReplaceAnswer = true;
-    EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
-    EXPECT_EQ(host.ReplaceQuestions.size(), 2u);
-    EXPECT_EQ(ReadFile(target / "main.cpp"), "int main()\n{\n}\n");
-}
-
-TEST(RestoreRun, TheReplaceQuestionCountsEveryFileAndNamesTheFirstFive) {
-    std::vector<TReplacedFile> files;
-    for (int i = 0; i < 7; ++i) files.push_back({"dir/f" + std::to_string(i) + ".cpp", 1, 0, 2, 0});
-    const std::string question = ReplaceQuestion(files);
-    EXPECT_NE(question.find(SjisLiteral("リストア先の 7 個のファイル")), std::string::npos) << Utf8(question);
-    EXPECT_NE(question.find("dir/f4.cpp"), std::string::npos);
-    EXPECT_EQ(question.find("dir/f5.cpp"), std::string::npos);
-    EXPECT_NE(question.find(SjisLiteral("ほか 2 個")), std::string::npos);
-    EXPECT_NE(question.find(SjisLiteral("何もリストアしません")), std::string::npos);
-}
-
-TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
+TEST_F(RunLayerBackup, OldArchivesStayAfterARunThatMayLackFiles) {
     struct Case {
         const char* what;
-        std::function<void(TBackupRequest&, TBackupFile&, TFakeRunHost&)> change;
+        std::function<void(TBackupRequest&, TFakeRunHost&)> change;
         const char* why;  // empty: the old archive goes
     };
     // The colour is set once a file is open and its size recorded.
@@ -235,23 +146,23 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         h.Feedback.OnColor = [&](GaugeColor) { fs::resize_file(Root() / "Sample" / "main.cpp", 3); };
     };
     const Case cases[] = {
-        {"no file stored", [](TBackupRequest& r, TBackupFile&, TFakeRunHost&) { r.IncludeMasks = "*.none"; },
+        {"no file stored", [](TBackupRequest& r, TFakeRunHost&) { r.IncludeMasks = "*.none"; },
          "ファイルを1つも保存しなかったため、古いアーカイブは削除しませんでした。"},
         {"a file passed over",
-         [&](TBackupRequest&, TBackupFile& f, TFakeRunHost&) {
-             f.SkipUnreadable = true;
+         [&](TBackupRequest& r, TFakeRunHost&) {
+             r.Unreadable.SkipUnreadable = true;
              WriteFile(Root() / "Sample" / "back\\slash.txt", "a name the archive cannot hold");
          },
          "読み取れずに飛ばしたものがあるため、古いアーカイブは削除しませんでした。"},
-        {"a file shrank while it was stored", [&](TBackupRequest&, TBackupFile&, TFakeRunHost& h) { shrinkMain(h); },
+        {"a file shrank while it was stored", [&](TBackupRequest&, TFakeRunHost& h) { shrinkMain(h); },
          "保存中にサイズが変わったファイルがあるため、古いアーカイブは削除しませんでした。"},
         {"a file shrank while it was packed",
-         [&](TBackupRequest& r, TBackupFile&, TFakeRunHost& h) {
+         [&](TBackupRequest& r, TFakeRunHost& h) {
              r.Compress = TCompressType::Depth256;
              shrinkMain(h);
          },
          "保存中にサイズが変わったファイルがあるため、古いアーカイブは削除しませんでした。"},
-        {"every file stored", [](TBackupRequest&, TBackupFile&, TFakeRunHost&) {}, ""},
+        {"every file stored", [](TBackupRequest&, TFakeRunHost&) {}, ""},
     };
     const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
     for (const Case& c : cases) {
@@ -264,7 +175,7 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         TBackupRun caseRun(caseFile, caseHost);
         TBackupRequest changed = request;
         changed.AgeLimit = {"0", 0};
-        c.change(changed, caseFile, caseHost);
+        c.change(changed, caseHost);
 
         ASSERT_TRUE(caseRun.Run(changed, settings)) << Utf8(caseHost.Feedback.Report);
         const std::string why = c.why;
@@ -274,16 +185,17 @@ TEST_F(BackupRunTest, OldArchivesStayAfterARunThatMayLackFiles) {
         if (!why.empty()) {
             EXPECT_TRUE(caseHost.Feedback.Report.ends_with("\r\n\r\n  " + SjisLiteral(c.why)));
         }
-        EXPECT_EQ(caseRun.Counts().PassedOver, caseFile.SkipUnreadable ? 1 : 0);
+        EXPECT_EQ(caseRun.Counts().PassedOver, changed.Unreadable.SkipUnreadable ? 1 : 0);
     }
 }
 
-TEST_F(BackupRunTest, AFileThatChangedLengthMakesTheRunIncompleteAndIsNamed) {
+TEST_F(RunLayerBackup, AFileThatChangedLengthMakesTheRunIncompleteAndIsNamed) {
     host.Feedback.OnColor = [&](GaugeColor) { fs::resize_file(Root() / "Sample" / "main.cpp", 1); };
     ASSERT_TRUE(run.Run(request, settings));
     EXPECT_EQ(run.Counts().SizeChanged, 1);
     EXPECT_EQ(file.SizeChangedFiles(), std::vector<std::string>{"main.cpp"});
-    EXPECT_EQ(host.Statuses.back(), SjisLiteral("3個のファイルをバックアップしました（1個は保存中にサイズが変わり、不完全です）。"));
+    EXPECT_EQ(host.Statuses.back(),
+              SjisLiteral("3個のファイルをバックアップしました（1個は保存中にサイズが変わり、不完全です）。"));
     const std::string& report = host.Feedback.Report;
     EXPECT_NE(report.find(SjisLiteral("保存中にサイズが変わったファイル： 1個")), std::string::npos) << Utf8(report);
     EXPECT_NE(report.find(SjisLiteral("実行結果：： 不完全終了")), std::string::npos);
@@ -310,7 +222,7 @@ private:
     fs::path folder_;
 };
 
-TEST_F(BackupRunTest, ACancelOnceTheArchiveIsCompleteOnlyKeepsTheOldArchives) {
+TEST_F(RunLayerBackup, ACancelOnceTheArchiveIsCompleteOnlyKeepsTheOldArchives) {
     const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
     WriteFile(old, "an old archive");
     TCancelOnceWritten lateHost(old.parent_path());
@@ -325,16 +237,14 @@ TEST_F(BackupRunTest, ACancelOnceTheArchiveIsCompleteOnlyKeepsTheOldArchives) {
     EXPECT_TRUE(lateHost.RunFailures.empty());
 }
 
-TEST_F(BackupRunTest, AWriteFailureNamesTheHiddenFileAndTheSystemsReasonNeverAGoodArchive) {
+TEST_F(RunLayerBackup, AWriteFailureNamesTheHiddenFileAndTheSystemsReasonNeverAGoodArchive) {
     WriteFile(Root() / "Sample" / "big.bin", RandomBytes(300000, 7));
     // Every name the run could take in the next seconds is another run's good archive.
     const fs::path folder = Root() / "dest" / "Sample";
+    run.Clock = [] { return kMoment; };
     std::vector<fs::path> good;
     for (int later = 0; later < 5; ++later) {
-        const std::time_t clock = std::time(nullptr) + later;
-        std::tm time{};
-        localtime_r(&clock, &time);
-        good.push_back(folder / (MakeArchiveName(time) + ".bck"));
+        good.push_back(folder / (MakeArchiveName(LocalTime(kMoment + later)) + ".bck"));
         WriteFile(good.back(), "good");
     }
     {
@@ -352,17 +262,15 @@ TEST_F(BackupRunTest, AWriteFailureNamesTheHiddenFileAndTheSystemsReasonNeverAGo
     EXPECT_NE(text.find(std::make_error_code(std::errc::file_too_large).message()), std::string::npos) << Utf8(text);
 }
 
-TEST_F(BackupRunTest, AnArchiveOfTheSameSecondIsKeptAndTheNextFreeSecondUsed) {
+TEST_F(RunLayerBackup, AnArchiveOfTheSameSecondIsKeptAndTheNextFreeSecondUsed) {
     // Every name the run could take from now to half a minute on is taken.
     const fs::path folder = Root() / "dest" / "Sample";
-    const std::time_t start = std::time(nullptr);
+    run.Clock = [] { return kMoment; };
     std::set<std::string> taken;
     for (int later = 0; later <= 30; ++later) {
-        const std::time_t clock = start + later;
-        std::tm time{};
-        localtime_r(&clock, &time);
-        taken.insert(MakeArchiveName(time) + ".bck");
-        WriteFile(folder / (MakeArchiveName(time) + ".bck"), "another run's archive");
+        const std::string name = MakeArchiveName(LocalTime(kMoment + later)) + ".bck";
+        taken.insert(name);
+        WriteFile(folder / name, "another run's archive");
     }
     ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
     const std::string published = fs::path(Sjis(run.ArchivePath())).filename();
@@ -374,7 +282,7 @@ TEST_F(BackupRunTest, AnArchiveOfTheSameSecondIsKeptAndTheNextFreeSecondUsed) {
               std::string::npos);
 }
 
-TEST_F(BackupRunTest, ASecondRunOnTheSameSetFolderWaitsThenFailsNamingIt) {
+TEST_F(RunLayerBackup, ASecondRunOnTheSameSetFolderWaitsThenFailsNamingIt) {
     const fs::path folder = Root() / "dest" / "Sample";
     fs::create_directories(folder);
     TDirectoryHandle otherRun = TDirectoryHandle::Open(folder);
@@ -396,7 +304,7 @@ TEST_F(BackupRunTest, ASecondRunOnTheSameSetFolderWaitsThenFailsNamingIt) {
     EXPECT_TRUE(run.Run(request, settings));
 }
 
-TEST_F(BackupRunTest, AbandonedTemporariesOfTheSetFolderGoLiveOnesStay) {
+TEST_F(RunLayerBackup, AbandonedTemporariesOfTheSetFolderGoLiveOnesStay) {
     const fs::path folder = Root() / "dest" / "Sample";
     WriteFile(folder / ".261215 120000.bck.Ab12Cd", std::string(1000, 'x'));  // a killed run's
     WriteFile(folder / ".notes.bck.Ab12Cd", "not a name a run gives");
@@ -409,7 +317,7 @@ TEST_F(BackupRunTest, AbandonedTemporariesOfTheSetFolderGoLiveOnesStay) {
     EXPECT_TRUE(fs::exists(live.TemporaryPath()));
 }
 
-TEST_F(BackupRunTest, SetFolderAndArchiveAreReadableByTheirOwnerOnly) {
+TEST_F(RunLayerBackup, SetFolderAndArchiveAreReadableByTheirOwnerOnly) {
     fs::permissions(Root() / "dest", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
     const fs::perms before = fs::status(Root() / "dest").permissions();
@@ -419,7 +327,7 @@ TEST_F(BackupRunTest, SetFolderAndArchiveAreReadableByTheirOwnerOnly) {
     EXPECT_EQ(fs::status(Root() / "dest").permissions(), before) << "an existing folder keeps its permissions";
 }
 
-TEST_F(BackupRunTest, DotSourcesKeepTheirArchivesBelowTheDestination) {
+TEST_F(RunLayerBackup, DotSourcesKeepTheirArchivesBelowTheDestination) {
     struct Case {
         const char* suffix;
         fs::path setFolder;

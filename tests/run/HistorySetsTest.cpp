@@ -105,4 +105,21 @@ TEST_F(HistorySetsTest, TheLastSetInStoredOrderThatEqualsTheShownValuesMatches) 
     EXPECT_FALSE(MatchingHistorySet(*none.Root(), {}));
 }
 
+TEST(HistorySetCompress, TheWindowsTwoChoicesAreTakenAnyOtherValueKeepsTheChoiceInForce) {
+    using T = TCompressType;
+    struct Case {
+        int32_t stored;
+        T current;
+        T runs;
+    };
+    const Case cases[] = {
+        {0, T::Depth256, T::Stored},      {3, T::Stored, T::Depth256},   {1, T::Stored, T::Stored},
+        {2, T::Depth256, T::Depth256},    {4, T::Depth128, T::Depth128}, {7, T::Depth256, T::Depth256},
+        {-1, T::Unlimited, T::Unlimited},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HistorySetCompress(c.stored, c.current), c.runs)
+            << c.stored << " over " << static_cast<int>(c.current);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The run host as the run tests see it: the archive feedback fake plus a
-// record of input errors, warnings, status lines and failure boxes.
+// record of input errors, warnings, status lines and failure boxes; and the
+// sample tree the backup and restore runs are tried on.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "run/BackupRun.h"
 #include "run/RunHost.h"
 
 class TFakeRunHost : public TRunHost {
@@ -53,4 +56,34 @@ public:
     std::vector<std::pair<TRunKind, std::string>> RunFailures;
     std::vector<std::vector<TReplacedFile>> ReplaceQuestions;
     bool ReplaceAnswer = false;
+};
+
+// A source tree "Sample" (three files, one below a folder), a destination,
+// and a backup run of the one into the other.
+class TSampleTreeTest : public TArchiveTest {
+protected:
+    void SetUp() override {
+        WriteFile(Root() / "Sample" / "main.cpp", "int main()\n{\n}\n");
+        WriteFile(Root() / "Sample" / "notes.txt", "a\nb\n");
+        WriteFile(Root() / "Sample" / "sub" / "util.h", "#pragma once\n");
+        fs::create_directories(Root() / "dest");
+        request.Dest = Sjis(Root() / "dest");
+        request.Source = Sjis(Root() / "Sample");
+        request.IncludeMasks = "*.*";
+        request.AgeLimit = {"-1", -1};
+        request.History = "set";
+    }
+
+    std::vector<fs::path> ArchivesIn(const fs::path& folder) const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == ".bck") found.push_back(entry.path());
+        return found;
+    }
+
+    TFakeRunHost host;
+    TBackupFile file{host};
+    TBackupRun run{file, host};
+    TBackupRequest request;
+    TSettings settings = TSettings::Defaults("/home");
 };

@@ -1,0 +1,14 @@
+// The time a run reads: the system's, unless a test sets a clock of its own,
+// and the local calendar time its archives are named and aged by.
+#pragma once
+
+#include <ctime>
+#include <functional>
+
+using TRunClock = std::function<std::time_t()>;
+
+// The system's clock, the default of every run.
+std::time_t SystemTime();
+
+// `moment` in the local time zone.
+std::tm LocalTime(std::time_t moment);
