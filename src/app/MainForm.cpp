@@ -294,7 +294,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 void TMainForm::FormCreate() {
     InitialClientWidth = width();
     InitialClientHeight = height();
-    feedback_ = std::make_unique<TMainFormFeedback>(*this);
+    feedback_ = std::make_unique<TMainFormFeedback>(*this, session_, Settings.Statistics);
     RestoreDlg = new TRestoreDlg(application_.Services(), this);
     NameDlg = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*HistoryRoot); });
     BackupFile = std::make_unique<TBackupFile>(*feedback_);
@@ -358,14 +358,11 @@ std::string TMainForm::Caption() const { return FromQString(windowTitle()).value
 // under the run: cancel the run and close once it has unwound. Closing the
 // window ends the process, whatever other windows are open or hidden.
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (RunInProgress) {
-        CancelRequested = true;
-        closeAfterRun_ = true;
+    if (!session_.RequestClose()) {
         if (RestoreDlg->isVisible()) RestoreDlg->reject();
         event->ignore();
         return;
     }
-    closeRequested_ = true;
     AutoBackupTimer->SetEnabled(false);
     TrayIcon->Hide();
     QWidget::closeEvent(event);

@@ -9,6 +9,7 @@
 // one-shot start).
 #pragma once
 
+#include "app/RunSession.h"
 #include "run/BackupRun.h"
 #include "run/Settings.h"
 #include "ui/Application.h"
@@ -193,8 +194,6 @@ public:
     int MinuteLength = 60000;
     // The sets the last back-up-all did not write.
     std::vector<TSetFailure> AllBackupFailures;
-    // Whether the last backup run wrote its archive.
-    bool LastBackupWritten = false;
     int InitialClientWidth = 0;
     int InitialClientHeight = 0;
     std::unique_ptr<TBackupFile> BackupFile;
@@ -204,19 +203,14 @@ public:
     TNameDlg* NameDlg = nullptr;
     std::unique_ptr<TSettingsFile> ConfigFile;
     TVELConfigElement* HistoryRoot = nullptr;
-    bool CancelRequested = false;
-    // The counts of the last run.
-    TRunCounts RunCounts;
     // Line counting and the statistics live here between load and save; the
     // lists, the age limit, the compression type and the collapsed area live
     // in their widgets and are copied in only to be saved.
     TSettings Settings;
 
-    // True from the start to the end of a run: the busy guard against a run
-    // started from inside another one's message pump.
-    bool RunInProgress = false;
-
     TApplication& Application() { return application_; }
+    // Whether a run goes on and what the last one left.
+    const TRunSession& Session() const { return session_; }
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
     // The window caption as Shift-JIS, the caption of the run's failure box.
     std::string Caption() const;
@@ -282,12 +276,8 @@ private:
     TDesktop& desktop_;
     std::unique_ptr<TWindowTimer> autoBackupTimer_;
     std::unique_ptr<TTrayIcon> trayIcon_;
-    std::string runProblem_;
-    bool problemNotified_ = false;
     bool noTrayNoticeShown_ = false;
     bool oneShotRan_ = false;
+    TRunSession session_;
     std::unique_ptr<TMainFormFeedback> feedback_;
-    bool closeAfterRun_ = false;
-    bool closeRequested_ = false;
-    bool allBackupInProgress_ = false;
 };

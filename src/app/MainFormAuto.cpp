@@ -113,7 +113,7 @@ void TMainForm::AutoBackupCheckBoxClick() {
 void TMainForm::TimerEdChange() { SetTimerMinutes(ShownTimerMinutes(kTypedMinutesFallback)); }
 
 void TMainForm::AutoBackupTimerTimer() {
-    if (RunInProgress || allBackupInProgress_ || QApplication::activeModalWidget()) return;
+    if (session_.Busy() || QApplication::activeModalWidget()) return;
     const std::string title = application_.Title();
     application_.SetTitle(SjisLiteral("自動バックアップ中..."));
     AutoBackupTimer->SetEnabled(false);
@@ -127,7 +127,7 @@ void TMainForm::AutoBackupTimerTimer() {
     AutoBackupTimer->SetTag(0);
     // The box may have been cleared (the window taken back while paused) and
     // the window closed during the run.
-    if (AutoBackupCheckBox->isChecked() && !N2->isChecked() && !closeRequested_) AutoBackupTimer->SetEnabled(true);
+    if (AutoBackupCheckBox->isChecked() && !N2->isChecked() && !session_.Closed()) AutoBackupTimer->SetEnabled(true);
     application_.SetTitle(title);
     ShowTrayPicture();
 }
@@ -208,10 +208,10 @@ void TMainForm::BringForward() {
 }
 
 void TMainForm::NoteRunProblem(const std::string& text) {
-    runProblem_ = text;
-    if (AutoBackupTimer->Tag() != 1 || problemNotified_) return;
+    session_.NoteProblem(text);
+    if (AutoBackupTimer->Tag() != 1) return;
     if (!TrayIconShown && !isMinimized()) return;
-    problemNotified_ = true;
+    if (!session_.TakeFirstNotice()) return;
     desktop_.Notifications().Notify(SjisLiteral("SORVANE: 自動バックアップに失敗しました"),
                                     SjisLiteral("履歴: ") + HistoryOfRun() + "\n" + text);
 }

@@ -1,5 +1,5 @@
-// The runs of the main window: the frame of a run (busy guard, controls off,
-// title), the boxes read into a request, and what the window does with a
+// The runs of the main window: the frame of a run (the session's busy guard,
+// controls off, title), the boxes read into a request, and what the window does with a
 // finished backup (recent lists, beep). The run itself, with its
 // checks, counts and statistics, is the run layer's (run/BackupRun.h).
 #include "app/MainForm.h"
@@ -20,20 +20,20 @@
 // the operation's application title, all undone however the run ends.
 class TMainForm::RunScope {
 public:
-    RunScope(TMainForm& form, const std::string& title) : form_(form), title_(form.application_.Title()) {
-        form_.RunInProgress = true;
+    RunScope(TMainForm& form, const std::string& title)
+        : run_(form.session_), form_(form), title_(form.application_.Title()) {
         form_.SetControlsEnabled(false);
         form_.application_.SetTitle(title);
     }
     ~RunScope() {
         form_.application_.SetTitle(title_);
         form_.SetControlsEnabled(true);
-        form_.RunInProgress = false;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
 private:
+    TRunSession::TRun run_;
     TMainForm& form_;
     std::string title_;
 };
@@ -42,15 +42,12 @@ void TMainForm::BackupBtnClick() { RunInFrame(SjisLiteral("バックアップ中
 
 void TMainForm::RunInFrame(const std::string& title, void (TMainForm::*run)()) {
     // Clicks, timer ticks and menu choices arrive while a run pumps messages.
-    if (RunInProgress) return;
+    if (session_.Running()) return;
     {
         RunScope scope(*this, title);
         (this->*run)();
     }
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        close();
-    }
+    if (session_.TakeWaitingClose()) close();
 }
 
 // The texts of the boxes as Shift-JIS; a box holding a character Shift-JIS
@@ -82,9 +79,7 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
 }
 
 void TMainForm::RunBackup() {
-    LastBackupWritten = false;
-    runProblem_.clear();
-    problemNotified_ = false;
+    session_.BeginBackup();
     const std::optional<BoxTexts> texts = ReadBoxTexts();
     if (!texts) return;
     TBackupRequest request;
@@ -95,11 +90,11 @@ void TMainForm::RunBackup() {
     request.AgeLimit = {texts->Time, TimeUD->Position()};
     request.Compress = static_cast<TCompressType>(CompressTypeLbTag);
     request.History = HistoryOfRun();
-    CancelRequested = false;
+    session_.ClearCancel();
     TBackupRun run(*BackupFile, *feedback_);
     const bool written = run.Run(request, Settings);
-    RunCounts = run.Counts();
-    LastBackupWritten = written;
+    session_.SetCounts(run.Counts());
+    session_.SetBackupWritten(written);
     if (!run.Started()) return;
     EMaskComboBox->SetText(request.ExcludeMasks);
     IMaskComboBox->SetText(request.IncludeMasks);
@@ -131,7 +126,7 @@ std::string TMainForm::HistoryOfRun() const {
 }
 
 void TMainForm::GaugeCancelBtnClick() {
-    CancelRequested = true;
+    session_.RequestCancel();
     application_.MessageBox(this, SjisLiteral("ユーザーにより、処理が中断されました。"), SjisLiteral("処理中断"),
                             MB_OK | MB_ICONINFORMATION);
 }

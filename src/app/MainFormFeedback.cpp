@@ -1,6 +1,7 @@
 #include "app/MainFormFeedback.h"
 
 #include "app/MainForm.h"
+#include "app/RunSession.h"
 #include "run/RestoreRun.h"
 #include "ui/CGauge.h"
 #include "ui/ShadowLabel.h"
@@ -26,9 +27,9 @@ QColor ColorOf(GaugeColor color) {
 
 }  // namespace
 
-void TMainFormFeedback::SetReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport = text; }
+void TMainFormFeedback::SetReport(const std::string& text) { statistics_.LastBackupReport = text; }
 
-void TMainFormFeedback::AppendReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport += text; }
+void TMainFormFeedback::AppendReport(const std::string& text) { statistics_.LastBackupReport += text; }
 
 void TMainFormFeedback::ShowGaugePanel(bool visible) {
     form_.GaugeParentPanel->setVisible(visible);
@@ -47,7 +48,7 @@ bool TMainFormFeedback::PumpAndCheckCancel() {
         lastPump_ = now;
         form_.Application().ProcessMessages();
     }
-    return form_.CancelRequested;
+    return session_.CancelRequested();
 }
 
 std::string TMainFormFeedback::ApplicationTitle() const { return form_.Application().Title(); }

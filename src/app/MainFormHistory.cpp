@@ -112,19 +112,18 @@ void TMainForm::DeleteBtnClick() {
 }
 
 void TMainForm::AllBackupBtnClick() {
-    if (RunInProgress || allBackupInProgress_) return;
-    allBackupInProgress_ = true;
+    if (session_.Busy()) return;
+    const TRunSession::TSequence sequence(session_);
     const std::string title = application_.Title();
     application_.SetTitle(SjisLiteral("全てバックアップ中..."));
     // The count is read anew for every set; a close asked for during a run
     // ends the sequence after that run.
     AllBackupFailures.clear();
-    for (int i = 0; i < HistoryComboBox->count() && !closeRequested_; ++i) {
+    for (int i = 0; i < HistoryComboBox->count() && !session_.Closed(); ++i) {
         HistoryComboBox->SetItemIndex(i);
         HistoryComboBoxChange();
         BackupBtnClick();
-        if (!LastBackupWritten) AllBackupFailures.push_back({HistoryComboBox->Item(i), runProblem_});
+        if (!session_.BackupWritten()) AllBackupFailures.push_back({HistoryComboBox->Item(i), session_.Problem()});
     }
     application_.SetTitle(title);
-    allBackupInProgress_ = false;
 }

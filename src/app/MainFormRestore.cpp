@@ -27,11 +27,11 @@ void TMainForm::RunRestore() {
     EMaskComboBox->SetText(request.ExcludeMasks);
     const bool chosen = RestoreDlg->Execute(*setFolder, request.Source, HistoryComboBox->Text().value_or(""));
     // A close asked for while the chooser was open ends the run here.
-    if (!chosen || closeAfterRun_) return;
-    CancelRequested = false;
+    if (!chosen || session_.CloseWaiting()) return;
+    session_.ClearCancel();
     const bool restored = run.Run(JoinSetFolder(*setFolder, RestoreDlg->ArchiveFileName), RestoreDlg->RestoreDirectory,
                                   request.Source, Settings.Statistics);
-    RunCounts = run.Counts();
+    session_.SetCounts(run.Counts());
     if (!restored) return;
     PushUsedValues(request.ExcludeMasks);
     update();

@@ -83,9 +83,9 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
     EXPECT_TRUE(possible.count(files[0])) << files[0];
 
     EXPECT_EQ(Form().ProgLabel->Caption(), "3" + Sjis("個のファイルをバックアップしました。"));
-    EXPECT_EQ(Form().RunCounts.Files, 3);
-    EXPECT_EQ(Form().RunCounts.Bytes, 15 + 4 + 13);
-    EXPECT_EQ(Form().RunCounts.Lines, 3 + 1) << "only files matching the trimmed mask are counted";
+    EXPECT_EQ(Form().Session().Counts().Files, 3);
+    EXPECT_EQ(Form().Session().Counts().Bytes, 15 + 4 + 13);
+    EXPECT_EQ(Form().Session().Counts().Lines, 3 + 1) << "only files matching the trimmed mask are counted";
     EXPECT_EQ(Form().Settings.LineCountMask, "*.cpp;*.h");
     EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("(不明)"));
     EXPECT_EQ(Form().Settings.Statistics.LastBackupHistoryByteCount,
@@ -101,7 +101,7 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
     EXPECT_EQ(harness.Services.Beeps, 1);
     EXPECT_EQ(harness.Application.Title(), "") << "the title before the run is restored";
     EXPECT_TRUE(Form().BackupBtn->isEnabled());
-    EXPECT_FALSE(Form().RunInProgress);
+    EXPECT_FALSE(Form().Session().Running());
 }
 
 TEST_F(BackupRunTest, TimerStartedRunsMakeNoSound) {

@@ -78,7 +78,7 @@ TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
     ASSERT_TRUE(GetFileTimes(Target() / "main.cpp", times));
     EXPECT_EQ(times.LastWrite, 130000000000000000ULL);
     EXPECT_EQ(Form().ProgLabel->Caption(), "2" + Sjis("個のファイルをリストアしました。"));
-    EXPECT_EQ(Form().RunCounts.Files, 2);
+    EXPECT_EQ(Form().Session().Counts().Files, 2);
     EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 1);
     EXPECT_EQ(Form().EMaskComboBox->Item(0), "*.obj") << "the trimmed exclude masks go to the top";
     EXPECT_EQ(harness.Services.Beeps, 1);
@@ -153,7 +153,7 @@ TEST_F(RestoreRunTest, ClosedChooserDoesNothingAndAnEmptyTargetIsRefused) {
         box.Text.rfind(Sjis("リストアに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample/"), 0),
         0u);
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("リストア失敗"));
-    EXPECT_EQ(Form().RunCounts.Files, 0) << "Restore is not called";
+    EXPECT_EQ(Form().Session().Counts().Files, 0) << "Restore is not called";
     EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
 }
 
