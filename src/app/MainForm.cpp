@@ -298,7 +298,6 @@ void TMainForm::FormCreate() {
     RestoreDlg = new TRestoreDlg(application_.Services(), this);
     NameDlg = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*HistoryRoot); });
     BackupFile = std::make_unique<TBackupFile>(*feedback_);
-    TrayIconShown = false;
     if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(ProgramDirectory().value_or("."));
     LoadSettings();
 }
@@ -363,8 +362,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    AutoBackupTimer->SetEnabled(false);
-    TrayIcon->Hide();
+    autoBackup_->Close();
     QWidget::closeEvent(event);
     QCoreApplication::quit();
 }

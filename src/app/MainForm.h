@@ -9,6 +9,7 @@
 // one-shot start).
 #pragma once
 
+#include "app/AutoBackup.h"
 #include "app/RunSession.h"
 #include "run/BackupRun.h"
 #include "run/Settings.h"
@@ -29,8 +30,6 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QAction;
 class QPushButton;
 class TBackupFile;
 class TDesktop;
@@ -41,20 +40,13 @@ class TNameDlg;
 class TRestoreDlg;
 class TShadowLabel;
 class TSpeedButton;
-class TTrayIcon;
 class TUpDown;
-class TWindowTimer;
 class TVELConfigElement;
 class TSettingsFile;
 
 // Whether the command line asks for the one-shot automatic backup: an
 // argument that is exactly "/Auto".
 bool HasAutoSwitch(const std::vector<std::string>& arguments);
-
-// The tip of the notification-area icon: "自動ﾊﾞｯｸｱｯﾌﾟ:<set>(<minutes>分毎)",
-// within 127 bytes; a longer set name is cut at a character boundary and
-// ends in "...".
-std::string AutoBackupTip(std::string_view setName, int64_t minutes);
 
 // A history set the back-up-all did not write, with the text of the box that
 // said why (empty when none was shown).
@@ -106,10 +98,8 @@ public:
     void TimerEdChange();
     void AutoBackupTimerTimer();
     void MoveToTray();
-    // The icon's left click: the menu at the cursor.
-    void TrayIconMessage();
+    // N1 "取り出す": the window back from the notification area.
     void N1Click();
-    void N2Click();
     // A later start of the program on the same settings asked for this window.
     void BringForward();
     // Called with the text of each failure box a backup run shows.
@@ -180,18 +170,9 @@ public:
     QPushButton* AllBackupBtn;
     QPushButton* RestoreBtn;
     QPushButton* CloseBtn;
-    TWindowTimer* AutoBackupTimer;
-    TTrayIcon* TrayIcon;
-    QMenu* TaskBarPopupMenu;
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
 
     // State beyond the controls.
     bool AutoMode = false;
-    bool TrayIconShown = false;
-    // The length of a minute of the interval box, in milliseconds.
-    int MinuteLength = 60000;
     // The sets the last back-up-all did not write.
     std::vector<TSetFailure> AllBackupFailures;
     int InitialClientWidth = 0;
@@ -211,6 +192,8 @@ public:
     TApplication& Application() { return application_; }
     // Whether a run goes on and what the last one left.
     const TRunSession& Session() const { return session_; }
+    // The state of the automatic backup, its timer, icon and menu.
+    TAutoBackup& AutoBackup() { return *autoBackup_; }
     const std::filesystem::path& SettingsFile() const { return settingsFile_; }
     // The window caption as Shift-JIS, the caption of the run's failure box.
     std::string Caption() const;
@@ -264,19 +247,14 @@ private:
     // Automatic backup.
     void CreateAutoBackup();
     void RunOneShot();
-    void ShowTrayPicture();
     // The minutes TimerEd shows, or `fallback` when it shows no number.
     int64_t ShownTimerMinutes(int64_t fallback) const;
-    void SetTimerMinutes(int64_t minutes);
-    void MinimizeForLackOfTray();
 
     TApplication& application_;
     std::filesystem::path settingsFile_;
     std::unique_ptr<TDesktop> ownDesktop_;
     TDesktop& desktop_;
-    std::unique_ptr<TWindowTimer> autoBackupTimer_;
-    std::unique_ptr<TTrayIcon> trayIcon_;
-    bool noTrayNoticeShown_ = false;
+    std::unique_ptr<TAutoBackup> autoBackup_;
     bool oneShotRan_ = false;
     TRunSession session_;
     std::unique_ptr<TMainFormFeedback> feedback_;

@@ -11,7 +11,6 @@
 #include "ui/ComboBox.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
-#include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
 #include <QLineEdit>
@@ -101,7 +100,7 @@ void TMainForm::RunBackup() {
     if (!written) return;
     PushUsedValues(request.ExcludeMasks);
     update();
-    if (AutoBackupTimer->Tag() == 0) application_.Beep();
+    if (!autoBackup_->TimerRun()) application_.Beep();
 }
 
 // The used destination, source and exclude masks go to the top of their

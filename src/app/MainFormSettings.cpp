@@ -10,7 +10,6 @@
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
-#include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
 #include <QTimer>
@@ -81,7 +80,7 @@ void TMainForm::LoadSettings() {
     if (ConfigFile->CutShort())
         QTimer::singleShot(0, this, [this] { close(); });
     else
-        AutoBackupTimer->SetEnabled(true);
+        autoBackup_->Start();
 }
 
 void TMainForm::SaveSettings() {

@@ -41,6 +41,7 @@ public:
     }
 
     TMainForm& Form() { return *harness.Form; }
+    TAutoBackup& Auto() { return Form().AutoBackup(); }
     TFakeTimer& Timer() { return *harness.Desktop.Timer; }
     TFakeTrayIcon& Tray() { return *harness.Desktop.Tray; }
     fs::path Dest() const { return harness.Scratch.Path() / "dest"; }
@@ -93,7 +94,7 @@ TEST_P(AutoBackupStates, EachTransitionLeavesTheTimerWindowAndIconAsTheTableSays
     EXPECT_EQ(Timer().Enabled(), expected.timerOn);
     EXPECT_EQ(Form().isVisible(), expected.windowVisible);
     EXPECT_EQ(Tray().Shown, expected.iconShown);
-    EXPECT_EQ(Form().TrayIconShown, expected.iconShown);
+    EXPECT_EQ(Auto().InNotificationArea(), expected.iconShown);
     if (expected.iconShown) {
         EXPECT_EQ(Tray().Picture, expected.picture);
     }
@@ -115,20 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"Paused",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(true);
-                                  t.Form().N2->trigger();
+                                  t.Auto().N2()->trigger();
                               },
                               {false, false, true, TTrayPicture::Stop}},
                     StateCase{"Resumed",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(true);
-                                  t.Form().N2->trigger();
-                                  t.Form().N2->trigger();
+                                  t.Auto().N2()->trigger();
+                                  t.Auto().N2()->trigger();
                               },
                               {true, false, true, TTrayPicture::Program}},
                     StateCase{"TakenBack",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(true);
-                                  t.Form().N1->trigger();
+                                  t.Auto().N1()->trigger();
                               },
                               {true, true, false, {}}},
                     StateCase{"AfterATimerRunInTheNotificationArea",
@@ -147,7 +148,7 @@ TEST_F(AutoBackupTest, CheckingAsksFirstThenStartsAFullInterval) {
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("自動バックアップタスクバー挿入の有無"));
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_ICONQUESTION | MB_YESNO);
     EXPECT_EQ(Timer().Interval(), 30 * kMinute);
-    EXPECT_EQ(Timer().Tag(), 0);
+    EXPECT_FALSE(Auto().TimerRun());
 }
 
 TEST_F(AutoBackupTest, TickInTheNotificationAreaShowsWorkThenGoesBack) {
@@ -156,22 +157,22 @@ TEST_F(AutoBackupTest, TickInTheNotificationAreaShowsWorkThenGoesBack) {
     const int startsBefore = Timer().Starts;
     StateRow during{};
     std::string titleDuring;
-    int tagDuring = -1;
+    bool timerRunDuring = false;
     DuringTheRun([&] {
         during = {Timer().Enabled(), Form().isVisible(), Tray().Shown, Tray().Picture};
         titleDuring = harness.Application.Title();
-        tagDuring = Timer().Tag();
+        timerRunDuring = Auto().TimerRun();
     });
     ASSERT_TRUE(Timer().Tick());
 
     EXPECT_FALSE(during.timerOn);
     EXPECT_FALSE(during.windowVisible);
     EXPECT_EQ(during.picture, TTrayPicture::Work);
-    EXPECT_EQ(tagDuring, 1);
+    EXPECT_TRUE(timerRunDuring);
     EXPECT_EQ(titleDuring, Sjis("バックアップ中...")) << "the backup run's own title inside the timer's";
     EXPECT_EQ(Archives("alpha"), 1);
     EXPECT_EQ(harness.Services.Beeps, 0) << "a timer run makes no sound";
-    EXPECT_EQ(Timer().Tag(), 0);
+    EXPECT_FALSE(Auto().TimerRun());
     EXPECT_EQ(Timer().Starts, startsBefore + 1) << "the next tick comes one full interval after the run";
     EXPECT_EQ(harness.Application.Title(), "SORVANE 5.0");
 }
@@ -184,7 +185,7 @@ TEST_F(AutoBackupTest, TipNamesTheSelectedSetAndTheMinutes) {
     SwitchOn(true);
     EXPECT_EQ(Tray().Tip, Sjis("自動ﾊﾞｯｸｱｯﾌﾟ:毎日(5分毎)"));
 
-    Form().N1->trigger();
+    Auto().N1()->trigger();
     Form().HistoryComboBox->SetItemIndex(-1);
     Form().AutoBackupCheckBox->setChecked(false);
     Form().TimerEd->setText("every");
@@ -267,7 +268,7 @@ TEST_F(AutoBackupTest, AnsweringNoKeepsTheWindowAndAYesWithoutANotificationAreaM
     EXPECT_TRUE(Form().isMinimized()) << "never hidden where nothing could bring it back";
     EXPECT_FALSE(Form().isHidden());
     EXPECT_FALSE(Tray().Shown);
-    EXPECT_FALSE(Form().TrayIconShown);
+    EXPECT_FALSE(Auto().InNotificationArea());
     EXPECT_TRUE(Timer().Enabled());
     EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("通知領域がないため、最小化しました。"));
 
@@ -283,26 +284,26 @@ TEST_F(AutoBackupTest, LeftClickOpensTheMenuWithOnlyThePauseChecked) {
     SwitchOn(true);
     ASSERT_TRUE(Tray().OnLeftClick);
     Tray().OnLeftClick();
-    EXPECT_TRUE(Form().TaskBarPopupMenu->isVisible());
-    EXPECT_EQ(Form().TaskBarPopupMenu->actions(), (QList<QAction*>{Form().N1, Form().N2, Form().N3}));
-    EXPECT_FALSE(Form().N1->isCheckable());
-    EXPECT_TRUE(Form().N2->isCheckable());
-    EXPECT_FALSE(Form().N3->isCheckable());
-    Form().N3->trigger();
-    Form().TaskBarPopupMenu->close();
+    EXPECT_TRUE(Auto().TaskBarPopupMenu().isVisible());
+    EXPECT_EQ(Auto().TaskBarPopupMenu().actions(), (QList<QAction*>{Auto().N1(), Auto().N2(), Auto().N3()}));
+    EXPECT_FALSE(Auto().N1()->isCheckable());
+    EXPECT_TRUE(Auto().N2()->isCheckable());
+    EXPECT_FALSE(Auto().N3()->isCheckable());
+    Auto().N3()->trigger();
+    Auto().TaskBarPopupMenu().close();
     EXPECT_TRUE(Timer().Enabled()) << "cancel does nothing";
     EXPECT_FALSE(Form().isVisible());
 }
 
 TEST_F(AutoBackupTest, PauseThenTakeBackClearsTheBoxAndLeavesTheTimerOff) {
     SwitchOn(true);
-    Form().N2->trigger();
-    Form().N1->trigger();
+    Auto().N2()->trigger();
+    Auto().N1()->trigger();
     EXPECT_TRUE(Form().isVisible());
     EXPECT_FALSE(Form().AutoBackupCheckBox->isChecked());
     EXPECT_FALSE(Timer().Enabled());
     EXPECT_FALSE(Tray().Shown);
-    EXPECT_FALSE(Form().N2->isChecked()) << "a later start is not paused";
+    EXPECT_FALSE(Auto().N2()->isChecked()) << "a later start is not paused";
 
     SwitchOn(false);
     EXPECT_TRUE(Timer().Tick());
@@ -312,23 +313,23 @@ TEST_F(AutoBackupTest, PauseThenTakeBackClearsTheBoxAndLeavesTheTimerOff) {
 TEST_F(AutoBackupTest, PauseChosenDuringATimerRunOutlivesTheRun) {
     SwitchOn(true);
     DuringTheRun([&] {
-        Form().N2->trigger();
+        Auto().N2()->trigger();
         EXPECT_EQ(Tray().Picture, TTrayPicture::Stop);
     });
     ASSERT_TRUE(Timer().Tick());
     EXPECT_EQ(Archives("alpha"), 1);
-    EXPECT_TRUE(Form().N2->isChecked());
+    EXPECT_TRUE(Auto().N2()->isChecked());
     EXPECT_FALSE(Timer().Enabled()) << "the end of the run keeps the pause";
     EXPECT_EQ(Tray().Picture, TTrayPicture::Stop);
 
-    Form().N2->trigger();
+    Auto().N2()->trigger();
     EXPECT_TRUE(Timer().Enabled());
     EXPECT_EQ(Tray().Picture, TTrayPicture::Program) << "never the work picture kept from the run";
 }
 
 TEST_F(AutoBackupTest, TakingTheWindowBackDuringATimerRunKeepsTheAutomaticBackupOn) {
     SwitchOn(true);
-    DuringTheRun([&] { Form().N1->trigger(); });
+    DuringTheRun([&] { Auto().N1()->trigger(); });
     ASSERT_TRUE(Timer().Tick());
     EXPECT_TRUE(Form().isVisible());
     EXPECT_TRUE(Form().AutoBackupCheckBox->isChecked());
@@ -347,7 +348,7 @@ TEST_F(AutoBackupTest, TicksDuringARunOrAModalDialogAreDropped) {
     EXPECT_EQ(titleAfterTick, Sjis("バックアップ中...")) << "the dropped tick leaves the title alone";
     EXPECT_EQ(Archives("alpha"), 1);
     EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
-    EXPECT_EQ(Timer().Tag(), 0);
+    EXPECT_FALSE(Auto().TimerRun());
     EXPECT_TRUE(Timer().Enabled());
 
     QDialog dialog(&Form());
@@ -463,7 +464,7 @@ TEST_F(AutoBackupTest, OnlyClosingTheMainWindowEndsTheEventLoop) {
     });
     QTimer::singleShot(50, [&] {
         stillRunning = true;
-        Form().N1->trigger();
+        Auto().N1()->trigger();
         Form().close();
     });
     QTimer failsafe;

@@ -105,7 +105,7 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
 }
 
 TEST_F(BackupRunTest, TimerStartedRunsMakeNoSound) {
-    Form().AutoBackupTimer->SetTag(1);
+    Form().AutoBackup().BeginRun();
     Form().BackupBtn->click();
     EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
     EXPECT_EQ(harness.Services.Beeps, 0);

@@ -67,7 +67,7 @@ TEST(MainFormStartTest, FirstStartShowsEveryDefault) {
     EXPECT_FALSE(form.GaugeParentPanel->isVisibleTo(&form));
     EXPECT_EQ(form.ProgLabel->Caption(), Sjis("２０００年対応システム搭載"));
     EXPECT_FALSE(form.AutoMode);
-    EXPECT_FALSE(form.AutoBackupTimer->Enabled());
+    EXPECT_FALSE(harness.Desktop.Timer->Enabled());
     EXPECT_TRUE(harness.Services.Boxes.empty());
 }
 
@@ -81,7 +81,7 @@ class AutoSwitchTest : public testing::TestWithParam<AutoCase> {};
 TEST_P(AutoSwitchTest, OnlyTheExactWholeArgumentCounts) {
     TFormHarness harness(GetParam().arguments);
     EXPECT_EQ(harness.Form->AutoMode, GetParam().autoMode);
-    EXPECT_EQ(harness.Form->AutoBackupTimer->Enabled(), GetParam().autoMode);
+    EXPECT_EQ(harness.Desktop.Timer->Enabled(), GetParam().autoMode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoSwitchTest,
