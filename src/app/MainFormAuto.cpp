@@ -40,18 +40,18 @@ void TMainForm::CreateAutoBackup() {
     autoBackup_ = std::make_unique<TAutoBackup>(
         desktop_, [this] { AutoBackupTimerTimer(); }, [this] { N1Click(); });
     // Also when program code changes the check (taking the window back).
-    connect(AutoBackupCheckBox, &QCheckBox::toggled, this, [this] { AutoBackupCheckBoxClick(); });
-    connect(TimerEd, &QLineEdit::textChanged, this, [this] { TimerEdChange(); });
+    connect(controls_.AutoBackupCheckBox, &QCheckBox::toggled, this, [this] { AutoBackupCheckBoxClick(); });
+    connect(controls_.TimerEd, &QLineEdit::textChanged, this, [this] { TimerEdChange(); });
 }
 
 int64_t TMainForm::ShownTimerMinutes(int64_t fallback) const {
     bool isNumber = false;
-    const qlonglong minutes = TimerEd->text().trimmed().toLongLong(&isNumber);
+    const qlonglong minutes = controls_.TimerEd->text().trimmed().toLongLong(&isNumber);
     return isNumber ? minutes : fallback;
 }
 
 void TMainForm::AutoBackupCheckBoxClick() {
-    if (!AutoBackupCheckBox->isChecked()) {
+    if (!controls_.AutoBackupCheckBox->isChecked()) {
         autoBackup_->SwitchOff();
         return;
     }
@@ -60,7 +60,7 @@ void TMainForm::AutoBackupCheckBoxClick() {
             SjisLiteral("自動バックアップタスクバー挿入の有無"), MB_ICONQUESTION | MB_YESNO) == IDYES) {
         MoveToTray();
     }
-    autoBackup_->SwitchOn(ShownTimerMinutes(TimerUD->Position()));
+    autoBackup_->SwitchOn(ShownTimerMinutes(controls_.TimerUD->Position()));
 }
 
 void TMainForm::TimerEdChange() { autoBackup_->SetMinutes(ShownTimerMinutes(kTypedMinutesFallback)); }
@@ -70,7 +70,7 @@ void TMainForm::AutoBackupTimerTimer() {
     const std::string title = application_.Title();
     application_.SetTitle(SjisLiteral("自動バックアップ中..."));
     autoBackup_->BeginRun();
-    if (AutoMode) {
+    if (autoMode_) {
         RunOneShot();
         return;
     }
@@ -87,15 +87,16 @@ void TMainForm::RunOneShot() {
 }
 
 void TMainForm::MoveToTray() {
-    const std::string setName =
-        HistoryComboBox->ItemIndex() < 0 ? "" : HistoryComboBox->Item(HistoryComboBox->ItemIndex());
-    switch (autoBackup_->MoveToTray(AutoBackupTip(setName, ShownTimerMinutes(TimerUD->Position())))) {
+    const std::string setName = controls_.HistoryComboBox->ItemIndex() < 0
+                                    ? ""
+                                    : controls_.HistoryComboBox->Item(controls_.HistoryComboBox->ItemIndex());
+    switch (autoBackup_->MoveToTray(AutoBackupTip(setName, ShownTimerMinutes(controls_.TimerUD->Position())))) {
         case TTrayMove::Hide:
             hide();
             break;
         case TTrayMove::MinimiseAndTell:
             showMinimized();
-            ProgLabel->SetCaption(SjisLiteral("通知領域がないため、最小化しました。"));
+            controls_.ProgLabel->SetCaption(SjisLiteral("通知領域がないため、最小化しました。"));
             break;
         case TTrayMove::Minimise:
             showMinimized();
@@ -108,7 +109,7 @@ void TMainForm::N1Click() {
     show();
     raise();
     activateWindow();
-    AutoBackupCheckBox->setChecked(on);
+    controls_.AutoBackupCheckBox->setChecked(on);
 }
 
 void TMainForm::BringForward() {
@@ -132,6 +133,6 @@ void TMainForm::NoteRunProblem(const std::string& text) {
 }
 
 int TMainForm::ExitCode() const {
-    if (!AutoMode) return 0;
-    return oneShotRan_ && AllBackupFailures.empty() ? 0 : 1;
+    if (!autoMode_) return 0;
+    return oneShotRan_ && allBackupFailures_.empty() ? 0 : 1;
 }

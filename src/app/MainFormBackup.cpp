@@ -57,11 +57,11 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
         const char* name;
     };
     const Box boxes[] = {
-        {DestComboBox->currentText(), "バックアップ先格納親ディレクトリ"},
-        {SourceComboBox->currentText(), "バックアップ元ディレクトリ"},
-        {IMaskComboBox->currentText(), "バックアップに含めるファイル"},
-        {EMaskComboBox->currentText(), "別途除外するファイル"},
-        {TimeEd->text(), "古いバックアップファイルの削除（日数）"},
+        {controls_.DestComboBox->currentText(), "バックアップ先格納親ディレクトリ"},
+        {controls_.SourceComboBox->currentText(), "バックアップ元ディレクトリ"},
+        {controls_.IMaskComboBox->currentText(), "バックアップに含めるファイル"},
+        {controls_.EMaskComboBox->currentText(), "別途除外するファイル"},
+        {controls_.TimeEd->text(), "古いバックアップファイルの削除（日数）"},
     };
     std::string texts[std::size(boxes)];
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
@@ -86,17 +86,17 @@ void TMainForm::RunBackup() {
     request.Source = texts->Source;
     request.IncludeMasks = texts->IncludeMasks;
     request.ExcludeMasks = texts->ExcludeMasks;
-    request.AgeLimit = {texts->Time, TimeUD->Position()};
-    request.Compress = static_cast<TCompressType>(CompressTypeLbTag);
+    request.AgeLimit = {texts->Time, controls_.TimeUD->Position()};
+    request.Compress = static_cast<TCompressType>(controls_.CompressTypeLbTag);
     request.History = HistoryOfRun();
     session_.ClearCancel();
-    TBackupRun run(*BackupFile, *feedback_);
-    const bool written = run.Run(request, Settings);
+    TBackupRun run(*backupFile_, *feedback_);
+    const bool written = run.Run(request, settings_);
     session_.SetCounts(run.Counts());
     session_.SetBackupWritten(written);
     if (!run.Started()) return;
-    EMaskComboBox->SetText(request.ExcludeMasks);
-    IMaskComboBox->SetText(request.IncludeMasks);
+    controls_.EMaskComboBox->SetText(request.ExcludeMasks);
+    controls_.IMaskComboBox->SetText(request.IncludeMasks);
     if (!written) return;
     PushUsedValues(request.ExcludeMasks);
     update();
@@ -106,21 +106,21 @@ void TMainForm::RunBackup() {
 // The used destination, source and exclude masks go to the top of their
 // lists; the include list is left as it is.
 void TMainForm::PushUsedValues(const std::string& excludeMasks) {
-    PushRecent(DestComboBox);
-    PushRecent(SourceComboBox);
+    PushRecent(controls_.DestComboBox);
+    PushRecent(controls_.SourceComboBox);
     if (!excludeMasks.empty()) {
-        PushRecent(EMaskComboBox);
-        if (EMaskComboBox->count() > 0) EMaskComboBox->SetItemIndex(0);
+        PushRecent(controls_.EMaskComboBox);
+        if (controls_.EMaskComboBox->count() > 0) controls_.EMaskComboBox->SetItemIndex(0);
     }
-    DestComboBox->SetItemIndex(0);
-    SourceComboBox->SetItemIndex(0);
+    controls_.DestComboBox->SetItemIndex(0);
+    controls_.SourceComboBox->SetItemIndex(0);
 }
 
 std::string TMainForm::HistoryOfRun() const {
-    const int index = HistoryComboBox->ItemIndex();
+    const int index = controls_.HistoryComboBox->ItemIndex();
     if (index < 0) return SjisLiteral("(不明)");
-    const std::string name = HistoryComboBox->Item(index);
-    if (HistoryComboBox->FontColor() == ClWindowText()) return name;
+    const std::string name = controls_.HistoryComboBox->Item(index);
+    if (controls_.HistoryComboBox->FontColor() == ClWindowText()) return name;
     return "[" + name + SjisLiteral("]を変更した履歴");
 }
 

@@ -32,13 +32,13 @@ void TMainFormFeedback::SetReport(const std::string& text) { statistics_.LastBac
 void TMainFormFeedback::AppendReport(const std::string& text) { statistics_.LastBackupReport += text; }
 
 void TMainFormFeedback::ShowGaugePanel(bool visible) {
-    form_.GaugeParentPanel->setVisible(visible);
+    controls_.GaugeParentPanel->setVisible(visible);
     lastPump_ = {};  // a run's first poll always pumps
 }
 
-void TMainFormFeedback::SetGaugeProgress(int percent) { form_.Gauge->SetProgress(percent); }
+void TMainFormFeedback::SetGaugeProgress(int percent) { controls_.Gauge->SetProgress(percent); }
 
-void TMainFormFeedback::SetGaugeColor(GaugeColor color) { form_.Gauge->SetForeColor(ColorOf(color)); }
+void TMainFormFeedback::SetGaugeColor(GaugeColor color) { controls_.Gauge->SetForeColor(ColorOf(color)); }
 
 bool TMainFormFeedback::PumpAndCheckCancel() {
     // A run polls several times per file; the window takes its messages, and
@@ -75,7 +75,7 @@ bool TMainFormFeedback::ConfirmInputWarning(const std::string& text) {
 void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& status) { ShowStatus(status); }
 
 void TMainFormFeedback::ShowStatus(const std::string& text) {
-    form_.ProgLabel->SetCaption(text);
+    controls_.ProgLabel->SetCaption(text);
     form_.update();
 }
 

@@ -10,12 +10,14 @@
 
 class TMainForm;
 class TRunSession;
+struct TMainFormControls;
 struct TStatistics;
 
 class TMainFormFeedback : public TRunHost {
 public:
-    TMainFormFeedback(TMainForm& form, const TRunSession& session, TStatistics& statistics)
-        : form_(form), session_(session), statistics_(statistics) {}
+    TMainFormFeedback(TMainForm& form, const TMainFormControls& controls, const TRunSession& session,
+                      TStatistics& statistics)
+        : form_(form), controls_(controls), session_(session), statistics_(statistics) {}
 
     void SetReport(const std::string& text) override;
     void AppendReport(const std::string& text) override;
@@ -38,6 +40,7 @@ private:
     static constexpr std::chrono::milliseconds kPumpInterval{20};
 
     TMainForm& form_;
+    const TMainFormControls& controls_;
     const TRunSession& session_;
     TStatistics& statistics_;
     std::chrono::steady_clock::time_point lastPump_{};
