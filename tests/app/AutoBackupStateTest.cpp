@@ -12,6 +12,7 @@
 #include <QAction>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -40,6 +41,8 @@ struct SequenceCase {
     std::function<void(TAutoBackup&)> steps;
     Outcome expected;
 };
+
+void PrintTo(const SequenceCase& sequence, std::ostream* out) { *out << sequence.name; }
 
 class AutoBackupSequences : public AutoBackupStateTest, public testing::WithParamInterface<SequenceCase> {};
 
