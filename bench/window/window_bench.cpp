@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
     application.SetTitle("SORVANE 5.0");
     TMainForm form(application, {}, settings);
     form.show();
-    form.DestComboBox->SetText(dest);
-    form.SourceComboBox->SetText(source);
-    form.IMaskComboBox->SetText("*.*");
-    form.EMaskComboBox->SetText("");
-    form.CompressTypesSBClick(type == 0 ? form.CompressType0SB : form.CompressType3SB);
+    form.Controls().DestComboBox->SetText(dest);
+    form.Controls().SourceComboBox->SetText(source);
+    form.Controls().IMaskComboBox->SetText("*.*");
+    form.Controls().EMaskComboBox->SetText("");
+    form.CompressTypesSBClick(type == 0 ? form.Controls().CompressType0SB : form.Controls().CompressType3SB);
     QApplication::processEvents();
 
     const std::filesystem::path setFolder = std::filesystem::path(argv[2]) / std::filesystem::path(argv[1]).filename();
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(setFolder);
         const double cpu = CpuMilliseconds();
         const auto started = std::chrono::steady_clock::now();
-        form.BackupBtn->click();
+        form.Controls().BackupBtn->click();
         const auto wall =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         std::printf("%lld %.0f\n", static_cast<long long>(wall.count()), CpuMilliseconds() - cpu);

@@ -99,9 +99,9 @@ TMainForm::TMainForm(TApplication& application, const std::vector<std::string>& 
     CreateTopPanel();
     CreateClientPanel();
     CreateBottomPanel();
-    layout->addWidget(TopPanel);
-    layout->addWidget(ClientPanel);
-    layout->addWidget(BottomPanel);
+    layout->addWidget(controls_.TopPanel);
+    layout->addWidget(controls_.ClientPanel);
+    layout->addWidget(controls_.BottomPanel);
     SetTabOrder();
     InstallKeyPreview();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -112,7 +112,7 @@ TMainForm::TMainForm(TApplication& application, const std::vector<std::string>& 
     // last visible window does: a box closed while this window sits hidden in
     // the notification area must not end the program.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    AutoMode = HasAutoSwitch(arguments);
+    autoMode_ = HasAutoSwitch(arguments);
     FormCreate();
 }
 
@@ -125,135 +125,140 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateTopPanel() {
-    TopPanel = Panel(this, QFrame::Raised);
-    TopPanel->setFixedHeight(kTopPanelHeight);
-    Label6 = MakeLabel(TopPanel, "履歴：", {10, 9, 40, 16});
-    HistoryComboBox = ComboBox(TopPanel, {50, 6, 320, 21}, false, true);
-    NewSaveBtn = Button(TopPanel, "新規", {380, 5, 52, 23});
-    OverwriteBtn = Button(TopPanel, "上書", {434, 5, 52, 23});
-    DeleteBtn = Button(TopPanel, "削除", {488, 5, 52, 23});
-    HistoryComboBox->OnChange = [this] { HistoryComboBoxChange(); };
-    connect(NewSaveBtn, &QPushButton::clicked, this, [this] { NewSaveBtnClick(); });
-    connect(OverwriteBtn, &QPushButton::clicked, this, [this] { OverwriteBtnClick(); });
-    connect(DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
-    HideBtn = new TSpeedButton(TopPanel);
-    HideBtn->setText(Jp("↑"));
-    HideBtn->setGeometry(584, 5, 24, 23);
-    HideBtn->setCursor(Qt::PointingHandCursor);
-    HideBtn->OnClick = [this](TSpeedButton*) { HideBtnClick(); };
+    controls_.TopPanel = Panel(this, QFrame::Raised);
+    controls_.TopPanel->setFixedHeight(kTopPanelHeight);
+    controls_.Label6 = MakeLabel(controls_.TopPanel, "履歴：", {10, 9, 40, 16});
+    controls_.HistoryComboBox = ComboBox(controls_.TopPanel, {50, 6, 320, 21}, false, true);
+    controls_.NewSaveBtn = Button(controls_.TopPanel, "新規", {380, 5, 52, 23});
+    controls_.OverwriteBtn = Button(controls_.TopPanel, "上書", {434, 5, 52, 23});
+    controls_.DeleteBtn = Button(controls_.TopPanel, "削除", {488, 5, 52, 23});
+    controls_.HistoryComboBox->OnChange = [this] { HistoryComboBoxChange(); };
+    connect(controls_.NewSaveBtn, &QPushButton::clicked, this, [this] { NewSaveBtnClick(); });
+    connect(controls_.OverwriteBtn, &QPushButton::clicked, this, [this] { OverwriteBtnClick(); });
+    connect(controls_.DeleteBtn, &QPushButton::clicked, this, [this] { DeleteBtnClick(); });
+    controls_.HideBtn = new TSpeedButton(controls_.TopPanel);
+    controls_.HideBtn->setText(Jp("↑"));
+    controls_.HideBtn->setGeometry(584, 5, 24, 23);
+    controls_.HideBtn->setCursor(Qt::PointingHandCursor);
+    controls_.HideBtn->OnClick = [this](TSpeedButton*) { HideBtnClick(); };
 }
 
 void TMainForm::CreateClientPanel() {
-    ClientPanel = Panel(this);
-    ClientPanel->setFixedHeight(kClientHeight - kTopPanelHeight - kBottomPanelHeight);
+    controls_.ClientPanel = Panel(this);
+    controls_.ClientPanel->setFixedHeight(kClientHeight - kTopPanelHeight - kBottomPanelHeight);
 
-    DestLabel = MakeLabel(ClientPanel, "バックアップ先格納親ディレクトリ(&D)：", {10, 6, 300, 16});
-    DestComboBox = ComboBox(ClientPanel, {10, 23, 518, 21});
-    BrowseButton1 = Button(ClientPanel, "参照(&1)", {534, 22, 73, 23});
-    SourceLabel = MakeLabel(ClientPanel, "バックアップ元ディレクトリ(&S)：", {10, 50, 300, 16});
-    SourceComboBox = ComboBox(ClientPanel, {10, 67, 518, 21});
-    BrowseButton2 = Button(ClientPanel, "参照(&2)", {534, 66, 73, 23});
-    for (QLabel* label : {DestLabel, SourceLabel}) label->setCursor(Qt::PointingHandCursor);
-    connect(BrowseButton1, &QPushButton::clicked, this, [this] { BrowseButton1Click(); });
-    connect(BrowseButton2, &QPushButton::clicked, this, [this] { BrowseButton2Click(); });
-    DestLabel->setBuddy(DestComboBox);
-    SourceLabel->setBuddy(SourceComboBox);
+    controls_.DestLabel = MakeLabel(controls_.ClientPanel, "バックアップ先格納親ディレクトリ(&D)：", {10, 6, 300, 16});
+    controls_.DestComboBox = ComboBox(controls_.ClientPanel, {10, 23, 518, 21});
+    controls_.BrowseButton1 = Button(controls_.ClientPanel, "参照(&1)", {534, 22, 73, 23});
+    controls_.SourceLabel = MakeLabel(controls_.ClientPanel, "バックアップ元ディレクトリ(&S)：", {10, 50, 300, 16});
+    controls_.SourceComboBox = ComboBox(controls_.ClientPanel, {10, 67, 518, 21});
+    controls_.BrowseButton2 = Button(controls_.ClientPanel, "参照(&2)", {534, 66, 73, 23});
+    for (QLabel* label : {controls_.DestLabel, controls_.SourceLabel}) label->setCursor(Qt::PointingHandCursor);
+    connect(controls_.BrowseButton1, &QPushButton::clicked, this, [this] { BrowseButton1Click(); });
+    connect(controls_.BrowseButton2, &QPushButton::clicked, this, [this] { BrowseButton2Click(); });
+    controls_.DestLabel->setBuddy(controls_.DestComboBox);
+    controls_.SourceLabel->setBuddy(controls_.SourceComboBox);
 
-    IncludeGroupBox = new QGroupBox(Jp("バックアップに含めるファイル(&I)："), ClientPanel);
-    IncludeGroupBox->setGeometry(6, 94, 603, 100);
-    IMaskComboBox = ComboBox(IncludeGroupBox, {8, 20, 516, 21});
-    IMaskEditBtn = Button(IncludeGroupBox, "編集(&3)", {528, 19, 67, 23});
-    ExcludeGroupBox = new QGroupBox(Jp("上記に含まれるファイルから別途除外するファイル(&E)："), IncludeGroupBox);
-    ExcludeGroupBox->setGeometry(8, 46, 587, 48);
-    EMaskComboBox = ComboBox(ExcludeGroupBox, {8, 20, 500, 21});
-    EMaskComboBox->setFont(UiFont({"MS Gothic", "IPAGothic"}));
-    EMaskEditBtn = Button(ExcludeGroupBox, "編集(&4)", {512, 19, 67, 23});
-    connect(IMaskEditBtn, &QPushButton::clicked, this, [this] { IMaskEditBtnClick(); });
-    connect(EMaskEditBtn, &QPushButton::clicked, this, [this] { EMaskEditBtnClick(); });
+    controls_.IncludeGroupBox = new QGroupBox(Jp("バックアップに含めるファイル(&I)："), controls_.ClientPanel);
+    controls_.IncludeGroupBox->setGeometry(6, 94, 603, 100);
+    controls_.IMaskComboBox = ComboBox(controls_.IncludeGroupBox, {8, 20, 516, 21});
+    controls_.IMaskEditBtn = Button(controls_.IncludeGroupBox, "編集(&3)", {528, 19, 67, 23});
+    controls_.ExcludeGroupBox =
+        new QGroupBox(Jp("上記に含まれるファイルから別途除外するファイル(&E)："), controls_.IncludeGroupBox);
+    controls_.ExcludeGroupBox->setGeometry(8, 46, 587, 48);
+    controls_.EMaskComboBox = ComboBox(controls_.ExcludeGroupBox, {8, 20, 500, 21});
+    controls_.EMaskComboBox->setFont(UiFont({"MS Gothic", "IPAGothic"}));
+    controls_.EMaskEditBtn = Button(controls_.ExcludeGroupBox, "編集(&4)", {512, 19, 67, 23});
+    connect(controls_.IMaskEditBtn, &QPushButton::clicked, this, [this] { IMaskEditBtnClick(); });
+    connect(controls_.EMaskEditBtn, &QPushButton::clicked, this, [this] { EMaskEditBtnClick(); });
 
-    Label4 = MakeLabel(ClientPanel, "新しくバックアップした時の古いバックアップファイルの削除：", {10, 199, 400, 16});
-    TimeEd = new QLineEdit(QStringLiteral("0"), ClientPanel);
-    TimeEd->setGeometry(22, 216, 40, 21);
-    TimeUD = new TUpDown(ClientPanel, TimeEd, -1, 365, 0);
-    TimeUD->setGeometry(62, 216, 16, 21);
-    TimeLabel =
-        MakeLabel(ClientPanel, "日以上経過したものは、自動的に削除する。（-1＝削除しない）", {84, 219, 340, 16});
+    controls_.Label4 = MakeLabel(controls_.ClientPanel, "新しくバックアップした時の古いバックアップファイルの削除：",
+                                 {10, 199, 400, 16});
+    controls_.TimeEd = new QLineEdit(QStringLiteral("0"), controls_.ClientPanel);
+    controls_.TimeEd->setGeometry(22, 216, 40, 21);
+    controls_.TimeUD = new TUpDown(controls_.ClientPanel, controls_.TimeEd, -1, 365, 0);
+    controls_.TimeUD->setGeometry(62, 216, 16, 21);
+    controls_.TimeLabel = MakeLabel(controls_.ClientPanel, "日以上経過したものは、自動的に削除する。（-1＝削除しない）",
+                                    {84, 219, 340, 16});
 
-    CompressTypeLb = MakeLabel(ClientPanel, "圧縮：", {448, 219, 40, 16});
-    CompressType0SB = new TSpeedButton(ClientPanel, 1, 0);
-    CompressType0SB->setText(Jp("しない"));
-    CompressType0SB->setGeometry(488, 214, 58, 25);
-    CompressType3SB = new TSpeedButton(ClientPanel, 1, 3);
-    CompressType3SB->setText(Jp("する"));
-    CompressType3SB->setGeometry(548, 214, 58, 25);
-    for (TSpeedButton* button : {CompressType0SB, CompressType3SB}) {
+    controls_.CompressTypeLb = MakeLabel(controls_.ClientPanel, "圧縮：", {448, 219, 40, 16});
+    controls_.CompressType0SB = new TSpeedButton(controls_.ClientPanel, 1, 0);
+    controls_.CompressType0SB->setText(Jp("しない"));
+    controls_.CompressType0SB->setGeometry(488, 214, 58, 25);
+    controls_.CompressType3SB = new TSpeedButton(controls_.ClientPanel, 1, 3);
+    controls_.CompressType3SB->setText(Jp("する"));
+    controls_.CompressType3SB->setGeometry(548, 214, 58, 25);
+    for (TSpeedButton* button : {controls_.CompressType0SB, controls_.CompressType3SB}) {
         button->setCursor(Qt::PointingHandCursor);
         button->OnClick = [this](TSpeedButton* sender) { CompressTypesSBClick(sender); };
     }
-    CompressType0SB->SetDown(true);
+    controls_.CompressType0SB->SetDown(true);
 
-    for (TComboBox* box : {DestComboBox, SourceComboBox, IMaskComboBox, EMaskComboBox}) {
+    for (TComboBox* box :
+         {controls_.DestComboBox, controls_.SourceComboBox, controls_.IMaskComboBox, controls_.EMaskComboBox}) {
         box->OnChange = [this] { EditableComboBoxChange(); };
     }
-    connect(TimeEd, &QLineEdit::textChanged, this, [this] { EditableComboBoxChange(); });
+    connect(controls_.TimeEd, &QLineEdit::textChanged, this, [this] { EditableComboBoxChange(); });
 }
 
 void TMainForm::CreateBottomPanel() {
-    BottomPanel = Panel(this, QFrame::Raised);
-    BottomPanel->setFixedHeight(kBottomPanelHeight);
+    controls_.BottomPanel = Panel(this, QFrame::Raised);
+    controls_.BottomPanel->setFixedHeight(kBottomPanelHeight);
 
-    WorkImage = new QLabel(BottomPanel);
-    WorkImage->setPixmap(WorkPicture());
-    WorkImage->hide();
-    StopImage = new QLabel(BottomPanel);
-    StopImage->setPixmap(StopPicture());
-    StopImage->hide();
-    SorvaneImage = new QLabel(BottomPanel);
-    SorvaneImage->setPixmap(ProgramPicture(32));
-    SorvaneImage->setGeometry(12, 36, 32, 32);
-    SorvaneImage->setCursor(Qt::PointingHandCursor);
+    controls_.WorkImage = new QLabel(controls_.BottomPanel);
+    controls_.WorkImage->setPixmap(WorkPicture());
+    controls_.WorkImage->hide();
+    controls_.StopImage = new QLabel(controls_.BottomPanel);
+    controls_.StopImage->setPixmap(StopPicture());
+    controls_.StopImage->hide();
+    controls_.SorvaneImage = new QLabel(controls_.BottomPanel);
+    controls_.SorvaneImage->setPixmap(ProgramPicture(32));
+    controls_.SorvaneImage->setGeometry(12, 36, 32, 32);
+    controls_.SorvaneImage->setCursor(Qt::PointingHandCursor);
 
-    ProgLabel = new TShadowLabel(BottomPanel);
-    ProgLabel->setGeometry(8, 6, 380, 24);
-    ProgLabel->SetCaption(SjisLiteral("２０００年対応システム搭載"));
+    controls_.ProgLabel = new TShadowLabel(controls_.BottomPanel);
+    controls_.ProgLabel->setGeometry(8, 6, 380, 24);
+    controls_.ProgLabel->SetCaption(SjisLiteral("２０００年対応システム搭載"));
 
-    GaugeParentPanel = Panel(BottomPanel);
-    GaugeParentPanel->setGeometry(392, 5, 216, 26);
-    GaugePanel = Panel(GaugeParentPanel, QFrame::Sunken);
-    GaugePanel->setLineWidth(1);
-    GaugePanel->setGeometry(0, 1, 146, 24);
-    Gauge = new TCGauge(GaugePanel);
-    Gauge->setGeometry(2, 2, 142, 20);
-    GaugeCancelBtn = new TSpeedButton(GaugeParentPanel);
-    GaugeCancelBtn->setText(Jp("キャンセル"));
-    GaugeCancelBtn->setGeometry(148, 0, 68, 26);
-    GaugeCancelBtn->OnClick = [this](TSpeedButton*) { GaugeCancelBtnClick(); };
-    GaugeParentPanel->hide();
+    controls_.GaugeParentPanel = Panel(controls_.BottomPanel);
+    controls_.GaugeParentPanel->setGeometry(392, 5, 216, 26);
+    controls_.GaugePanel = Panel(controls_.GaugeParentPanel, QFrame::Sunken);
+    controls_.GaugePanel->setLineWidth(1);
+    controls_.GaugePanel->setGeometry(0, 1, 146, 24);
+    controls_.Gauge = new TCGauge(controls_.GaugePanel);
+    controls_.Gauge->setGeometry(2, 2, 142, 20);
+    controls_.GaugeCancelBtn = new TSpeedButton(controls_.GaugeParentPanel);
+    controls_.GaugeCancelBtn->setText(Jp("キャンセル"));
+    controls_.GaugeCancelBtn->setGeometry(148, 0, 68, 26);
+    controls_.GaugeCancelBtn->OnClick = [this](TSpeedButton*) { GaugeCancelBtnClick(); };
+    controls_.GaugeParentPanel->hide();
 
-    AutoBackupCheckBox = new QCheckBox(Jp("自動バックアップ"), BottomPanel);
-    AutoBackupCheckBox->setGeometry(60, 44, 112, 20);
-    AutoBackupCheckBox->setFocusPolicy(Qt::ClickFocus);
-    TimerEd = new QLineEdit(QStringLiteral("30"), BottomPanel);
-    TimerEd->setGeometry(172, 43, 40, 21);
-    TimerUD = new TUpDown(BottomPanel, TimerEd, 1, 1440, 30);
-    TimerUD->setGeometry(212, 43, 16, 21);
-    TimerLb = MakeLabel(BottomPanel, "分毎", {232, 46, 30, 16});
+    controls_.AutoBackupCheckBox = new QCheckBox(Jp("自動バックアップ"), controls_.BottomPanel);
+    controls_.AutoBackupCheckBox->setGeometry(60, 44, 112, 20);
+    controls_.AutoBackupCheckBox->setFocusPolicy(Qt::ClickFocus);
+    controls_.TimerEd = new QLineEdit(QStringLiteral("30"), controls_.BottomPanel);
+    controls_.TimerEd->setGeometry(172, 43, 40, 21);
+    controls_.TimerUD = new TUpDown(controls_.BottomPanel, controls_.TimerEd, 1, 1440, 30);
+    controls_.TimerUD->setGeometry(212, 43, 16, 21);
+    controls_.TimerLb = MakeLabel(controls_.BottomPanel, "分毎", {232, 46, 30, 16});
 
-    BackupBtn = Button(BottomPanel, "ﾊﾞｯｸｱｯﾌﾟ(&B)", {270, 40, 88, 27});
-    BackupBtn->setDefault(true);
-    AllBackupBtn = Button(BottomPanel, "全ﾊﾞｯｸｱｯﾌﾟ(&A)", {361, 40, 88, 27});
-    RestoreBtn = Button(BottomPanel, "リストア(&R)", {452, 40, 76, 27});
-    CloseBtn = Button(BottomPanel, "終了(&X)", {531, 40, 76, 27});
-    connect(BackupBtn, &QPushButton::clicked, this, [this] { BackupBtnClick(); });
-    connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
-    connect(AllBackupBtn, &QPushButton::clicked, this, [this] { AllBackupBtnClick(); });
-    connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
+    controls_.BackupBtn = Button(controls_.BottomPanel, "ﾊﾞｯｸｱｯﾌﾟ(&B)", {270, 40, 88, 27});
+    controls_.BackupBtn->setDefault(true);
+    controls_.AllBackupBtn = Button(controls_.BottomPanel, "全ﾊﾞｯｸｱｯﾌﾟ(&A)", {361, 40, 88, 27});
+    controls_.RestoreBtn = Button(controls_.BottomPanel, "リストア(&R)", {452, 40, 76, 27});
+    controls_.CloseBtn = Button(controls_.BottomPanel, "終了(&X)", {531, 40, 76, 27});
+    connect(controls_.BackupBtn, &QPushButton::clicked, this, [this] { BackupBtnClick(); });
+    connect(controls_.RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    connect(controls_.AllBackupBtn, &QPushButton::clicked, this, [this] { AllBackupBtnClick(); });
+    connect(controls_.CloseBtn, &QPushButton::clicked, this, [this] { CloseBtnClick(); });
 
     CreateAutoBackup();
 }
 
 void TMainForm::SetTabOrder() {
-    QWidget* order[] = {HistoryComboBox, DestComboBox, SourceComboBox, IMaskComboBox, EMaskComboBox, TimeEd, TimerEd};
+    const TMainFormControls& c = controls_;
+    QWidget* order[] = {c.HistoryComboBox, c.DestComboBox, c.SourceComboBox, c.IMaskComboBox,
+                        c.EMaskComboBox,   c.TimeEd,       c.TimerEd};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -267,11 +272,12 @@ void TMainForm::InstallKeyPreview() {
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == DestLabel) DestLabelClick();
-        if (watched == SourceLabel) SourceLabelClick();
+        if (watched == controls_.DestLabel) DestLabelClick();
+        if (watched == controls_.SourceLabel) SourceLabelClick();
     }
     // Any button pressed on the picture opens the statistics, while it is enabled.
-    if (event->type() == QEvent::MouseButtonPress && watched == SorvaneImage && SorvaneImage->isEnabled()) {
+    if (event->type() == QEvent::MouseButtonPress && watched == controls_.SorvaneImage &&
+        controls_.SorvaneImage->isEnabled()) {
         SorvaneImageMouseDown();
         return true;
     }
@@ -285,44 +291,43 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     }
     // The default button: Enter anywhere but on another push button.
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !qobject_cast<QPushButton*>(widget)) {
-        if (BackupBtn->isEnabled()) BackupBtn->click();
+        if (controls_.BackupBtn->isEnabled()) controls_.BackupBtn->click();
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void TMainForm::FormCreate() {
-    InitialClientWidth = width();
-    InitialClientHeight = height();
-    feedback_ = std::make_unique<TMainFormFeedback>(*this);
-    RestoreDlg = new TRestoreDlg(application_.Services(), this);
-    NameDlg = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*HistoryRoot); });
-    BackupFile = std::make_unique<TBackupFile>(*feedback_);
-    TrayIconShown = false;
+    feedback_ = std::make_unique<TMainFormFeedback>(*this, controls_, session_, settings_.Statistics);
+    restoreDlg_ = new TRestoreDlg(application_.Services(), this);
+    nameDlg_ = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*historyRoot_); });
+    backupFile_ = std::make_unique<TBackupFile>(*feedback_);
     if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(ProgramDirectory().value_or("."));
     LoadSettings();
 }
 
 void TMainForm::SetControlsEnabled(bool enabled) {
-    QWidget* controls[] = {HistoryComboBox, DestComboBox,    SourceComboBox, IMaskComboBox, EMaskComboBox,
-                           BrowseButton1,   BrowseButton2,   IMaskEditBtn,   EMaskEditBtn,  NewSaveBtn,
-                           OverwriteBtn,    DeleteBtn,       TimeEd,         TimeUD,        TimeLabel,
-                           CompressType0SB, CompressType3SB, TimerEd,        TimerUD,       TimerLb,
-                           BackupBtn,       AllBackupBtn,    RestoreBtn,     CloseBtn,      AutoBackupCheckBox};
+    const TMainFormControls& c = controls_;
+    QWidget* controls[] = {
+        c.HistoryComboBox, c.DestComboBox,    c.SourceComboBox, c.IMaskComboBox, c.EMaskComboBox,
+        c.BrowseButton1,   c.BrowseButton2,   c.IMaskEditBtn,   c.EMaskEditBtn,  c.NewSaveBtn,
+        c.OverwriteBtn,    c.DeleteBtn,       c.TimeEd,         c.TimeUD,        c.TimeLabel,
+        c.CompressType0SB, c.CompressType3SB, c.TimerEd,        c.TimerUD,       c.TimerLb,
+        c.BackupBtn,       c.AllBackupBtn,    c.RestoreBtn,     c.CloseBtn,      c.AutoBackupCheckBox};
     for (QWidget* control : controls) control->setEnabled(enabled);
     const QColor background = enabled ? ClWindow() : ClBtnFace();
-    for (TComboBox* box : {HistoryComboBox, DestComboBox, SourceComboBox, IMaskComboBox, EMaskComboBox}) {
+    for (TComboBox* box : {c.HistoryComboBox, c.DestComboBox, c.SourceComboBox, c.IMaskComboBox, c.EMaskComboBox}) {
         box->SetBackgroundColor(background);
     }
-    for (QLineEdit* edit : {TimeEd, TimerEd}) SetEditColor(edit, background);
+    for (QLineEdit* edit : {c.TimeEd, c.TimerEd}) SetEditColor(edit, background);
     PressCompressButton();
-    SorvaneImage->setEnabled(enabled);
-    if (enabled && isVisible()) HistoryComboBox->setFocus();
+    c.SorvaneImage->setEnabled(enabled);
+    if (enabled && isVisible()) c.HistoryComboBox->setFocus();
 }
 
 void TMainForm::PressCompressButton() {
-    if (CompressTypeLbTag == CompressType0SB->Tag()) CompressType0SB->SetDown(true);
-    if (CompressTypeLbTag == CompressType3SB->Tag()) CompressType3SB->SetDown(true);
+    if (controls_.CompressTypeLbTag == controls_.CompressType0SB->Tag()) controls_.CompressType0SB->SetDown(true);
+    if (controls_.CompressTypeLbTag == controls_.CompressType3SB->Tag()) controls_.CompressType3SB->SetDown(true);
 }
 
 void TMainForm::FormKeyPress(int key) {
@@ -332,25 +337,25 @@ void TMainForm::FormKeyPress(int key) {
 void TMainForm::CloseBtnClick() { close(); }
 
 void TMainForm::HideBtnClick() {
-    if (!ClientPanel->isHidden()) {
-        setFixedHeight(height() - ClientPanel->height());
-        ClientPanel->hide();
-        HideBtn->setText(Jp("↓"));
-        HideBtn->SetTag(1);
+    if (!controls_.ClientPanel->isHidden()) {
+        setFixedHeight(height() - controls_.ClientPanel->height());
+        controls_.ClientPanel->hide();
+        controls_.HideBtn->setText(Jp("↓"));
+        controls_.HideBtn->SetTag(1);
     } else {
-        setFixedHeight(InitialClientHeight);
-        ClientPanel->show();
-        HideBtn->setText(Jp("↑"));
-        HideBtn->SetTag(0);
+        setFixedHeight(kClientHeight);
+        controls_.ClientPanel->show();
+        controls_.HideBtn->setText(Jp("↑"));
+        controls_.HideBtn->SetTag(0);
     }
 }
 
 void TMainForm::CompressTypesSBClick(TSpeedButton* sender) {
-    CompressTypeLbTag = sender->Tag();
+    controls_.CompressTypeLbTag = sender->Tag();
     EditableComboBoxChange();
 }
 
-void TMainForm::EditableComboBoxChange() { HistoryComboBox->SetFontColor(ClGrayText()); }
+void TMainForm::EditableComboBoxChange() { controls_.HistoryComboBox->SetFontColor(ClGrayText()); }
 
 std::string TMainForm::Caption() const { return FromQString(windowTitle()).value_or(""); }
 
@@ -358,16 +363,12 @@ std::string TMainForm::Caption() const { return FromQString(windowTitle()).value
 // under the run: cancel the run and close once it has unwound. Closing the
 // window ends the process, whatever other windows are open or hidden.
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (RunInProgress) {
-        CancelRequested = true;
-        closeAfterRun_ = true;
-        if (RestoreDlg->isVisible()) RestoreDlg->reject();
+    if (!session_.RequestClose()) {
+        if (restoreDlg_->isVisible()) restoreDlg_->reject();
         event->ignore();
         return;
     }
-    closeRequested_ = true;
-    AutoBackupTimer->SetEnabled(false);
-    TrayIcon->Hide();
+    autoBackup_->Close();
     QWidget::closeEvent(event);
     QCoreApplication::quit();
 }

@@ -1,14 +1,24 @@
-// The main window. Controls keep the names of the window design and are
-// public, so tests and the window's own files reach them. The window holds
-// widgets and reads and writes the models of the run layer: the runs
-// themselves (run/BackupRun.h) and the settings (run/Settings.h) know no
-// widget. Split over files by topic: MainForm.cpp (start-up, controls and the
-// small handlers), MainFormBackup.cpp (the backup button), MainFormFeedback.cpp
+// The main window. It holds widgets and reads and writes the models of the
+// run layer: the runs themselves (run/BackupRun.h) and the settings
+// (run/Settings.h) know no widget. Its state has one owner per piece: the
+// controls, under the names of the window design, in TMainFormControls
+// (MainFormControls.h); whether a run goes on, what was asked of it and what
+// it left in the run session (RunSession.h), which the feedback polls; the
+// automatic backup with its timer, icon and menu in TAutoBackup
+// (AutoBackup.h); the settings, the settings file and the archive object in
+// the window itself, private, reached through the few accessors below.
+// Split over files by topic: MainForm.cpp (start-up, controls and the small
+// handlers), MainFormBackup.cpp (the backup button), MainFormFeedback.cpp
 // (what a run shows), MainFormSettings.cpp (loading and saving the settings),
-// MainFormAuto.cpp (the automatic backup, the notification-area icon and the
-// one-shot start).
+// MainFormHistory.cpp (the history sets), MainFormRestore.cpp (the restore
+// and the directory boxes), MainFormDialogs.cpp (the mask editor and the
+// statistics), MainFormAuto.cpp (the window's part of the automatic backup
+// and the one-shot start).
 #pragma once
 
+#include "app/AutoBackup.h"
+#include "app/MainFormControls.h"
+#include "app/RunSession.h"
 #include "run/BackupRun.h"
 #include "run/Settings.h"
 #include "ui/Application.h"
@@ -20,40 +30,21 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-class QCheckBox;
-class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QAction;
-class QPushButton;
 class TBackupFile;
-class TDesktop;
-class TCGauge;
 class TComboBox;
+class TDesktop;
 class TMainFormFeedback;
 class TNameDlg;
 class TRestoreDlg;
-class TShadowLabel;
-class TSpeedButton;
-class TTrayIcon;
-class TUpDown;
-class TWindowTimer;
-class TVELConfigElement;
 class TSettingsFile;
+class TSpeedButton;
+class TVELConfigElement;
 
 // Whether the command line asks for the one-shot automatic backup: an
 // argument that is exactly "/Auto".
 bool HasAutoSwitch(const std::vector<std::string>& arguments);
-
-// The tip of the notification-area icon: "自動ﾊﾞｯｸｱｯﾌﾟ:<set>(<minutes>分毎)",
-// within 127 bytes; a longer set name is cut at a character boundary and
-// ends in "...".
-std::string AutoBackupTip(std::string_view setName, int64_t minutes);
 
 // A history set the back-up-all did not write, with the text of the box that
 // said why (empty when none was shown).
@@ -105,10 +96,8 @@ public:
     void TimerEdChange();
     void AutoBackupTimerTimer();
     void MoveToTray();
-    // The icon's left click: the menu at the cursor.
-    void TrayIconMessage();
+    // N1 "取り出す": the window back from the notification area.
     void N1Click();
-    void N2Click();
     // A later start of the program on the same settings asked for this window.
     void BringForward();
     // Called with the text of each failure box a backup run shows.
@@ -129,95 +118,26 @@ public:
     // from the destructor, where a failed save is shown as an exception.
     void FormDestroy();
 
-    // Top panel.
-    QFrame* TopPanel;
-    QLabel* Label6;
-    TComboBox* HistoryComboBox;
-    QPushButton* NewSaveBtn;
-    QPushButton* OverwriteBtn;
-    QPushButton* DeleteBtn;
-    TSpeedButton* HideBtn;
-
-    // Settings area.
-    QFrame* ClientPanel;
-    QLabel* DestLabel;
-    TComboBox* DestComboBox;
-    QPushButton* BrowseButton1;
-    QLabel* SourceLabel;
-    TComboBox* SourceComboBox;
-    QPushButton* BrowseButton2;
-    QGroupBox* IncludeGroupBox;
-    TComboBox* IMaskComboBox;
-    QPushButton* IMaskEditBtn;
-    QGroupBox* ExcludeGroupBox;
-    TComboBox* EMaskComboBox;
-    QPushButton* EMaskEditBtn;
-    QLabel* Label4;
-    QLineEdit* TimeEd;
-    TUpDown* TimeUD;
-    QLabel* TimeLabel;
-    QLabel* CompressTypeLb;
-    int CompressTypeLbTag = 0;
-    TSpeedButton* CompressType0SB;
-    TSpeedButton* CompressType3SB;
-
-    // Bottom panel.
-    QFrame* BottomPanel;
-    QLabel* WorkImage;
-    QLabel* StopImage;
-    QLabel* SorvaneImage;
-    TShadowLabel* ProgLabel;
-    QFrame* GaugeParentPanel;
-    QFrame* GaugePanel;
-    TCGauge* Gauge;
-    TSpeedButton* GaugeCancelBtn;
-    QCheckBox* AutoBackupCheckBox;
-    QLineEdit* TimerEd;
-    TUpDown* TimerUD;
-    QLabel* TimerLb;
-    QPushButton* BackupBtn;
-    QPushButton* AllBackupBtn;
-    QPushButton* RestoreBtn;
-    QPushButton* CloseBtn;
-    TWindowTimer* AutoBackupTimer;
-    TTrayIcon* TrayIcon;
-    QMenu* TaskBarPopupMenu;
-    QAction* N1;
-    QAction* N2;
-    QAction* N3;
-
-    // State beyond the controls.
-    bool AutoMode = false;
-    bool TrayIconShown = false;
-    // The length of a minute of the interval box, in milliseconds.
-    int MinuteLength = 60000;
-    // The sets the last back-up-all did not write.
-    std::vector<TSetFailure> AllBackupFailures;
-    // Whether the last backup run wrote its archive.
-    bool LastBackupWritten = false;
-    int InitialClientWidth = 0;
-    int InitialClientHeight = 0;
-    std::unique_ptr<TBackupFile> BackupFile;
-    // The restore chooser, kept from start to end; a child of the window.
-    TRestoreDlg* RestoreDlg = nullptr;
-    // The history name dialog, kept likewise.
-    TNameDlg* NameDlg = nullptr;
-    std::unique_ptr<TSettingsFile> ConfigFile;
-    TVELConfigElement* HistoryRoot = nullptr;
-    bool CancelRequested = false;
-    // The counts of the last run.
-    TRunCounts RunCounts;
+    // The controls, under the names of the window design.
+    TMainFormControls& Controls() { return controls_; }
+    const TMainFormControls& Controls() const { return controls_; }
     // Line counting and the statistics live here between load and save; the
     // lists, the age limit, the compression type and the collapsed area live
     // in their widgets and are copied in only to be saved.
-    TSettings Settings;
-
-    // True from the start to the end of a run: the busy guard against a run
-    // started from inside another one's message pump.
-    bool RunInProgress = false;
-
+    TSettings& Settings() { return settings_; }
+    // The history sets of the settings file.
+    TVELConfigElement& HistoryRoot() { return *historyRoot_; }
+    // Whether the settings file stopped midway: then "/Auto" backs up nothing.
+    bool SettingsCutShort() const;
+    // Started with "/Auto": the one-shot automatic backup.
+    bool AutoMode() const { return autoMode_; }
+    // The sets the last back-up-all did not write.
+    const std::vector<TSetFailure>& AllBackupFailures() const { return allBackupFailures_; }
     TApplication& Application() { return application_; }
-    const std::filesystem::path& SettingsFile() const { return settingsFile_; }
+    // Whether a run goes on and what the last one left.
+    const TRunSession& Session() const { return session_; }
+    // The state of the automatic backup, its timer, icon and menu.
+    TAutoBackup& AutoBackup() { return *autoBackup_; }
     // The window caption as Shift-JIS, the caption of the run's failure box.
     std::string Caption() const;
 
@@ -270,24 +190,28 @@ private:
     // Automatic backup.
     void CreateAutoBackup();
     void RunOneShot();
-    void ShowTrayPicture();
     // The minutes TimerEd shows, or `fallback` when it shows no number.
     int64_t ShownTimerMinutes(int64_t fallback) const;
-    void SetTimerMinutes(int64_t minutes);
-    void MinimizeForLackOfTray();
 
     TApplication& application_;
     std::filesystem::path settingsFile_;
     std::unique_ptr<TDesktop> ownDesktop_;
     TDesktop& desktop_;
-    std::unique_ptr<TWindowTimer> autoBackupTimer_;
-    std::unique_ptr<TTrayIcon> trayIcon_;
-    std::string runProblem_;
-    bool problemNotified_ = false;
-    bool noTrayNoticeShown_ = false;
+    TMainFormControls controls_;
+    bool autoMode_ = false;
+    std::unique_ptr<TAutoBackup> autoBackup_;
     bool oneShotRan_ = false;
+    std::vector<TSetFailure> allBackupFailures_;
+    TRunSession session_;
     std::unique_ptr<TMainFormFeedback> feedback_;
-    bool closeAfterRun_ = false;
-    bool closeRequested_ = false;
-    bool allBackupInProgress_ = false;
+    // The models: the settings file with its tree, the settings read from it,
+    // and the archive object every run goes through.
+    std::unique_ptr<TSettingsFile> configFile_;
+    TVELConfigElement* historyRoot_ = nullptr;
+    TSettings settings_;
+    std::unique_ptr<TBackupFile> backupFile_;
+    // The restore chooser, kept from start to end; a child of the window.
+    TRestoreDlg* restoreDlg_ = nullptr;
+    // The history name dialog, kept likewise.
+    TNameDlg* nameDlg_ = nullptr;
 };

@@ -1,51 +1,34 @@
-// The automatic backup: the check box and the interval box drive the window
-// timer; a tick runs one backup (or, started with "/Auto", backs up every set
-// once and closes the window); the window may go to the notification area,
-// where an icon with a menu stands for it.
+// The window's part of the automatic backup (app/AutoBackup.h holds the
+// state, the timer, the icon and its menu): the check box and the interval
+// box drive it; a tick runs one backup (or, started with "/Auto", backs up
+// every set once and closes the window); the window hides while the icon
+// stands for it.
 //
 // Where the desktop has no notification area the window is minimised instead
 // of hidden, since nothing could bring a hidden window back. A tick that
 // comes while a run or a modal dialog is open is dropped: the next comes one
-// interval later. The icon's picture always follows the state (paused, timer
-// run, idle), so a pause chosen during a run outlives the run, and resuming
-// never shows a picture kept from a run. Failure boxes of a timer run wait
-// for the user as a manual run's do; while the window is out of sight a
-// desktop notification says that one is waiting.
+// interval later. Failure boxes of a timer run wait for the user as a manual
+// run's do; while the window is out of sight a desktop notification says
+// that one is waiting.
 #include "app/MainForm.h"
 
+#include "app/AutoBackup.h"
 #include "ui/ComboBox.h"
 #include "ui/Desktop.h"
 #include "ui/ShadowLabel.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
-#include "util/Sjis.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCursor>
 #include <QLineEdit>
-#include <QMenu>
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::size_t kTipBytes = 127;
-constexpr int kOneShotDelayMs = 1000;
 constexpr int64_t kTypedMinutesFallback = 30;
-
-// The longest start of `text` of at most `room` bytes that ends at a
-// character boundary.
-std::size_t CharacterCut(std::string_view text, std::size_t room) {
-    std::size_t end = 0;
-    while (end < text.size()) {
-        const std::size_t next = end + SjisCharLength(text, end);
-        if (next > room) break;
-        end = next;
-    }
-    return end;
-}
 
 }  // namespace
 
@@ -53,52 +36,23 @@ bool HasAutoSwitch(const std::vector<std::string>& arguments) {
     return std::find(arguments.begin(), arguments.end(), "/Auto") != arguments.end();
 }
 
-std::string AutoBackupTip(std::string_view setName, int64_t minutes) {
-    const std::string head = SjisLiteral("自動ﾊﾞｯｸｱｯﾌﾟ:");
-    const std::string tail = "(" + std::to_string(minutes) + SjisLiteral("分毎)");
-    const std::size_t room = kTipBytes - head.size() - tail.size();
-    if (setName.size() <= room) return head + std::string(setName) + tail;
-    const std::string_view ellipsis = "...";
-    return head + std::string(setName.substr(0, CharacterCut(setName, room - ellipsis.size()))) +
-           std::string(ellipsis) + tail;
-}
-
 void TMainForm::CreateAutoBackup() {
-    autoBackupTimer_ = desktop_.MakeTimer();
-    AutoBackupTimer = autoBackupTimer_.get();
-    // With "/Auto" the first tick comes this long after the start.
-    AutoBackupTimer->SetInterval(kOneShotDelayMs);
-    AutoBackupTimer->OnTimer = [this] { AutoBackupTimerTimer(); };
-    trayIcon_ = desktop_.MakeTrayIcon();
-    TrayIcon = trayIcon_.get();
-    TrayIcon->OnLeftClick = [this] { TrayIconMessage(); };
-
-    TaskBarPopupMenu = new QMenu(this);
-    N1 = TaskBarPopupMenu->addAction(Jp("取り出す"));
-    N2 = TaskBarPopupMenu->addAction(Jp("中止"));
-    N3 = TaskBarPopupMenu->addAction(Jp("ｷｬﾝｾﾙ"));
-    N2->setCheckable(true);
-    connect(N1, &QAction::triggered, this, [this] { N1Click(); });
-    connect(N2, &QAction::triggered, this, [this] { N2Click(); });
-
+    autoBackup_ = std::make_unique<TAutoBackup>(
+        desktop_, [this] { AutoBackupTimerTimer(); }, [this] { N1Click(); });
     // Also when program code changes the check (taking the window back).
-    connect(AutoBackupCheckBox, &QCheckBox::toggled, this, [this] { AutoBackupCheckBoxClick(); });
-    connect(TimerEd, &QLineEdit::textChanged, this, [this] { TimerEdChange(); });
+    connect(controls_.AutoBackupCheckBox, &QCheckBox::toggled, this, [this] { AutoBackupCheckBoxClick(); });
+    connect(controls_.TimerEd, &QLineEdit::textChanged, this, [this] { TimerEdChange(); });
 }
 
 int64_t TMainForm::ShownTimerMinutes(int64_t fallback) const {
     bool isNumber = false;
-    const qlonglong minutes = TimerEd->text().trimmed().toLongLong(&isNumber);
+    const qlonglong minutes = controls_.TimerEd->text().trimmed().toLongLong(&isNumber);
     return isNumber ? minutes : fallback;
 }
 
-void TMainForm::SetTimerMinutes(int64_t minutes) {
-    AutoBackupTimer->SetInterval(MinutesToInterval(minutes, MinuteLength));
-}
-
 void TMainForm::AutoBackupCheckBoxClick() {
-    if (!AutoBackupCheckBox->isChecked()) {
-        AutoBackupTimer->SetEnabled(false);
+    if (!controls_.AutoBackupCheckBox->isChecked()) {
+        autoBackup_->SwitchOff();
         return;
     }
     if (application_.MessageBox(
@@ -106,30 +60,23 @@ void TMainForm::AutoBackupCheckBoxClick() {
             SjisLiteral("自動バックアップタスクバー挿入の有無"), MB_ICONQUESTION | MB_YESNO) == IDYES) {
         MoveToTray();
     }
-    SetTimerMinutes(ShownTimerMinutes(TimerUD->Position()));
-    AutoBackupTimer->SetEnabled(true);
+    autoBackup_->SwitchOn(ShownTimerMinutes(controls_.TimerUD->Position()));
 }
 
-void TMainForm::TimerEdChange() { SetTimerMinutes(ShownTimerMinutes(kTypedMinutesFallback)); }
+void TMainForm::TimerEdChange() { autoBackup_->SetMinutes(ShownTimerMinutes(kTypedMinutesFallback)); }
 
 void TMainForm::AutoBackupTimerTimer() {
-    if (RunInProgress || allBackupInProgress_ || QApplication::activeModalWidget()) return;
+    if (session_.Busy() || QApplication::activeModalWidget()) return;
     const std::string title = application_.Title();
     application_.SetTitle(SjisLiteral("自動バックアップ中..."));
-    AutoBackupTimer->SetEnabled(false);
-    AutoBackupTimer->SetTag(1);
-    ShowTrayPicture();
-    if (AutoMode) {
+    autoBackup_->BeginRun();
+    if (autoMode_) {
         RunOneShot();
         return;
     }
     BackupBtnClick();
-    AutoBackupTimer->SetTag(0);
-    // The box may have been cleared (the window taken back while paused) and
-    // the window closed during the run.
-    if (AutoBackupCheckBox->isChecked() && !N2->isChecked() && !closeRequested_) AutoBackupTimer->SetEnabled(true);
+    autoBackup_->EndRun();
     application_.SetTitle(title);
-    ShowTrayPicture();
 }
 
 void TMainForm::RunOneShot() {
@@ -139,65 +86,34 @@ void TMainForm::RunOneShot() {
     close();
 }
 
-void TMainForm::ShowTrayPicture() {
-    if (!TrayIconShown) return;
-    if (N2->isChecked())
-        TrayIcon->SetPicture(TTrayPicture::Stop);
-    else if (AutoBackupTimer->Tag() == 1)
-        TrayIcon->SetPicture(TTrayPicture::Work);
-    else
-        TrayIcon->SetPicture(TTrayPicture::Program);
-}
-
 void TMainForm::MoveToTray() {
-    if (!TrayIcon->IsAvailable()) {
-        MinimizeForLackOfTray();
-        return;
+    const std::string setName = controls_.HistoryComboBox->ItemIndex() < 0
+                                    ? ""
+                                    : controls_.HistoryComboBox->Item(controls_.HistoryComboBox->ItemIndex());
+    switch (autoBackup_->MoveToTray(AutoBackupTip(setName, ShownTimerMinutes(controls_.TimerUD->Position())))) {
+        case TTrayMove::Hide:
+            hide();
+            break;
+        case TTrayMove::MinimiseAndTell:
+            showMinimized();
+            controls_.ProgLabel->SetCaption(SjisLiteral("通知領域がないため、最小化しました。"));
+            break;
+        case TTrayMove::Minimise:
+            showMinimized();
+            break;
     }
-    TrayIconShown = true;
-    const std::string setName =
-        HistoryComboBox->ItemIndex() < 0 ? "" : HistoryComboBox->Item(HistoryComboBox->ItemIndex());
-    TrayIcon->SetTip(AutoBackupTip(setName, ShownTimerMinutes(TimerUD->Position())));
-    N2->setChecked(false);
-    ShowTrayPicture();
-    TrayIcon->Show();
-    hide();
 }
-
-void TMainForm::MinimizeForLackOfTray() {
-    showMinimized();
-    if (noTrayNoticeShown_) return;
-    noTrayNoticeShown_ = true;
-    ProgLabel->SetCaption(SjisLiteral("通知領域がないため、最小化しました。"));
-}
-
-void TMainForm::TrayIconMessage() { TaskBarPopupMenu->popup(QCursor::pos()); }
 
 void TMainForm::N1Click() {
-    TrayIcon->Hide();
+    const bool on = autoBackup_->TakeBack();
     show();
     raise();
     activateWindow();
-    // The pause belongs to the notification area: the window has no control
-    // for it, so it ends here, and the box says whether backups go on.
-    const bool on = !N2->isChecked() && (AutoBackupTimer->Enabled() || AutoBackupTimer->Tag() == 1);
-    N2->setChecked(false);
-    TrayIconShown = false;
-    AutoBackupCheckBox->setChecked(on);
-}
-
-void TMainForm::N2Click() {
-    // The item has toggled its check before this runs. During a timer run
-    // the end of the run switches the timer on.
-    if (N2->isChecked())
-        AutoBackupTimer->SetEnabled(false);
-    else if (AutoBackupTimer->Tag() == 0)
-        AutoBackupTimer->SetEnabled(true);
-    ShowTrayPicture();
+    controls_.AutoBackupCheckBox->setChecked(on);
 }
 
 void TMainForm::BringForward() {
-    if (TrayIconShown) {
+    if (autoBackup_->InNotificationArea()) {
         N1Click();
         return;
     }
@@ -208,15 +124,15 @@ void TMainForm::BringForward() {
 }
 
 void TMainForm::NoteRunProblem(const std::string& text) {
-    runProblem_ = text;
-    if (AutoBackupTimer->Tag() != 1 || problemNotified_) return;
-    if (!TrayIconShown && !isMinimized()) return;
-    problemNotified_ = true;
+    session_.NoteProblem(text);
+    if (!autoBackup_->TimerRun()) return;
+    if (!autoBackup_->InNotificationArea() && !isMinimized()) return;
+    if (!session_.TakeFirstNotice()) return;
     desktop_.Notifications().Notify(SjisLiteral("SORVANE: 自動バックアップに失敗しました"),
                                     SjisLiteral("履歴: ") + HistoryOfRun() + "\n" + text);
 }
 
 int TMainForm::ExitCode() const {
-    if (!AutoMode) return 0;
-    return oneShotRan_ && AllBackupFailures.empty() ? 0 : 1;
+    if (!autoMode_) return 0;
+    return oneShotRan_ && allBackupFailures_.empty() ? 0 : 1;
 }

@@ -1,5 +1,5 @@
-// The runs of the main window: the frame of a run (busy guard, controls off,
-// title), the boxes read into a request, and what the window does with a
+// The runs of the main window: the frame of a run (the session's busy guard,
+// controls off, title), the boxes read into a request, and what the window does with a
 // finished backup (recent lists, beep). The run itself, with its
 // checks, counts and statistics, is the run layer's (run/BackupRun.h).
 #include "app/MainForm.h"
@@ -11,7 +11,6 @@
 #include "ui/ComboBox.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
-#include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
 #include <QLineEdit>
@@ -20,20 +19,20 @@
 // the operation's application title, all undone however the run ends.
 class TMainForm::RunScope {
 public:
-    RunScope(TMainForm& form, const std::string& title) : form_(form), title_(form.application_.Title()) {
-        form_.RunInProgress = true;
+    RunScope(TMainForm& form, const std::string& title)
+        : run_(form.session_), form_(form), title_(form.application_.Title()) {
         form_.SetControlsEnabled(false);
         form_.application_.SetTitle(title);
     }
     ~RunScope() {
         form_.application_.SetTitle(title_);
         form_.SetControlsEnabled(true);
-        form_.RunInProgress = false;
     }
     RunScope(const RunScope&) = delete;
     RunScope& operator=(const RunScope&) = delete;
 
 private:
+    TRunSession::TRun run_;
     TMainForm& form_;
     std::string title_;
 };
@@ -42,15 +41,12 @@ void TMainForm::BackupBtnClick() { RunInFrame(SjisLiteral("バックアップ中
 
 void TMainForm::RunInFrame(const std::string& title, void (TMainForm::*run)()) {
     // Clicks, timer ticks and menu choices arrive while a run pumps messages.
-    if (RunInProgress) return;
+    if (session_.Running()) return;
     {
         RunScope scope(*this, title);
         (this->*run)();
     }
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        close();
-    }
+    if (session_.TakeWaitingClose()) close();
 }
 
 // The texts of the boxes as Shift-JIS; a box holding a character Shift-JIS
@@ -61,11 +57,11 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
         const char* name;
     };
     const Box boxes[] = {
-        {DestComboBox->currentText(), "バックアップ先格納親ディレクトリ"},
-        {SourceComboBox->currentText(), "バックアップ元ディレクトリ"},
-        {IMaskComboBox->currentText(), "バックアップに含めるファイル"},
-        {EMaskComboBox->currentText(), "別途除外するファイル"},
-        {TimeEd->text(), "古いバックアップファイルの削除（日数）"},
+        {controls_.DestComboBox->currentText(), "バックアップ先格納親ディレクトリ"},
+        {controls_.SourceComboBox->currentText(), "バックアップ元ディレクトリ"},
+        {controls_.IMaskComboBox->currentText(), "バックアップに含めるファイル"},
+        {controls_.EMaskComboBox->currentText(), "別途除外するファイル"},
+        {controls_.TimeEd->text(), "古いバックアップファイルの削除（日数）"},
     };
     std::string texts[std::size(boxes)];
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
@@ -82,9 +78,7 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
 }
 
 void TMainForm::RunBackup() {
-    LastBackupWritten = false;
-    runProblem_.clear();
-    problemNotified_ = false;
+    session_.BeginBackup();
     const std::optional<BoxTexts> texts = ReadBoxTexts();
     if (!texts) return;
     TBackupRequest request;
@@ -92,46 +86,46 @@ void TMainForm::RunBackup() {
     request.Source = texts->Source;
     request.IncludeMasks = texts->IncludeMasks;
     request.ExcludeMasks = texts->ExcludeMasks;
-    request.AgeLimit = {texts->Time, TimeUD->Position()};
-    request.Compress = static_cast<TCompressType>(CompressTypeLbTag);
+    request.AgeLimit = {texts->Time, controls_.TimeUD->Position()};
+    request.Compress = static_cast<TCompressType>(controls_.CompressTypeLbTag);
     request.History = HistoryOfRun();
-    CancelRequested = false;
-    TBackupRun run(*BackupFile, *feedback_);
-    const bool written = run.Run(request, Settings);
-    RunCounts = run.Counts();
-    LastBackupWritten = written;
+    session_.ClearCancel();
+    TBackupRun run(*backupFile_, *feedback_);
+    const bool written = run.Run(request, settings_);
+    session_.SetCounts(run.Counts());
+    session_.SetBackupWritten(written);
     if (!run.Started()) return;
-    EMaskComboBox->SetText(request.ExcludeMasks);
-    IMaskComboBox->SetText(request.IncludeMasks);
+    controls_.EMaskComboBox->SetText(request.ExcludeMasks);
+    controls_.IMaskComboBox->SetText(request.IncludeMasks);
     if (!written) return;
     PushUsedValues(request.ExcludeMasks);
     update();
-    if (AutoBackupTimer->Tag() == 0) application_.Beep();
+    if (!autoBackup_->TimerRun()) application_.Beep();
 }
 
 // The used destination, source and exclude masks go to the top of their
 // lists; the include list is left as it is.
 void TMainForm::PushUsedValues(const std::string& excludeMasks) {
-    PushRecent(DestComboBox);
-    PushRecent(SourceComboBox);
+    PushRecent(controls_.DestComboBox);
+    PushRecent(controls_.SourceComboBox);
     if (!excludeMasks.empty()) {
-        PushRecent(EMaskComboBox);
-        if (EMaskComboBox->count() > 0) EMaskComboBox->SetItemIndex(0);
+        PushRecent(controls_.EMaskComboBox);
+        if (controls_.EMaskComboBox->count() > 0) controls_.EMaskComboBox->SetItemIndex(0);
     }
-    DestComboBox->SetItemIndex(0);
-    SourceComboBox->SetItemIndex(0);
+    controls_.DestComboBox->SetItemIndex(0);
+    controls_.SourceComboBox->SetItemIndex(0);
 }
 
 std::string TMainForm::HistoryOfRun() const {
-    const int index = HistoryComboBox->ItemIndex();
+    const int index = controls_.HistoryComboBox->ItemIndex();
     if (index < 0) return SjisLiteral("(不明)");
-    const std::string name = HistoryComboBox->Item(index);
-    if (HistoryComboBox->FontColor() == ClWindowText()) return name;
+    const std::string name = controls_.HistoryComboBox->Item(index);
+    if (controls_.HistoryComboBox->FontColor() == ClWindowText()) return name;
     return "[" + name + SjisLiteral("]を変更した履歴");
 }
 
 void TMainForm::GaugeCancelBtnClick() {
-    CancelRequested = true;
+    session_.RequestCancel();
     application_.MessageBox(this, SjisLiteral("ユーザーにより、処理が中断されました。"), SjisLiteral("処理中断"),
                             MB_OK | MB_ICONINFORMATION);
 }

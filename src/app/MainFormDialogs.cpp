@@ -21,11 +21,11 @@ void TMainForm::EditMasksOf(TComboBox* box, const char* name) {
     box->SetText(editor.Execute(*masks));
 }
 
-void TMainForm::IMaskEditBtnClick() { EditMasksOf(IMaskComboBox, "バックアップに含めるファイル"); }
+void TMainForm::IMaskEditBtnClick() { EditMasksOf(controls_.IMaskComboBox, "バックアップに含めるファイル"); }
 
-void TMainForm::EMaskEditBtnClick() { EditMasksOf(EMaskComboBox, "別途除外するファイル"); }
+void TMainForm::EMaskEditBtnClick() { EditMasksOf(controls_.EMaskComboBox, "別途除外するファイル"); }
 
 void TMainForm::SorvaneImageMouseDown() {
-    TVersionDlg dialog(Settings, application_.Services(), this);
+    TVersionDlg dialog(settings_, application_.Services(), this);
     dialog.Execute();
 }

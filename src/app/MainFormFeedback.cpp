@@ -1,6 +1,7 @@
 #include "app/MainFormFeedback.h"
 
 #include "app/MainForm.h"
+#include "app/RunSession.h"
 #include "run/RestoreRun.h"
 #include "ui/CGauge.h"
 #include "ui/ShadowLabel.h"
@@ -26,18 +27,18 @@ QColor ColorOf(GaugeColor color) {
 
 }  // namespace
 
-void TMainFormFeedback::SetReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport = text; }
+void TMainFormFeedback::SetReport(const std::string& text) { statistics_.LastBackupReport = text; }
 
-void TMainFormFeedback::AppendReport(const std::string& text) { form_.Settings.Statistics.LastBackupReport += text; }
+void TMainFormFeedback::AppendReport(const std::string& text) { statistics_.LastBackupReport += text; }
 
 void TMainFormFeedback::ShowGaugePanel(bool visible) {
-    form_.GaugeParentPanel->setVisible(visible);
+    controls_.GaugeParentPanel->setVisible(visible);
     lastPump_ = {};  // a run's first poll always pumps
 }
 
-void TMainFormFeedback::SetGaugeProgress(int percent) { form_.Gauge->SetProgress(percent); }
+void TMainFormFeedback::SetGaugeProgress(int percent) { controls_.Gauge->SetProgress(percent); }
 
-void TMainFormFeedback::SetGaugeColor(GaugeColor color) { form_.Gauge->SetForeColor(ColorOf(color)); }
+void TMainFormFeedback::SetGaugeColor(GaugeColor color) { controls_.Gauge->SetForeColor(ColorOf(color)); }
 
 bool TMainFormFeedback::PumpAndCheckCancel() {
     // A run polls several times per file; the window takes its messages, and
@@ -47,7 +48,7 @@ bool TMainFormFeedback::PumpAndCheckCancel() {
         lastPump_ = now;
         form_.Application().ProcessMessages();
     }
-    return form_.CancelRequested;
+    return session_.CancelRequested();
 }
 
 std::string TMainFormFeedback::ApplicationTitle() const { return form_.Application().Title(); }
@@ -74,7 +75,7 @@ bool TMainFormFeedback::ConfirmInputWarning(const std::string& text) {
 void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& status) { ShowStatus(status); }
 
 void TMainFormFeedback::ShowStatus(const std::string& text) {
-    form_.ProgLabel->SetCaption(text);
+    controls_.ProgLabel->SetCaption(text);
     form_.update();
 }
 

@@ -1,6 +1,7 @@
-// What a run shows in the main window: the report text, the progress panel,
-// the message pump with the cancel flag, the status label, and the boxes the
-// runs and the archive code ask for, all owned by the window.
+// What a run shows in the main window: the report text (into the
+// statistics), the progress panel, the message pump with the session's
+// cancel, the status label, and the boxes the runs and the archive code ask
+// for, all owned by the window.
 #pragma once
 
 #include <chrono>
@@ -8,10 +9,15 @@
 #include "run/RunHost.h"
 
 class TMainForm;
+class TRunSession;
+struct TMainFormControls;
+struct TStatistics;
 
 class TMainFormFeedback : public TRunHost {
 public:
-    explicit TMainFormFeedback(TMainForm& form) : form_(form) {}
+    TMainFormFeedback(TMainForm& form, const TMainFormControls& controls, const TRunSession& session,
+                      TStatistics& statistics)
+        : form_(form), controls_(controls), session_(session), statistics_(statistics) {}
 
     void SetReport(const std::string& text) override;
     void AppendReport(const std::string& text) override;
@@ -34,5 +40,8 @@ private:
     static constexpr std::chrono::milliseconds kPumpInterval{20};
 
     TMainForm& form_;
+    const TMainFormControls& controls_;
+    const TRunSession& session_;
+    TStatistics& statistics_;
     std::chrono::steady_clock::time_point lastPump_{};
 };

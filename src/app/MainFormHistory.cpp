@@ -32,39 +32,42 @@ void TMainForm::FormShow() { SelectMatchingHistory(); }
 std::optional<THistorySet> TMainForm::ShownHistorySet(bool explain) {
     const std::optional<BoxTexts> texts = ReadBoxTexts(explain);
     if (!texts) return std::nullopt;
-    return THistorySet{
-        texts->Dest,      texts->Source, texts->IncludeMasks, texts->ExcludeMasks, {texts->Time, TimeUD->Position()},
-        CompressTypeLbTag};
+    return THistorySet{texts->Dest,
+                       texts->Source,
+                       texts->IncludeMasks,
+                       texts->ExcludeMasks,
+                       {texts->Time, controls_.TimeUD->Position()},
+                       controls_.CompressTypeLbTag};
 }
 
 void TMainForm::SelectHistoryEntry(const std::optional<std::string>& name) {
-    const std::vector<std::string> items = HistoryComboBox->Items();
+    const std::vector<std::string> items = controls_.HistoryComboBox->Items();
     const auto found = name ? std::find(items.begin(), items.end(), *name) : items.end();
     // A list box selects its first entry by itself: no match must show none.
-    HistoryComboBox->SetItemIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
-    HistoryComboBox->SetFontColor(ClWindowText());
+    controls_.HistoryComboBox->SetItemIndex(found == items.end() ? -1 : static_cast<int>(found - items.begin()));
+    controls_.HistoryComboBox->SetFontColor(ClWindowText());
 }
 
 void TMainForm::SelectMatchingHistory() {
-    HistoryComboBox->SetItems(HistorySetNames(*HistoryRoot));
+    controls_.HistoryComboBox->SetItems(HistorySetNames(*historyRoot_));
     const std::optional<THistorySet> shown = ShownHistorySet(false);
-    SelectHistoryEntry(shown ? MatchingHistorySet(*HistoryRoot, *shown) : std::nullopt);
+    SelectHistoryEntry(shown ? MatchingHistorySet(*historyRoot_, *shown) : std::nullopt);
 }
 
 void TMainForm::HistoryComboBoxChange() {
-    const int index = HistoryComboBox->ItemIndex();
+    const int index = controls_.HistoryComboBox->ItemIndex();
     if (index < 0) return;
-    const std::string name = HistoryComboBox->Item(index);
-    const std::optional<THistorySet> set = FindHistorySet(*HistoryRoot, name);
+    const std::string name = controls_.HistoryComboBox->Item(index);
+    const std::optional<THistorySet> set = FindHistorySet(*historyRoot_, name);
     if (!set) return;
-    DestComboBox->SetText(set->Dest);
-    SourceComboBox->SetText(set->Source);
-    IMaskComboBox->SetText(set->IMask);
-    EMaskComboBox->SetText(set->EMask);
-    TimeEd->setText(ToQString(set->Time.Text));
-    TimeUD->SetPosition(set->Time.Position);
+    controls_.DestComboBox->SetText(set->Dest);
+    controls_.SourceComboBox->SetText(set->Source);
+    controls_.IMaskComboBox->SetText(set->IMask);
+    controls_.EMaskComboBox->SetText(set->EMask);
+    controls_.TimeEd->setText(ToQString(set->Time.Text));
+    controls_.TimeUD->SetPosition(set->Time.Position);
     // Any other stored type leaves the window's choice as it is.
-    for (TSpeedButton* button : {CompressType0SB, CompressType3SB}) {
+    for (TSpeedButton* button : {controls_.CompressType0SB, controls_.CompressType3SB}) {
         if (set->Compress != button->Tag()) continue;
         button->SetDown(true);
         CompressTypesSBClick(button);
@@ -74,57 +77,57 @@ void TMainForm::HistoryComboBoxChange() {
 
 void TMainForm::NewSaveBtnClick() {
     const std::optional<THistorySet> shown = ShownHistorySet(true);
-    if (shown && NameDlg->Execute()) {
-        AddHistorySet(*HistoryRoot, NameDlg->HistoryName, *shown);
-        HistoryComboBox->SetItems(HistorySetNames(*HistoryRoot));
-        SelectHistoryEntry(NameDlg->HistoryName);
+    if (shown && nameDlg_->Execute()) {
+        AddHistorySet(*historyRoot_, nameDlg_->HistoryName, *shown);
+        controls_.HistoryComboBox->SetItems(HistorySetNames(*historyRoot_));
+        SelectHistoryEntry(nameDlg_->HistoryName);
     }
-    HistoryComboBox->setFocus();
+    controls_.HistoryComboBox->setFocus();
 }
 
 void TMainForm::OverwriteBtnClick() {
-    const int index = HistoryComboBox->ItemIndex();
+    const int index = controls_.HistoryComboBox->ItemIndex();
     if (index < 0) return;
-    const std::string name = HistoryComboBox->Item(index);
+    const std::string name = controls_.HistoryComboBox->Item(index);
     if (application_.MessageBox(this, name + SjisLiteral("\nを上書きしてよろしいですか？"), SjisLiteral("履歴の上書き"),
                                 MB_YESNO | MB_ICONQUESTION) == IDYES) {
         if (const std::optional<THistorySet> shown = ShownHistorySet(true)) {
-            HistoryComboBox->SetFontColor(ClWindowText());
-            OverwriteHistorySet(*HistoryRoot, name, *shown);
+            controls_.HistoryComboBox->SetFontColor(ClWindowText());
+            OverwriteHistorySet(*historyRoot_, name, *shown);
         }
     }
-    HistoryComboBox->setFocus();
+    controls_.HistoryComboBox->setFocus();
 }
 
 void TMainForm::DeleteBtnClick() {
-    const int index = HistoryComboBox->ItemIndex();
+    const int index = controls_.HistoryComboBox->ItemIndex();
     if (index >= 0) {
-        const std::string name = HistoryComboBox->Item(index);
+        const std::string name = controls_.HistoryComboBox->Item(index);
         if (application_.MessageBox(this, name + SjisLiteral("\nを削除してよろしいですか？"), SjisLiteral("履歴の削除"),
                                     MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            RemoveHistorySet(*HistoryRoot, name);
-            HistoryComboBox->DeleteItem(index);
+            RemoveHistorySet(*historyRoot_, name);
+            controls_.HistoryComboBox->DeleteItem(index);
             // Removing an entry moves the selection to a neighbour by itself.
-            HistoryComboBox->SetItemIndex(-1);
+            controls_.HistoryComboBox->SetItemIndex(-1);
         }
     }
-    HistoryComboBox->setFocus();
+    controls_.HistoryComboBox->setFocus();
 }
 
 void TMainForm::AllBackupBtnClick() {
-    if (RunInProgress || allBackupInProgress_) return;
-    allBackupInProgress_ = true;
+    if (session_.Busy()) return;
+    const TRunSession::TSequence sequence(session_);
     const std::string title = application_.Title();
     application_.SetTitle(SjisLiteral("全てバックアップ中..."));
     // The count is read anew for every set; a close asked for during a run
     // ends the sequence after that run.
-    AllBackupFailures.clear();
-    for (int i = 0; i < HistoryComboBox->count() && !closeRequested_; ++i) {
-        HistoryComboBox->SetItemIndex(i);
+    allBackupFailures_.clear();
+    for (int i = 0; i < controls_.HistoryComboBox->count() && !session_.Closed(); ++i) {
+        controls_.HistoryComboBox->SetItemIndex(i);
         HistoryComboBoxChange();
         BackupBtnClick();
-        if (!LastBackupWritten) AllBackupFailures.push_back({HistoryComboBox->Item(i), runProblem_});
+        if (!session_.BackupWritten())
+            allBackupFailures_.push_back({controls_.HistoryComboBox->Item(i), session_.Problem()});
     }
     application_.SetTitle(title);
-    allBackupInProgress_ = false;
 }

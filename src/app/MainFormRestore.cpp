@@ -21,17 +21,18 @@ void TMainForm::RunRestore() {
     const std::optional<BoxTexts> texts = ReadBoxTexts();
     if (!texts) return;
     TRestoreRequest request{texts->Dest, texts->Source, texts->ExcludeMasks, texts->Time};
-    TRestoreRun run(*BackupFile, *feedback_);
+    TRestoreRun run(*backupFile_, *feedback_);
     const std::optional<std::string> setFolder = run.CheckInput(request);
     if (!setFolder) return;
-    EMaskComboBox->SetText(request.ExcludeMasks);
-    const bool chosen = RestoreDlg->Execute(*setFolder, request.Source, HistoryComboBox->Text().value_or(""));
+    controls_.EMaskComboBox->SetText(request.ExcludeMasks);
+    const bool chosen =
+        restoreDlg_->Execute(*setFolder, request.Source, controls_.HistoryComboBox->Text().value_or(""));
     // A close asked for while the chooser was open ends the run here.
-    if (!chosen || closeAfterRun_) return;
-    CancelRequested = false;
-    const bool restored = run.Run(JoinSetFolder(*setFolder, RestoreDlg->ArchiveFileName), RestoreDlg->RestoreDirectory,
-                                  request.Source, Settings.Statistics);
-    RunCounts = run.Counts();
+    if (!chosen || session_.CloseWaiting()) return;
+    session_.ClearCancel();
+    const bool restored = run.Run(JoinSetFolder(*setFolder, restoreDlg_->ArchiveFileName),
+                                  restoreDlg_->RestoreDirectory, request.Source, settings_.Statistics);
+    session_.SetCounts(run.Counts());
     if (!restored) return;
     PushUsedValues(request.ExcludeMasks);
     update();
@@ -45,9 +46,9 @@ void TMainForm::OpenFolderOf(const TComboBox* box) {
     if (IsRunDirectory(folder)) application_.Services().ShellOpen(folder);
 }
 
-void TMainForm::DestLabelClick() { OpenFolderOf(DestComboBox); }
+void TMainForm::DestLabelClick() { OpenFolderOf(controls_.DestComboBox); }
 
-void TMainForm::SourceLabelClick() { OpenFolderOf(SourceComboBox); }
+void TMainForm::SourceLabelClick() { OpenFolderOf(controls_.SourceComboBox); }
 
 void TMainForm::BrowseInto(TComboBox* box, const char* label) {
     std::string folder = DirectoryText(box);
@@ -58,6 +59,6 @@ void TMainForm::BrowseInto(TComboBox* box, const char* label) {
     box->setFocus();
 }
 
-void TMainForm::BrowseButton1Click() { BrowseInto(DestComboBox, "バックアップ先格納親ディレクトリ"); }
+void TMainForm::BrowseButton1Click() { BrowseInto(controls_.DestComboBox, "バックアップ先格納親ディレクトリ"); }
 
-void TMainForm::BrowseButton2Click() { BrowseInto(SourceComboBox, "バックアップ元ディレクトリ"); }
+void TMainForm::BrowseButton2Click() { BrowseInto(controls_.SourceComboBox, "バックアップ元ディレクトリ"); }

@@ -10,7 +10,6 @@
 #include "ui/SpeedButton.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
-#include "ui/WindowTimer.h"
 #include "util/Encoding.h"
 
 #include <QTimer>
@@ -54,69 +53,74 @@ std::string ProblemText(const TSettingsFile& settings, const std::string& name) 
 
 }  // namespace
 
-TAgeLimit TMainForm::ShownAgeLimit() const { return {FromQString(TimeEd->text()).value_or(""), TimeUD->Position()}; }
+TAgeLimit TMainForm::ShownAgeLimit() const {
+    return {FromQString(controls_.TimeEd->text()).value_or(""), controls_.TimeUD->Position()};
+}
 
 void TMainForm::LoadSettings() {
     // What was read up to a fault stays; the defaults fill the rest.
-    ConfigFile = std::make_unique<TSettingsFile>(settingsFile_);
-    HistoryRoot = &ConfigFile->HistoryRoot();
-    Settings.Load(*HistoryRoot, HomeDir());
+    configFile_ = std::make_unique<TSettingsFile>(settingsFile_);
+    historyRoot_ = &configFile_->HistoryRoot();
+    settings_.Load(*historyRoot_, HomeDir());
     ShowSettingsProblem();
 
-    DestComboBox->SetItems(Settings.DestList);
-    SourceComboBox->SetItems(Settings.SourceList);
-    IMaskComboBox->SetItems(Settings.IMaskList);
-    EMaskComboBox->SetItems(Settings.EMaskList);
-    TimeEd->setText(ToQString(Settings.BackupTime.Text));
-    TimeUD->SetPosition(Settings.BackupTime.Position);
-    CompressTypeLbTag = static_cast<int>(Settings.BackupCompress);
-    if (Settings.HideControl) HideBtnClick();
+    controls_.DestComboBox->SetItems(settings_.DestList);
+    controls_.SourceComboBox->SetItems(settings_.SourceList);
+    controls_.IMaskComboBox->SetItems(settings_.IMaskList);
+    controls_.EMaskComboBox->SetItems(settings_.EMaskList);
+    controls_.TimeEd->setText(ToQString(settings_.BackupTime.Text));
+    controls_.TimeUD->SetPosition(settings_.BackupTime.Position);
+    controls_.CompressTypeLbTag = static_cast<int>(settings_.BackupCompress);
+    if (settings_.HideControl) HideBtnClick();
     PressCompressButton();
-    for (TComboBox* box : {DestComboBox, SourceComboBox, IMaskComboBox, EMaskComboBox}) {
+    for (TComboBox* box :
+         {controls_.DestComboBox, controls_.SourceComboBox, controls_.IMaskComboBox, controls_.EMaskComboBox}) {
         box->SetText("");
         if (box->count() > 0) box->SetItemIndex(0);
     }
-    if (!AutoMode) return;
+    if (!autoMode_) return;
     // A set cut short would run with the defaults of what was lost, whose age limit deletes.
-    if (ConfigFile->CutShort())
+    if (configFile_->CutShort())
         QTimer::singleShot(0, this, [this] { close(); });
     else
-        AutoBackupTimer->SetEnabled(true);
+        autoBackup_->Start();
 }
 
 void TMainForm::SaveSettings() {
-    Settings.DestList = DestComboBox->Items();
-    Settings.SourceList = SourceComboBox->Items();
-    Settings.IMaskList = IMaskComboBox->Items();
-    Settings.EMaskList = EMaskComboBox->Items();
-    Settings.BackupTime = ShownAgeLimit();
-    Settings.BackupCompress = static_cast<TCompressType>(CompressTypeLbTag);
-    Settings.HideControl = HideBtn->Tag() != 0;
-    Settings.Save(*HistoryRoot);
-    ConfigFile->Save();
+    settings_.DestList = controls_.DestComboBox->Items();
+    settings_.SourceList = controls_.SourceComboBox->Items();
+    settings_.IMaskList = controls_.IMaskComboBox->Items();
+    settings_.EMaskList = controls_.EMaskComboBox->Items();
+    settings_.BackupTime = ShownAgeLimit();
+    settings_.BackupCompress = static_cast<TCompressType>(controls_.CompressTypeLbTag);
+    settings_.HideControl = controls_.HideBtn->Tag() != 0;
+    settings_.Save(*historyRoot_);
+    configFile_->Save();
 }
 
 void TMainForm::ShowSettingsProblem() {
-    if (ConfigFile->Problem() == TSettingsFile::LoadProblem::None) return;
+    if (configFile_->Problem() == TSettingsFile::LoadProblem::None) return;
     const std::string file = SjisPath(settingsFile_).value_or(settingsFile_.filename().string());
-    const std::string copy = SjisPath(ConfigFile->KeptCopy()).value_or(ConfigFile->KeptCopy().filename().string());
+    const std::string copy = SjisPath(configFile_->KeptCopy()).value_or(configFile_->KeptCopy().filename().string());
     application_.MessageBox(this,
-                            ProblemText(*ConfigFile, file) +
+                            ProblemText(*configFile_, file) +
                                 SjisLiteral("\n\n終了時に設定を保存する前に、元のファイルを\n") + copy +
                                 SjisLiteral("\nとして残します。"),
                             Caption(), MB_OK | MB_ICONWARNING);
 }
 
+bool TMainForm::SettingsCutShort() const { return configFile_->CutShort(); }
+
 void TMainForm::FormDestroy() {
-    if (!ConfigFile) return;
+    if (!configFile_) return;
     std::exception_ptr failure;
     try {
         SaveSettings();
     } catch (...) {
         failure = std::current_exception();
     }
-    HistoryRoot = nullptr;
-    ConfigFile.reset();
-    BackupFile.reset();
+    historyRoot_ = nullptr;
+    configFile_.reset();
+    backupFile_.reset();
     if (failure) std::rethrow_exception(failure);
 }

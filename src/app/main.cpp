@@ -4,7 +4,6 @@
 // and the loop goes on. The process ends when the main window closes; with
 // "/Auto" its exit status says whether every history set was backed up.
 #include "app/MainForm.h"
-#include "run/SettingsFile.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "ui/Application.h"
@@ -82,17 +81,17 @@ int LeaveToTheRunningProgram(TSingleInstance& instance, bool autoMode, const std
 }
 
 void ReportOneShot(const TMainForm& form) {
-    for (const TSetFailure& failure : form.AllBackupFailures) {
+    for (const TSetFailure& failure : form.AllBackupFailures()) {
         std::fprintf(stderr, "sorvane: /Auto: history set \"%s\" failed: %s\n", ForTerminal(failure.Name).c_str(),
                      failure.Reason.empty() ? "not backed up" : ForTerminal(failure.Reason).c_str());
     }
-    if (form.ConfigFile->CutShort()) {
+    if (form.SettingsCutShort()) {
         std::fputs("sorvane: /Auto: the settings file was cut short; no history set was backed up.\n", stderr);
         return;
     }
-    if (form.HistoryComboBox->count() == 0)
+    if (form.Controls().HistoryComboBox->count() == 0)
         std::fputs("sorvane: /Auto: there are no history sets to back up.\n", stderr);
-    if (form.ExitCode() != 0 && form.AllBackupFailures.empty())
+    if (form.ExitCode() != 0 && form.AllBackupFailures().empty())
         std::fputs("sorvane: /Auto: the window was closed before the backup of every set.\n", stderr);
 }
 

@@ -41,23 +41,25 @@ public:
     }
 
     TMainForm& Form() { return *harness.Form; }
+    TMainFormControls& Controls() { return Form().Controls(); }
+    TAutoBackup& Auto() { return Form().AutoBackup(); }
     TFakeTimer& Timer() { return *harness.Desktop.Timer; }
     TFakeTrayIcon& Tray() { return *harness.Desktop.Tray; }
     fs::path Dest() const { return harness.Scratch.Path() / "dest"; }
 
     void Point(TMainForm& form, const char* source) {
-        form.DestComboBox->SetText(harness.Scratch.Sjis("dest"));
-        form.SourceComboBox->SetText(harness.Scratch.Sjis(source));
-        form.IMaskComboBox->SetText("*.*");
-        form.EMaskComboBox->SetText("");
-        form.TimeEd->setText("-1");
+        form.Controls().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+        form.Controls().SourceComboBox->SetText(harness.Scratch.Sjis(source));
+        form.Controls().IMaskComboBox->SetText("*.*");
+        form.Controls().EMaskComboBox->SetText("");
+        form.Controls().TimeEd->setText("-1");
     }
 
     // Checks the box and answers the question whether to go to the
     // notification area.
     void SwitchOn(bool toTray) {
         harness.Services.Answers = {toTray ? IDYES : IDNO};
-        Form().AutoBackupCheckBox->setChecked(true);
+        Controls().AutoBackupCheckBox->setChecked(true);
     }
 
     // Runs `during` at the first message pump of the next run.
@@ -93,7 +95,7 @@ TEST_P(AutoBackupStates, EachTransitionLeavesTheTimerWindowAndIconAsTheTableSays
     EXPECT_EQ(Timer().Enabled(), expected.timerOn);
     EXPECT_EQ(Form().isVisible(), expected.windowVisible);
     EXPECT_EQ(Tray().Shown, expected.iconShown);
-    EXPECT_EQ(Form().TrayIconShown, expected.iconShown);
+    EXPECT_EQ(Auto().InNotificationArea(), expected.iconShown);
     if (expected.iconShown) {
         EXPECT_EQ(Tray().Picture, expected.picture);
     }
@@ -109,26 +111,26 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"SwitchedOffAgain",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(false);
-                                  t.Form().AutoBackupCheckBox->setChecked(false);
+                                  t.Controls().AutoBackupCheckBox->setChecked(false);
                               },
                               {false, true, false, {}}},
                     StateCase{"Paused",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(true);
-                                  t.Form().N2->trigger();
+                                  t.Auto().N2()->trigger();
                               },
                               {false, false, true, TTrayPicture::Stop}},
                     StateCase{"Resumed",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(true);
-                                  t.Form().N2->trigger();
-                                  t.Form().N2->trigger();
+                                  t.Auto().N2()->trigger();
+                                  t.Auto().N2()->trigger();
                               },
                               {true, false, true, TTrayPicture::Program}},
                     StateCase{"TakenBack",
                               [](AutoBackupTest& t) {
                                   t.SwitchOn(true);
-                                  t.Form().N1->trigger();
+                                  t.Auto().N1()->trigger();
                               },
                               {true, true, false, {}}},
                     StateCase{"AfterATimerRunInTheNotificationArea",
@@ -147,7 +149,7 @@ TEST_F(AutoBackupTest, CheckingAsksFirstThenStartsAFullInterval) {
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("自動バックアップタスクバー挿入の有無"));
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_ICONQUESTION | MB_YESNO);
     EXPECT_EQ(Timer().Interval(), 30 * kMinute);
-    EXPECT_EQ(Timer().Tag(), 0);
+    EXPECT_FALSE(Auto().TimerRun());
 }
 
 TEST_F(AutoBackupTest, TickInTheNotificationAreaShowsWorkThenGoesBack) {
@@ -156,40 +158,40 @@ TEST_F(AutoBackupTest, TickInTheNotificationAreaShowsWorkThenGoesBack) {
     const int startsBefore = Timer().Starts;
     StateRow during{};
     std::string titleDuring;
-    int tagDuring = -1;
+    bool timerRunDuring = false;
     DuringTheRun([&] {
         during = {Timer().Enabled(), Form().isVisible(), Tray().Shown, Tray().Picture};
         titleDuring = harness.Application.Title();
-        tagDuring = Timer().Tag();
+        timerRunDuring = Auto().TimerRun();
     });
     ASSERT_TRUE(Timer().Tick());
 
     EXPECT_FALSE(during.timerOn);
     EXPECT_FALSE(during.windowVisible);
     EXPECT_EQ(during.picture, TTrayPicture::Work);
-    EXPECT_EQ(tagDuring, 1);
+    EXPECT_TRUE(timerRunDuring);
     EXPECT_EQ(titleDuring, Sjis("バックアップ中...")) << "the backup run's own title inside the timer's";
     EXPECT_EQ(Archives("alpha"), 1);
     EXPECT_EQ(harness.Services.Beeps, 0) << "a timer run makes no sound";
-    EXPECT_EQ(Timer().Tag(), 0);
+    EXPECT_FALSE(Auto().TimerRun());
     EXPECT_EQ(Timer().Starts, startsBefore + 1) << "the next tick comes one full interval after the run";
     EXPECT_EQ(harness.Application.Title(), "SORVANE 5.0");
 }
 
 TEST_F(AutoBackupTest, TipNamesTheSelectedSetAndTheMinutes) {
-    AddHistorySet(*Form().HistoryRoot, Sjis("毎日"),
+    AddHistorySet(Form().HistoryRoot(), Sjis("毎日"),
                   {harness.Scratch.Sjis("dest"), harness.Scratch.Sjis("alpha"), "*.*", "", {"-1", -1}, 0});
     Form().show();
-    Form().TimerEd->setText("5");
+    Controls().TimerEd->setText("5");
     SwitchOn(true);
     EXPECT_EQ(Tray().Tip, Sjis("自動ﾊﾞｯｸｱｯﾌﾟ:毎日(5分毎)"));
 
-    Form().N1->trigger();
-    Form().HistoryComboBox->SetItemIndex(-1);
-    Form().AutoBackupCheckBox->setChecked(false);
-    Form().TimerEd->setText("every");
-    Form().TimerUD->SetPosition(12);
-    Form().TimerEd->setText("every");
+    Auto().N1()->trigger();
+    Controls().HistoryComboBox->SetItemIndex(-1);
+    Controls().AutoBackupCheckBox->setChecked(false);
+    Controls().TimerEd->setText("every");
+    Controls().TimerUD->SetPosition(12);
+    Controls().TimerEd->setText("every");
     SwitchOn(true);
     EXPECT_EQ(Tray().Tip, Sjis("自動ﾊﾞｯｸｱｯﾌﾟ:(12分毎)")) << "no set, and the up-down's position for a non-number";
     EXPECT_EQ(Timer().Interval(), 12 * kMinute);
@@ -239,7 +241,7 @@ class AutoBackupIntervalTest : public AutoBackupTest, public testing::WithParamI
 TEST_P(AutoBackupIntervalTest, TypedMinutesSetTheIntervalAndRestartTheCountdown) {
     SwitchOn(false);
     const int startsBefore = Timer().Starts;
-    Form().TimerEd->setText(GetParam().typed);
+    Controls().TimerEd->setText(GetParam().typed);
     EXPECT_EQ(Timer().Interval(), GetParam().interval);
     EXPECT_EQ(Timer().Starts, startsBefore + (GetParam().interval == 30 * kMinute ? 0 : 1));
     EXPECT_EQ(Timer().Tick(), GetParam().interval > 0) << "an interval of 0 gives no ticks";
@@ -261,48 +263,48 @@ TEST_F(AutoBackupTest, AnsweringNoKeepsTheWindowAndAYesWithoutANotificationAreaM
     EXPECT_FALSE(Form().isMinimized());
     EXPECT_FALSE(Tray().Shown);
 
-    Form().AutoBackupCheckBox->setChecked(false);
+    Controls().AutoBackupCheckBox->setChecked(false);
     harness.Desktop.TrayAvailable = {false, false};
     SwitchOn(true);
     EXPECT_TRUE(Form().isMinimized()) << "never hidden where nothing could bring it back";
     EXPECT_FALSE(Form().isHidden());
     EXPECT_FALSE(Tray().Shown);
-    EXPECT_FALSE(Form().TrayIconShown);
+    EXPECT_FALSE(Auto().InNotificationArea());
     EXPECT_TRUE(Timer().Enabled());
-    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("通知領域がないため、最小化しました。"));
+    EXPECT_EQ(Controls().ProgLabel->Caption(), Sjis("通知領域がないため、最小化しました。"));
 
     Form().showNormal();
-    Form().AutoBackupCheckBox->setChecked(false);
-    Form().ProgLabel->SetCaption("other");
+    Controls().AutoBackupCheckBox->setChecked(false);
+    Controls().ProgLabel->SetCaption("other");
     SwitchOn(true);
     EXPECT_TRUE(Form().isMinimized());
-    EXPECT_EQ(Form().ProgLabel->Caption(), "other") << "said once";
+    EXPECT_EQ(Controls().ProgLabel->Caption(), "other") << "said once";
 }
 
 TEST_F(AutoBackupTest, LeftClickOpensTheMenuWithOnlyThePauseChecked) {
     SwitchOn(true);
     ASSERT_TRUE(Tray().OnLeftClick);
     Tray().OnLeftClick();
-    EXPECT_TRUE(Form().TaskBarPopupMenu->isVisible());
-    EXPECT_EQ(Form().TaskBarPopupMenu->actions(), (QList<QAction*>{Form().N1, Form().N2, Form().N3}));
-    EXPECT_FALSE(Form().N1->isCheckable());
-    EXPECT_TRUE(Form().N2->isCheckable());
-    EXPECT_FALSE(Form().N3->isCheckable());
-    Form().N3->trigger();
-    Form().TaskBarPopupMenu->close();
+    EXPECT_TRUE(Auto().TaskBarPopupMenu().isVisible());
+    EXPECT_EQ(Auto().TaskBarPopupMenu().actions(), (QList<QAction*>{Auto().N1(), Auto().N2(), Auto().N3()}));
+    EXPECT_FALSE(Auto().N1()->isCheckable());
+    EXPECT_TRUE(Auto().N2()->isCheckable());
+    EXPECT_FALSE(Auto().N3()->isCheckable());
+    Auto().N3()->trigger();
+    Auto().TaskBarPopupMenu().close();
     EXPECT_TRUE(Timer().Enabled()) << "cancel does nothing";
     EXPECT_FALSE(Form().isVisible());
 }
 
 TEST_F(AutoBackupTest, PauseThenTakeBackClearsTheBoxAndLeavesTheTimerOff) {
     SwitchOn(true);
-    Form().N2->trigger();
-    Form().N1->trigger();
+    Auto().N2()->trigger();
+    Auto().N1()->trigger();
     EXPECT_TRUE(Form().isVisible());
-    EXPECT_FALSE(Form().AutoBackupCheckBox->isChecked());
+    EXPECT_FALSE(Controls().AutoBackupCheckBox->isChecked());
     EXPECT_FALSE(Timer().Enabled());
     EXPECT_FALSE(Tray().Shown);
-    EXPECT_FALSE(Form().N2->isChecked()) << "a later start is not paused";
+    EXPECT_FALSE(Auto().N2()->isChecked()) << "a later start is not paused";
 
     SwitchOn(false);
     EXPECT_TRUE(Timer().Tick());
@@ -312,26 +314,26 @@ TEST_F(AutoBackupTest, PauseThenTakeBackClearsTheBoxAndLeavesTheTimerOff) {
 TEST_F(AutoBackupTest, PauseChosenDuringATimerRunOutlivesTheRun) {
     SwitchOn(true);
     DuringTheRun([&] {
-        Form().N2->trigger();
+        Auto().N2()->trigger();
         EXPECT_EQ(Tray().Picture, TTrayPicture::Stop);
     });
     ASSERT_TRUE(Timer().Tick());
     EXPECT_EQ(Archives("alpha"), 1);
-    EXPECT_TRUE(Form().N2->isChecked());
+    EXPECT_TRUE(Auto().N2()->isChecked());
     EXPECT_FALSE(Timer().Enabled()) << "the end of the run keeps the pause";
     EXPECT_EQ(Tray().Picture, TTrayPicture::Stop);
 
-    Form().N2->trigger();
+    Auto().N2()->trigger();
     EXPECT_TRUE(Timer().Enabled());
     EXPECT_EQ(Tray().Picture, TTrayPicture::Program) << "never the work picture kept from the run";
 }
 
 TEST_F(AutoBackupTest, TakingTheWindowBackDuringATimerRunKeepsTheAutomaticBackupOn) {
     SwitchOn(true);
-    DuringTheRun([&] { Form().N1->trigger(); });
+    DuringTheRun([&] { Auto().N1()->trigger(); });
     ASSERT_TRUE(Timer().Tick());
     EXPECT_TRUE(Form().isVisible());
-    EXPECT_TRUE(Form().AutoBackupCheckBox->isChecked());
+    EXPECT_TRUE(Controls().AutoBackupCheckBox->isChecked());
     EXPECT_TRUE(Timer().Enabled());
 }
 
@@ -343,11 +345,11 @@ TEST_F(AutoBackupTest, TicksDuringARunOrAModalDialogAreDropped) {
         EXPECT_TRUE(Timer().Tick()) << "the timer stays on during a manual run";
         titleAfterTick = harness.Application.Title();
     });
-    Form().BackupBtn->click();
+    Controls().BackupBtn->click();
     EXPECT_EQ(titleAfterTick, Sjis("バックアップ中...")) << "the dropped tick leaves the title alone";
     EXPECT_EQ(Archives("alpha"), 1);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
-    EXPECT_EQ(Timer().Tag(), 0);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 1);
+    EXPECT_FALSE(Auto().TimerRun());
     EXPECT_TRUE(Timer().Enabled());
 
     QDialog dialog(&Form());
@@ -356,13 +358,13 @@ TEST_F(AutoBackupTest, TicksDuringARunOrAModalDialogAreDropped) {
     ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
     EXPECT_TRUE(Timer().Tick());
     dialog.hide();
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 1);
     EXPECT_EQ(harness.Application.Title(), "SORVANE 5.0");
     EXPECT_TRUE(Timer().Enabled());
 }
 
 TEST_F(AutoBackupTest, FailingTimerRunOutOfSightShowsItsBoxAndANotification) {
-    Form().SourceComboBox->SetText(harness.Scratch.Sjis("missing"));
+    Controls().SourceComboBox->SetText(harness.Scratch.Sjis("missing"));
     SwitchOn(false);
     harness.Services.Boxes.clear();
     ASSERT_TRUE(Timer().Tick());
@@ -370,7 +372,7 @@ TEST_F(AutoBackupTest, FailingTimerRunOutOfSightShowsItsBoxAndANotification) {
     EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("バックアップ元ディレクトリが存在しません！！"));
     EXPECT_TRUE(harness.Desktop.Sent.empty()) << "the window is in sight";
 
-    Form().AutoBackupCheckBox->setChecked(false);
+    Controls().AutoBackupCheckBox->setChecked(false);
     SwitchOn(true);
     ASSERT_TRUE(Timer().Tick());
     ASSERT_EQ(harness.Desktop.Sent.size(), 1u);
@@ -382,7 +384,7 @@ class OneShotTest : public AutoBackupTest {
 protected:
     void AddSets(const std::vector<const char*>& sources) {
         for (const char* source : sources) {
-            AddHistorySet(*Form().HistoryRoot, source,
+            AddHistorySet(Form().HistoryRoot(), source,
                           {harness.Scratch.Sjis("dest"), harness.Scratch.Sjis(source), "*.*", "", {"-1", -1}, 0});
         }
         Form().SelectMatchingHistory();
@@ -405,7 +407,7 @@ TEST_F(OneShotTest, FirstTickBacksUpEverySetQuietlyAndClosesTheWindow) {
     EXPECT_FALSE(Timer().Enabled());
     EXPECT_EQ(Form().ExitCode(), 0);
     harness.Form.reset();
-    EXPECT_EQ(harness.Open()->Settings.Statistics.TotalBackupCount, 3) << "the settings were saved";
+    EXPECT_EQ(harness.Open()->Settings().Statistics.TotalBackupCount, 3) << "the settings were saved";
 }
 
 TEST_F(OneShotTest, AFailingSetIsNamedAndTheOthersStillRun) {
@@ -415,9 +417,9 @@ TEST_F(OneShotTest, AFailingSetIsNamedAndTheOthersStillRun) {
     EXPECT_EQ(Archives("alpha"), 1);
     EXPECT_EQ(Archives("gamma"), 1);
     ASSERT_EQ(harness.Services.Boxes.size(), 1u) << "the failing set shows its box";
-    ASSERT_EQ(Form().AllBackupFailures.size(), 1u);
-    EXPECT_EQ(Form().AllBackupFailures[0].Name, "missing");
-    EXPECT_EQ(Form().AllBackupFailures[0].Reason, Sjis("バックアップ元ディレクトリが存在しません！！"));
+    ASSERT_EQ(Form().AllBackupFailures().size(), 1u);
+    EXPECT_EQ(Form().AllBackupFailures()[0].Name, "missing");
+    EXPECT_EQ(Form().AllBackupFailures()[0].Reason, Sjis("バックアップ元ディレクトリが存在しません！！"));
     EXPECT_EQ(Form().ExitCode(), 1);
     ASSERT_EQ(harness.Desktop.Sent.size(), 1u) << "minimised, so out of sight";
     EXPECT_NE(harness.Desktop.Sent[0].Body.find("missing"), std::string::npos);
@@ -463,7 +465,7 @@ TEST_F(AutoBackupTest, OnlyClosingTheMainWindowEndsTheEventLoop) {
     });
     QTimer::singleShot(50, [&] {
         stillRunning = true;
-        Form().N1->trigger();
+        Auto().N1()->trigger();
         Form().close();
     });
     QTimer failsafe;
@@ -480,7 +482,7 @@ TEST_F(AutoBackupTest, ALaterStartBringsTheWindowOutOfTheNotificationArea) {
     Form().BringForward();
     EXPECT_TRUE(Form().isVisible());
     EXPECT_FALSE(Tray().Shown);
-    EXPECT_TRUE(Form().AutoBackupCheckBox->isChecked());
+    EXPECT_TRUE(Controls().AutoBackupCheckBox->isChecked());
     EXPECT_TRUE(Timer().Enabled());
 }
 

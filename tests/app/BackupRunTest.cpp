@@ -37,14 +37,15 @@ protected:
     fs::path Dest() const { return harness.Scratch.Path() / "dest"; }
     fs::path SetFolder() const { return Dest() / "Sample"; }
     TMainForm& Form() { return *harness.Form; }
+    TMainFormControls& Controls() { return Form().Controls(); }
 
     void Fill(const std::string& dest, const std::string& source, const std::string& include,
               const std::string& exclude, const char* days) {
-        Form().DestComboBox->SetText(dest);
-        Form().SourceComboBox->SetText(source);
-        Form().IMaskComboBox->SetText(include);
-        Form().EMaskComboBox->SetText(exclude);
-        Form().TimeEd->setText(days);
+        Controls().DestComboBox->SetText(dest);
+        Controls().SourceComboBox->SetText(source);
+        Controls().IMaskComboBox->SetText(include);
+        Controls().EMaskComboBox->SetText(exclude);
+        Controls().TimeEd->setText(days);
     }
 
     std::vector<std::string> SetFolderFiles() const {
@@ -61,11 +62,11 @@ protected:
 };
 
 TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
-    Form().Settings.DoLineCount = true;
-    Form().Settings.LineCountMask = "  *.cpp;*.h \t";
-    Form().Settings.Statistics.TotalBackupByteCount = 5'000'000'000;
+    Form().Settings().DoLineCount = true;
+    Form().Settings().LineCountMask = "  *.cpp;*.h \t";
+    Form().Settings().Statistics.TotalBackupByteCount = 5'000'000'000;
     const std::time_t before = std::time(nullptr);
-    Form().BackupBtn->click();
+    Controls().BackupBtn->click();
     const std::time_t after = std::time(nullptr);
 
     ASSERT_TRUE(harness.Services.Boxes.empty()) << FirstBoxText();
@@ -82,32 +83,32 @@ TEST_F(BackupRunTest, WritesTheDatedArchiveIntoTheSetFolderAndCounts) {
     }
     EXPECT_TRUE(possible.count(files[0])) << files[0];
 
-    EXPECT_EQ(Form().ProgLabel->Caption(), "3" + Sjis("個のファイルをバックアップしました。"));
-    EXPECT_EQ(Form().RunCounts.Files, 3);
-    EXPECT_EQ(Form().RunCounts.Bytes, 15 + 4 + 13);
-    EXPECT_EQ(Form().RunCounts.Lines, 3 + 1) << "only files matching the trimmed mask are counted";
-    EXPECT_EQ(Form().Settings.LineCountMask, "*.cpp;*.h");
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("(不明)"));
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistoryByteCount,
+    EXPECT_EQ(Controls().ProgLabel->Caption(), "3" + Sjis("個のファイルをバックアップしました。"));
+    EXPECT_EQ(Form().Session().Counts().Files, 3);
+    EXPECT_EQ(Form().Session().Counts().Bytes, 15 + 4 + 13);
+    EXPECT_EQ(Form().Session().Counts().Lines, 3 + 1) << "only files matching the trimmed mask are counted";
+    EXPECT_EQ(Form().Settings().LineCountMask, "*.cpp;*.h");
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupHistory, Sjis("(不明)"));
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupHistoryByteCount,
               static_cast<int64_t>(fs::file_size(SetFolder() / files[0])));
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 3);
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupByteCount, 32);
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupLineCount, 4);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupFileCount, 3);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupByteCount, 5'000'000'032);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupLineCount, 4);
-    EXPECT_NE(Form().Settings.Statistics.LastBackupReport.find(Sjis("正常終了")), std::string::npos);
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupFileCount, 3);
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupByteCount, 32);
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupLineCount, 4);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupFileCount, 3);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupByteCount, 5'000'000'032);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupLineCount, 4);
+    EXPECT_NE(Form().Settings().Statistics.LastBackupReport.find(Sjis("正常終了")), std::string::npos);
     EXPECT_EQ(harness.Services.Beeps, 1);
     EXPECT_EQ(harness.Application.Title(), "") << "the title before the run is restored";
-    EXPECT_TRUE(Form().BackupBtn->isEnabled());
-    EXPECT_FALSE(Form().RunInProgress);
+    EXPECT_TRUE(Controls().BackupBtn->isEnabled());
+    EXPECT_FALSE(Form().Session().Running());
 }
 
 TEST_F(BackupRunTest, TimerStartedRunsMakeNoSound) {
-    Form().AutoBackupTimer->SetTag(1);
-    Form().BackupBtn->click();
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
+    Form().AutoBackup().BeginRun();
+    Controls().BackupBtn->click();
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 1);
     EXPECT_EQ(harness.Services.Beeps, 0);
 }
 
@@ -127,15 +128,15 @@ TEST_P(BackupInputTest, ShowsOneInputErrorAndDoesNothingElse) {
         return at == std::string::npos ? value : value.replace(at, 1, harness.Scratch.Sjis());
     };
     Fill(expand(GetParam().dest), expand(GetParam().source), "*.*", "", GetParam().days);
-    Form().BackupBtn->click();
+    Controls().BackupBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis(GetParam().message));
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("項目入力エラー"));
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(SetFolderFiles().empty());
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 0);
     EXPECT_EQ(harness.Services.Beeps, 0);
-    EXPECT_TRUE(Form().BackupBtn->isEnabled());
+    EXPECT_TRUE(Controls().BackupBtn->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -154,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(BackupRunTest, TextShiftJisCannotHoldNamesTheBoxAndTheCharacter) {
-    Form().SourceComboBox->setEditText(QString::fromUtf8("/tmp/\u00A5"));
-    Form().BackupBtn->click();
+    Controls().SourceComboBox->setEditText(QString::fromUtf8("/tmp/\u00A5"));
+    Controls().BackupBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_NE(harness.Services.Boxes[0].Text.find(Sjis("バックアップ元ディレクトリ")), std::string::npos);
     EXPECT_NE(harness.Services.Boxes[0].Text.find("U+00A5"), std::string::npos);
@@ -165,8 +166,8 @@ TEST_F(BackupRunTest, TextShiftJisCannotHoldNamesTheBoxAndTheCharacter) {
 
 TEST_F(BackupRunTest, FailureShowsTheBoxAndChangesNothing) {
     WriteFile(SetFolder(), "a file where the set folder should be");
-    const auto destItems = Form().DestComboBox->Items();
-    Form().BackupBtn->click();
+    const auto destItems = Controls().DestComboBox->Items();
+    Controls().BackupBtn->click();
 
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     const TShownBox& box = harness.Services.Boxes[0];
@@ -175,25 +176,25 @@ TEST_F(BackupRunTest, FailureShowsTheBoxAndChangesNothing) {
     // The path in the way and the system's reason.
     EXPECT_EQ(box.Text, Sjis("バックアップに失敗しました。\n'") + harness.Scratch.Sjis("dest/Sample") + "'\n" +
                             std::make_error_code(std::errc::not_a_directory).message());
-    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("バックアップ失敗"));
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupFileCount, 0);
-    EXPECT_EQ(Form().DestComboBox->Items(), destItems);
+    EXPECT_EQ(Controls().ProgLabel->Caption(), Sjis("バックアップ失敗"));
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupFileCount, 0);
+    EXPECT_EQ(Controls().DestComboBox->Items(), destItems);
     EXPECT_EQ(harness.Services.Beeps, 0);
 }
 
 TEST_F(BackupRunTest, CancelShowsTheNoticeThenTheFailureAndLeavesNoArchive) {
-    QTimer::singleShot(0, Form().GaugeCancelBtn, [this] { Form().GaugeCancelBtn->click(); });
-    Form().BackupBtn->click();
+    QTimer::singleShot(0, Controls().GaugeCancelBtn, [this] { Controls().GaugeCancelBtn->click(); });
+    Controls().BackupBtn->click();
 
     ASSERT_EQ(harness.Services.Boxes.size(), 2u);
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("処理中断"));
     EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("ユーザーにより、処理が中断されました。"));
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONINFORMATION);
     EXPECT_EQ(harness.Services.Boxes[1].Style, MB_OKCANCEL);
-    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("バックアップ失敗"));
+    EXPECT_EQ(Controls().ProgLabel->Caption(), Sjis("バックアップ失敗"));
     EXPECT_TRUE(SetFolderFiles().empty());
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 0);
 }
 
 TEST_F(BackupRunTest, FailedRunKeepsAnEarlierArchiveOfTheSameSecond) {
@@ -210,8 +211,8 @@ TEST_F(BackupRunTest, FailedRunKeepsAnEarlierArchiveOfTheSameSecond) {
         earlier.push_back(name);
     }
     std::sort(earlier.begin(), earlier.end());
-    QTimer::singleShot(0, Form().GaugeCancelBtn, [this] { Form().GaugeCancelBtn->click(); });
-    Form().BackupBtn->click();
+    QTimer::singleShot(0, Controls().GaugeCancelBtn, [this] { Controls().GaugeCancelBtn->click(); });
+    Controls().BackupBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 2u);
     EXPECT_EQ(SetFolderFiles(), earlier);
     for (const auto& name : earlier) EXPECT_EQ(ReadFile(SetFolder() / name), "earlier archive");
@@ -220,10 +221,10 @@ TEST_F(BackupRunTest, FailedRunKeepsAnEarlierArchiveOfTheSameSecond) {
 TEST_F(BackupRunTest, CloseDuringARunCancelsItFirstThenCloses) {
     Form().show();
     QTimer::singleShot(0, &Form(), [this] { Form().close(); });
-    Form().BackupBtn->click();
+    Controls().BackupBtn->click();
     EXPECT_FALSE(Form().isVisible());
     EXPECT_TRUE(SetFolderFiles().empty());
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 0);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 0);
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OKCANCEL);
 }
@@ -231,22 +232,22 @@ TEST_F(BackupRunTest, CloseDuringARunCancelsItFirstThenCloses) {
 TEST_F(BackupRunTest, HideButtonStillWorksDuringARun) {
     Form().show();
     bool enabledDuringRun = false;
-    QTimer::singleShot(0, Form().HideBtn, [&] {
-        enabledDuringRun = Form().HideBtn->isEnabled() && !Form().BackupBtn->isEnabled();
-        Form().HideBtn->click();
+    QTimer::singleShot(0, Controls().HideBtn, [&] {
+        enabledDuringRun = Controls().HideBtn->isEnabled() && !Controls().BackupBtn->isEnabled();
+        Controls().HideBtn->click();
     });
-    Form().BackupBtn->click();
+    Controls().BackupBtn->click();
     EXPECT_TRUE(enabledDuringRun);
-    EXPECT_TRUE(Form().ClientPanel->isHidden());
+    EXPECT_TRUE(Controls().ClientPanel->isHidden());
     EXPECT_EQ(Form().height(), 350 - 242);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 1);
 }
 
 TEST_F(BackupRunTest, NoNestedRunFromInsideTheMessagePump) {
     QTimer::singleShot(0, &Form(), [this] { Form().BackupBtnClick(); });
     Form().BackupBtnClick();
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 1);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupFileCount, 3);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupFileCount, 3);
     EXPECT_EQ(harness.Services.Beeps, 1);
 }
 
@@ -269,8 +270,8 @@ TEST_P(OldArchiveTest, DeletesArchivesAtLeastTheAgeLimitOld) {
     std::strftime(recent, sizeof recent, "%y%m%d %H%M%S.bck", &local);
     WriteFile(SetFolder() / recent, "x");
 
-    Form().TimeEd->setText(GetParam().days);  // a text that is no number counts as TimeUD's position, 3
-    Form().BackupBtn->click();
+    Controls().TimeEd->setText(GetParam().days);  // a text that is no number counts as TimeUD's position, 3
+    Controls().BackupBtn->click();
     ASSERT_TRUE(harness.Services.Boxes.empty()) << FirstBoxText();
 
     auto files = SetFolderFiles();
@@ -301,30 +302,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BackupRunTest, RunMovesUsedTextsToTheTopOfTheirLists) {
     const std::string dest = harness.Scratch.Sjis("dest");
     const std::string source = harness.Scratch.Sjis("Sample");
-    Form().DestComboBox->SetItems({"/x", dest, "/y"});
-    Form().SourceComboBox->SetItems({"/x"});
-    Form().EMaskComboBox->SetItems({"*.obj"});
-    Form().IMaskComboBox->SetItems({"*.h"});
+    Controls().DestComboBox->SetItems({"/x", dest, "/y"});
+    Controls().SourceComboBox->SetItems({"/x"});
+    Controls().EMaskComboBox->SetItems({"*.obj"});
+    Controls().IMaskComboBox->SetItems({"*.h"});
     Fill(dest, source, "  *.*  ", "  *.tmp ", "-1");
-    Form().BackupBtn->click();
+    Controls().BackupBtn->click();
     ASSERT_TRUE(harness.Services.Boxes.empty()) << FirstBoxText();
 
-    EXPECT_EQ(Form().DestComboBox->Items(), (std::vector<std::string>{dest, "/x", "/y"}));
-    EXPECT_EQ(Form().SourceComboBox->Items(), (std::vector<std::string>{source, "/x"}));
-    EXPECT_EQ(Form().EMaskComboBox->Items(), (std::vector<std::string>{"*.tmp", "*.obj"}));
-    EXPECT_EQ(Form().IMaskComboBox->Items(), std::vector<std::string>{"*.h"}) << "a run leaves the include list";
-    EXPECT_EQ(Form().IMaskComboBox->Text(), "*.*") << "trimmed and written back";
-    EXPECT_EQ(Form().DestComboBox->Text(), dest);
-    EXPECT_EQ(Form().EMaskComboBox->Text(), "*.tmp");
+    EXPECT_EQ(Controls().DestComboBox->Items(), (std::vector<std::string>{dest, "/x", "/y"}));
+    EXPECT_EQ(Controls().SourceComboBox->Items(), (std::vector<std::string>{source, "/x"}));
+    EXPECT_EQ(Controls().EMaskComboBox->Items(), (std::vector<std::string>{"*.tmp", "*.obj"}));
+    EXPECT_EQ(Controls().IMaskComboBox->Items(), std::vector<std::string>{"*.h"}) << "a run leaves the include list";
+    EXPECT_EQ(Controls().IMaskComboBox->Text(), "*.*") << "trimmed and written back";
+    EXPECT_EQ(Controls().DestComboBox->Text(), dest);
+    EXPECT_EQ(Controls().EMaskComboBox->Text(), "*.tmp");
 
     Fill(dest, source, "*.*", "   ", "-1");
-    Form().BackupBtn->click();
-    EXPECT_EQ(Form().EMaskComboBox->Items(), (std::vector<std::string>{"*.tmp", "*.obj"}))
+    Controls().BackupBtn->click();
+    EXPECT_EQ(Controls().EMaskComboBox->Items(), (std::vector<std::string>{"*.tmp", "*.obj"}))
         << "an empty exclude text leaves the list";
 }
 
 TEST_F(BackupRunTest, PushRecentKeepsThirtyTwoEntries) {
-    TComboBox* box = Form().DestComboBox;
+    TComboBox* box = Controls().DestComboBox;
     std::vector<std::string> items;
     for (int i = 0; i < 32; ++i) items.push_back("/d" + std::to_string(i));
     box->SetItems(items);
@@ -348,15 +349,15 @@ TEST_F(BackupRunTest, PushRecentKeepsThirtyTwoEntries) {
 }
 
 TEST_F(BackupRunTest, LastBackupHistoryNamesTheSelectedSet) {
-    Form().HistoryComboBox->SetItems({Sjis("作業")});
-    Form().HistoryComboBox->SetItemIndex(0);
-    Form().HistoryComboBox->SetFontColor(ClWindowText());
-    Form().BackupBtn->click();
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("作業"));
+    Controls().HistoryComboBox->SetItems({Sjis("作業")});
+    Controls().HistoryComboBox->SetItemIndex(0);
+    Controls().HistoryComboBox->SetFontColor(ClWindowText());
+    Controls().BackupBtn->click();
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupHistory, Sjis("作業"));
 
     Form().EditableComboBoxChange();
-    Form().BackupBtn->click();
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, Sjis("[作業]を変更した履歴"));
+    Controls().BackupBtn->click();
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupHistory, Sjis("[作業]を変更した履歴"));
 }
 
 }  // namespace

@@ -49,13 +49,15 @@ TEST(FrontEnds, WindowAndCommandLineWriteTheSameArchiveReportAndCounts) {
     fs::create_directories(root / "cli");
 
     TMainForm& form = *harness.Form;
-    form.DestComboBox->SetText(harness.Scratch.Sjis("window"));
-    form.SourceComboBox->SetText(harness.Scratch.Sjis("Project"));
-    form.IMaskComboBox->SetText("*.*");
-    form.EMaskComboBox->SetText("*.obj");
-    form.TimeEd->setText("-1");
-    form.CompressType3SB->click();
-    form.BackupBtn->click();
+
+    TMainFormControls& c = form.Controls();
+    c.DestComboBox->SetText(harness.Scratch.Sjis("window"));
+    c.SourceComboBox->SetText(harness.Scratch.Sjis("Project"));
+    c.IMaskComboBox->SetText("*.*");
+    c.EMaskComboBox->SetText("*.obj");
+    c.TimeEd->setText("-1");
+    c.CompressType3SB->click();
+    c.BackupBtn->click();
     ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
 
     const fs::path output = root / "cli-output.txt";
@@ -70,9 +72,9 @@ TEST(FrontEnds, WindowAndCommandLineWriteTheSameArchiveReportAndCounts) {
     ASSERT_FALSE(cliArchive.empty());
     EXPECT_EQ(ReadFile(windowArchive), ReadFile(cliArchive));
 
-    const std::string status = Utf8(form.ProgLabel->Caption());
+    const std::string status = Utf8(c.ProgLabel->Caption());
     EXPECT_EQ(status, "2個のファイルをバックアップしました。");
-    const std::string report = AsOnTerminal(form.Settings.Statistics.LastBackupReport, windowArchive, cliArchive);
+    const std::string report = AsOnTerminal(form.Settings().Statistics.LastBackupReport, windowArchive, cliArchive);
     EXPECT_EQ(ReadFile(output), report + "\n" + status + "\n") << "the report line by line as the run writes it";
 }
 

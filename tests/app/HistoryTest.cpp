@@ -32,23 +32,24 @@ protected:
     }
 
     TMainForm& Form() { return *harness.Form; }
-    TVELConfigElement& Root() { return *Form().HistoryRoot; }
+    TMainFormControls& Controls() { return Form().Controls(); }
+    TVELConfigElement& Root() { return Form().HistoryRoot(); }
 
     THistorySet SetOf(const char* source, int32_t compress = 0) {
         return {harness.Scratch.Sjis("dest"), harness.Scratch.Sjis(source), "*.*", "", {"-1", -1}, compress};
     }
 
     void Show(const THistorySet& values) {
-        Form().DestComboBox->SetText(values.Dest);
-        Form().SourceComboBox->SetText(values.Source);
-        Form().IMaskComboBox->SetText(values.IMask);
-        Form().EMaskComboBox->SetText(values.EMask);
-        Form().TimeEd->setText(QString::fromStdString(values.Time.Text));
+        Controls().DestComboBox->SetText(values.Dest);
+        Controls().SourceComboBox->SetText(values.Source);
+        Controls().IMaskComboBox->SetText(values.IMask);
+        Controls().EMaskComboBox->SetText(values.EMask);
+        Controls().TimeEd->setText(QString::fromStdString(values.Time.Text));
     }
 
     std::string Selected() {
-        const int index = Form().HistoryComboBox->ItemIndex();
-        return index < 0 ? "" : Form().HistoryComboBox->Item(index);
+        const int index = Controls().HistoryComboBox->ItemIndex();
+        return index < 0 ? "" : Controls().HistoryComboBox->Item(index);
     }
 
     // The name dialog's part: type the name and press the button.
@@ -70,9 +71,9 @@ TEST_F(HistoryTest, ShowSelectsTheLastMatchingSetOrNone) {
     AddHistorySet(Root(), "other", SetOf("alpha"));
     Show(SetOf("beta"));
     Form().show();
-    EXPECT_EQ(Form().HistoryComboBox->Items(), (std::vector<std::string>{"a-first", "b-second", "other"}));
+    EXPECT_EQ(Controls().HistoryComboBox->Items(), (std::vector<std::string>{"a-first", "b-second", "other"}));
     EXPECT_EQ(Selected(), "a-first") << "the last match in stored order";
-    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClWindowText());
+    EXPECT_EQ(Controls().HistoryComboBox->FontColor(), ClWindowText());
 
     Form().hide();
     Show(SetOf("gamma"));
@@ -88,25 +89,25 @@ TEST_F(HistoryTest, ChoosingASetLoadsItsValuesAndDefaultsForUnreadableNumbers) {
     broken.WriteString("Compress", "7");
     Form().SelectMatchingHistory();
 
-    Form().HistoryComboBox->SetItemIndex(1);  // "work", sorted after "broken"
+    Controls().HistoryComboBox->SetItemIndex(1);  // "work", sorted after "broken"
     Form().HistoryComboBoxChange();
-    EXPECT_EQ(Form().SourceComboBox->Text(), harness.Scratch.Sjis("alpha"));
-    EXPECT_EQ(Form().TimeEd->text(), "-1");
-    EXPECT_EQ(Form().CompressTypeLbTag, 3);
-    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClWindowText());
+    EXPECT_EQ(Controls().SourceComboBox->Text(), harness.Scratch.Sjis("alpha"));
+    EXPECT_EQ(Controls().TimeEd->text(), "-1");
+    EXPECT_EQ(Controls().CompressTypeLbTag, 3);
+    EXPECT_EQ(Controls().HistoryComboBox->FontColor(), ClWindowText());
 
-    Form().HistoryComboBox->SetItemIndex(0);
+    Controls().HistoryComboBox->SetItemIndex(0);
     Form().HistoryComboBoxChange();
-    EXPECT_EQ(Form().SourceComboBox->Text(), "x");
-    EXPECT_EQ(Form().IMaskComboBox->Text(), "*.*");
-    EXPECT_EQ(Form().TimeUD->Position(), 3);
-    EXPECT_EQ(Form().CompressTypeLbTag, 3) << "a number that names no type the window offers leaves the choice";
+    EXPECT_EQ(Controls().SourceComboBox->Text(), "x");
+    EXPECT_EQ(Controls().IMaskComboBox->Text(), "*.*");
+    EXPECT_EQ(Controls().TimeUD->Position(), 3);
+    EXPECT_EQ(Controls().CompressTypeLbTag, 3) << "a number that names no type the window offers leaves the choice";
 }
 
 TEST_F(HistoryTest, NewOverwriteAndDeleteAskAndActOnTheTree) {
     Show(SetOf("alpha"));
     NameTheSet("  work ");
-    Form().NewSaveBtn->click();
+    Controls().NewSaveBtn->click();
     ASSERT_EQ(HistorySetNames(Root()), std::vector<std::string>{"work"});
     EXPECT_EQ(Selected(), "work");
     const TVELConfigElement& set = *Root().FindElement("work");
@@ -116,21 +117,21 @@ TEST_F(HistoryTest, NewOverwriteAndDeleteAskAndActOnTheTree) {
 
     Show(SetOf("beta"));
     harness.Services.Answers = {IDNO};
-    Form().OverwriteBtn->click();
+    Controls().OverwriteBtn->click();
     EXPECT_EQ(FindHistorySet(Root(), "work")->Source, harness.Scratch.Sjis("alpha"));
     EXPECT_EQ(harness.Services.Boxes.back().Text, "work" + Sjis("\nを上書きしてよろしいですか？"));
     harness.Services.Answers = {IDYES};
-    Form().OverwriteBtn->click();
+    Controls().OverwriteBtn->click();
     EXPECT_EQ(FindHistorySet(Root(), "work")->Source, harness.Scratch.Sjis("beta"));
 
     harness.Services.Answers = {IDNO};
-    Form().DeleteBtn->click();
+    Controls().DeleteBtn->click();
     EXPECT_EQ(HistorySetNames(Root()).size(), 1u);
     harness.Services.Answers = {IDYES};
-    Form().DeleteBtn->click();
+    Controls().DeleteBtn->click();
     EXPECT_TRUE(HistorySetNames(Root()).empty());
-    EXPECT_EQ(Form().HistoryComboBox->ItemIndex(), -1);
-    EXPECT_EQ(Form().SourceComboBox->Text(), harness.Scratch.Sjis("beta")) << "the window keeps its values";
+    EXPECT_EQ(Controls().HistoryComboBox->ItemIndex(), -1);
+    EXPECT_EQ(Controls().SourceComboBox->Text(), harness.Scratch.Sjis("beta")) << "the window keeps its values";
     EXPECT_EQ(harness.Services.Boxes.back().Caption, Sjis("履歴の削除"));
 }
 
@@ -140,14 +141,14 @@ TEST_F(HistoryTest, BackUpAllRunsEverySetAndGoesOnAfterAFailure) {
     AddHistorySet(Root(), "3 gamma", SetOf("gamma"));
     Form().SelectMatchingHistory();
     harness.Application.SetTitle("SORVANE 5.0");
-    Form().AllBackupBtn->click();
+    Controls().AllBackupBtn->click();
 
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("バックアップ元ディレクトリが存在しません！！"));
     EXPECT_TRUE(fs::exists(harness.Scratch.Path() / "dest" / "alpha"));
     EXPECT_TRUE(fs::exists(harness.Scratch.Path() / "dest" / "gamma"));
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 2);
-    EXPECT_EQ(Form().Settings.Statistics.LastBackupHistory, "3 gamma");
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 2);
+    EXPECT_EQ(Form().Settings().Statistics.LastBackupHistory, "3 gamma");
     EXPECT_EQ(harness.Services.Beeps, 2);
     EXPECT_EQ(harness.Application.Title(), "SORVANE 5.0");
 }
@@ -159,16 +160,16 @@ TEST_F(HistoryTest, BackUpAllRunsEverySetAndGoesOnAfterAFailure) {
 TEST_F(HistoryTest, BackUpAllRecordsEachUnchangedSetByItsPlainName) {
     AddHistorySet(Root(), Sjis("作業"), SetOf("beta"));
     AddHistorySet(Root(), Sjis("資料集"), SetOf("alpha"));
-    Form().SourceComboBox->SetItems(
+    Controls().SourceComboBox->SetItems(
         {harness.Scratch.Sjis("gamma"), harness.Scratch.Sjis("beta"), harness.Scratch.Sjis("alpha")});
     Form().show();
     Form().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form()));
-    Form().AllBackupBtn->click();
+    Controls().AllBackupBtn->click();
     ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, 2);
-    EXPECT_EQ(Utf8(Form().Settings.Statistics.LastBackupHistory), "資料集");
-    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClWindowText());
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, 2);
+    EXPECT_EQ(Utf8(Form().Settings().Statistics.LastBackupHistory), "資料集");
+    EXPECT_EQ(Controls().HistoryComboBox->FontColor(), ClWindowText());
 }
 
 TEST_F(HistoryTest, CommandLineBacksUpTheSetsTheWindowSaved) {
@@ -178,7 +179,7 @@ TEST_F(HistoryTest, CommandLineBacksUpTheSetsTheWindowSaved) {
     AddHistorySet(Root(), "alpha", SetOf("alpha", 3));
     AddHistorySet(Root(), "beta", SetOf("beta"));
     Form().SelectMatchingHistory();
-    Form().AllBackupBtn->click();
+    Controls().AllBackupBtn->click();
     ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
     harness.Form.reset();  // saves the settings file
 

@@ -33,12 +33,12 @@ protected:
         WriteFile(Source() / "sub" / "util.h", "#pragma once\n");
         ASSERT_TRUE(SetFileTimes(Source() / "main.cpp", {0, 130000000000000000ULL, 130000000000000000ULL}));
         fs::create_directories(harness.Scratch.Path() / "dest");
-        Form().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
-        Form().SourceComboBox->SetText(harness.Scratch.Sjis("Sample"));
-        Form().IMaskComboBox->SetText("*.*");
-        Form().EMaskComboBox->SetText(" *.obj ");
-        Form().TimeEd->setText("-1");
-        Form().BackupBtn->click();
+        Controls().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+        Controls().SourceComboBox->SetText(harness.Scratch.Sjis("Sample"));
+        Controls().IMaskComboBox->SetText("*.*");
+        Controls().EMaskComboBox->SetText(" *.obj ");
+        Controls().TimeEd->setText("-1");
+        Controls().BackupBtn->click();
         ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
         harness.Services.Beeps = 0;
     }
@@ -46,6 +46,7 @@ protected:
     fs::path Source() const { return harness.Scratch.Path() / "Sample"; }
     fs::path Target() const { return harness.Scratch.Path() / "back"; }
     TMainForm& Form() { return *harness.Form; }
+    TMainFormControls& Controls() { return Form().Controls(); }
 
     // The chooser's part: pick the last archive, name the target, press the button.
     void ChooseInto(const std::string& directory) {
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
     ChooseInto(harness.Scratch.Sjis("back"));
-    Form().RestoreBtn->click();
+    Controls().RestoreBtn->click();
 
     ASSERT_TRUE(harness.Services.Boxes.empty()) << Utf8(harness.Services.Boxes[0].Text);
     EXPECT_EQ(harness.Services.DialogTitles, std::vector<QString>{QString::fromUtf8("リストア - ")});
@@ -77,13 +78,13 @@ TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
     TFileTimes times;
     ASSERT_TRUE(GetFileTimes(Target() / "main.cpp", times));
     EXPECT_EQ(times.LastWrite, 130000000000000000ULL);
-    EXPECT_EQ(Form().ProgLabel->Caption(), "2" + Sjis("個のファイルをリストアしました。"));
-    EXPECT_EQ(Form().RunCounts.Files, 2);
-    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 1);
-    EXPECT_EQ(Form().EMaskComboBox->Item(0), "*.obj") << "the trimmed exclude masks go to the top";
+    EXPECT_EQ(Controls().ProgLabel->Caption(), "2" + Sjis("個のファイルをリストアしました。"));
+    EXPECT_EQ(Form().Session().Counts().Files, 2);
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 1);
+    EXPECT_EQ(Controls().EMaskComboBox->Item(0), "*.obj") << "the trimmed exclude masks go to the top";
     EXPECT_EQ(harness.Services.Beeps, 1);
     EXPECT_EQ(harness.Application.Title(), "");
-    EXPECT_TRUE(Form().RestoreBtn->isEnabled());
+    EXPECT_TRUE(Controls().RestoreBtn->isEnabled());
 }
 
 TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {
@@ -94,7 +95,7 @@ TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {
         harness.Services.Boxes.clear();
         harness.Services.Answers.push_back(answer);
         ChooseInto(harness.Scratch.Sjis("Sample"));
-        Form().RestoreBtn->click();
+        Controls().RestoreBtn->click();
 
         ASSERT_EQ(harness.Services.Boxes.size(), 1u);
         const TShownBox& box = harness.Services.Boxes[0];
@@ -105,22 +106,22 @@ TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {
         const bool replaced = answer == IDYES;
         EXPECT_EQ(ReadFile(Source() / "main.cpp"), replaced ? "int main()\n{\n}\n" : "int main() { return 2; }\n");
         EXPECT_EQ(fs::exists(Source() / "sub" / "util.h"), replaced);
-        EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, replaced ? 1 : 0);
+        EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, replaced ? 1 : 0);
     }
 }
 
 TEST_F(RestoreRunTest, ChecksTheDestinationFirstAndCreatesAMissingSourceWhenTheUserGoesOn) {
-    Form().DestComboBox->SetText(harness.Scratch.Sjis("nowhere"));
-    Form().SourceComboBox->SetText(harness.Scratch.Sjis("gone"));
-    Form().RestoreBtn->click();
+    Controls().DestComboBox->SetText(harness.Scratch.Sjis("nowhere"));
+    Controls().SourceComboBox->SetText(harness.Scratch.Sjis("gone"));
+    Controls().RestoreBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Text, Sjis("バックアップ先(リストア元)格納親ディレクトリが存在しません！！"));
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
 
     harness.Services.Boxes.clear();
-    Form().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+    Controls().DestComboBox->SetText(harness.Scratch.Sjis("dest"));
     harness.Services.Answers.push_back(IDNO);
-    Form().RestoreBtn->click();
+    Controls().RestoreBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes[0].Style, MB_YESNO | MB_ICONWARNING);
     EXPECT_TRUE(harness.Services.DialogTitles.empty()) << "No ends the run before the chooser";
@@ -133,28 +134,28 @@ TEST_F(RestoreRunTest, ChecksTheDestinationFirstAndCreatesAMissingSourceWhenTheU
         fs::copy_file(entry.path(), harness.Scratch.Path() / "dest" / "gone" / entry.path().filename());
     harness.Services.Boxes.clear();
     ChooseInto(harness.Scratch.Sjis("back"));
-    Form().RestoreBtn->click();
+    Controls().RestoreBtn->click();
     EXPECT_TRUE(fs::is_directory(harness.Scratch.Path() / "gone")) << "made although another directory was chosen";
     EXPECT_TRUE(fs::is_regular_file(Target() / "main.cpp"));
-    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 1);
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 1);
 }
 
 TEST_F(RestoreRunTest, ClosedChooserDoesNothingAndAnEmptyTargetIsRefused) {
-    Form().RestoreBtn->click();  // no script: the chooser is closed as by Esc
+    Controls().RestoreBtn->click();  // no script: the chooser is closed as by Esc
     EXPECT_TRUE(harness.Services.Boxes.empty());
     EXPECT_EQ(harness.Services.Beeps, 0);
 
     ChooseInto("");
-    Form().RestoreBtn->click();
+    Controls().RestoreBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 1u);
     const TShownBox& box = harness.Services.Boxes[0];
     EXPECT_EQ(box.Style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(
         box.Text.rfind(Sjis("リストアに失敗しました。\n失敗ファイル＝'") + harness.Scratch.Sjis("dest/Sample/"), 0),
         0u);
-    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("リストア失敗"));
-    EXPECT_EQ(Form().RunCounts.Files, 0) << "Restore is not called";
-    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
+    EXPECT_EQ(Controls().ProgLabel->Caption(), Sjis("リストア失敗"));
+    EXPECT_EQ(Form().Session().Counts().Files, 0) << "Restore is not called";
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 0);
 }
 
 TEST_F(RestoreRunTest, DamagedArchiveOrCancelFailsAndLeavesTheArchiveAndTheCount) {
@@ -163,40 +164,40 @@ TEST_F(RestoreRunTest, DamagedArchiveOrCancelFailsAndLeavesTheArchiveAndTheCount
     const std::string whole = ReadFile(archive);
     WriteFile(archive, whole.substr(0, whole.size() - 5));
     ChooseInto(harness.Scratch.Sjis("back"));
-    Form().RestoreBtn->click();
+    Controls().RestoreBtn->click();
     ASSERT_GE(harness.Services.Boxes.size(), 1u);
     EXPECT_EQ(harness.Services.Boxes.back().Style, MB_OK | MB_ICONERROR);
-    EXPECT_EQ(Form().ProgLabel->Caption(), Sjis("リストア失敗"));
+    EXPECT_EQ(Controls().ProgLabel->Caption(), Sjis("リストア失敗"));
 
     WriteFile(archive, whole);
     harness.Services.Boxes.clear();
     ChooseInto(harness.Scratch.Sjis("back2"));
-    QTimer::singleShot(0, Form().GaugeCancelBtn, [this] { Form().GaugeCancelBtn->click(); });
-    Form().RestoreBtn->click();
+    QTimer::singleShot(0, Controls().GaugeCancelBtn, [this] { Controls().GaugeCancelBtn->click(); });
+    Controls().RestoreBtn->click();
     ASSERT_EQ(harness.Services.Boxes.size(), 2u);
     EXPECT_EQ(harness.Services.Boxes[0].Caption, Sjis("処理中断"));
     EXPECT_EQ(harness.Services.Boxes[1].Style, MB_OK | MB_ICONERROR);
     EXPECT_EQ(ReadFile(archive), whole);
-    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 0);
     EXPECT_EQ(harness.Services.Beeps, 0);
 }
 
 TEST_F(RestoreRunTest, WhileTheChooserIsOpenNoBackupStartsAndTheLabelsStillOpenFolders) {
-    const int backups = Form().Settings.Statistics.TotalBackupCount;
+    const int backups = Form().Settings().Statistics.TotalBackupCount;
     harness.Services.DialogScripts.push_back([this](QDialog&) {
         Form().BackupBtnClick();  // as a timer tick would; the button itself is disabled
-        QTest::mouseClick(Form().DestLabel, Qt::LeftButton);
+        QTest::mouseClick(Controls().DestLabel, Qt::LeftButton);
         return QDialog::Rejected;
     });
-    Form().RestoreBtn->click();
-    EXPECT_EQ(Form().Settings.Statistics.TotalBackupCount, backups);
+    Controls().RestoreBtn->click();
+    EXPECT_EQ(Form().Settings().Statistics.TotalBackupCount, backups);
     EXPECT_EQ(harness.Services.Opened, std::vector<std::string>{harness.Scratch.Sjis("dest")});
 
-    Form().SourceComboBox->SetText(harness.Scratch.Sjis("missing"));
-    QTest::mouseClick(Form().SourceLabel, Qt::LeftButton);
+    Controls().SourceComboBox->SetText(harness.Scratch.Sjis("missing"));
+    QTest::mouseClick(Controls().SourceLabel, Qt::LeftButton);
     EXPECT_EQ(harness.Services.Opened.size(), 1u) << "a folder that does not exist is not opened";
-    Form().SourceComboBox->SetText(harness.Scratch.Sjis("Sample") + "/");
-    QTest::mouseClick(Form().SourceLabel, Qt::LeftButton);
+    Controls().SourceComboBox->SetText(harness.Scratch.Sjis("Sample") + "/");
+    QTest::mouseClick(Controls().SourceLabel, Qt::LeftButton);
     EXPECT_EQ(harness.Services.Opened.back(), harness.Scratch.Sjis("Sample") + "/");
 }
 
@@ -209,14 +210,14 @@ TEST_F(RestoreRunTest, ClosingTheWindowWhileTheChooserIsOpenRestoresNothingAndCl
         if (chooser.isVisible()) chooser.ExecBtn->click();
         return chooser.result();
     });
-    Form().RestoreBtn->click();
+    Controls().RestoreBtn->click();
     EXPECT_FALSE(fs::exists(Target()));
     EXPECT_FALSE(Form().isVisible());
-    EXPECT_EQ(Form().Settings.Statistics.TotalRestoreCount, 0);
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 0);
 }
 
 TEST_F(RestoreRunTest, BrowseButtonsPutTheChosenFolderIntoTheirBox) {
-    Form().HistoryComboBox->SetFontColor(ClWindowText());
+    Controls().HistoryComboBox->SetFontColor(ClWindowText());
     const std::string chosen = harness.Scratch.Sjis("Sample/sub");
     harness.Services.DialogScripts.push_back([chosen](QDialog& dialog) {
         auto& browser = dynamic_cast<TBrowseFolderDlg&>(dialog);
@@ -226,13 +227,13 @@ TEST_F(RestoreRunTest, BrowseButtonsPutTheChosenFolderIntoTheirBox) {
         browser.OkBtn->click();
         return QDialog::Accepted;
     });
-    Form().BrowseButton2->click();
-    EXPECT_EQ(Form().SourceComboBox->Text(), chosen);
-    EXPECT_EQ(Form().HistoryComboBox->FontColor(), ClGrayText()) << "the values changed";
+    Controls().BrowseButton2->click();
+    EXPECT_EQ(Controls().SourceComboBox->Text(), chosen);
+    EXPECT_EQ(Controls().HistoryComboBox->FontColor(), ClGrayText()) << "the values changed";
 
-    const auto before = Form().DestComboBox->Text();
-    Form().BrowseButton1->click();  // no script: cancelled
-    EXPECT_EQ(Form().DestComboBox->Text(), before);
+    const auto before = Controls().DestComboBox->Text();
+    Controls().BrowseButton1->click();  // no script: cancelled
+    EXPECT_EQ(Controls().DestComboBox->Text(), before);
 }
 
 }  // namespace

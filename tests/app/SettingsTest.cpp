@@ -66,61 +66,63 @@ TEST(SettingsTest, EverythingSurvivesARestart) {
     TFormHarness harness;
     {
         TMainForm& form = *harness.Form;
-        form.DestComboBox->SetItems({Sjis("/バックアップ/先"), "/b"});
-        form.SourceComboBox->SetItems({"/src"});
-        form.IMaskComboBox->SetItems({"*.cpp"});
-        form.EMaskComboBox->SetItems({});
-        form.TimeEd->setText("12");
-        form.CompressType3SB->click();
-        form.HideBtn->click();
-        form.Settings.DoLineCount = true;
-        form.Settings.LineCountMask = "*.h";
-        form.Settings.Statistics.LastBackupHistory = Sjis("[作業]を変更した履歴");
-        form.Settings.Statistics.LastBackupReport = Sjis("報告\r\n二行目");
-        form.Settings.Statistics.LastBackupHistoryByteCount = 5'000'000'000;
-        form.Settings.Statistics.LastBackupFileCount = 7;
-        form.Settings.Statistics.LastBackupByteCount = 6'000'000'000;
-        form.Settings.Statistics.LastBackupLineCount = 4'300'000'000;
-        form.Settings.Statistics.TotalRestoreCount = 2;
-        form.Settings.Statistics.TotalBackupCount = 3;
-        form.Settings.Statistics.TotalBackupFileCount = 21;
-        form.Settings.Statistics.TotalBackupByteCount = 9'000'000'000'000;
-        form.Settings.Statistics.TotalBackupLineCount = 8'000'000'000;
-        form.AutoBackupCheckBox->setChecked(true);
-        form.TimerEd->setText("90");
+        TMainFormControls& c = form.Controls();
+        c.DestComboBox->SetItems({Sjis("/バックアップ/先"), "/b"});
+        c.SourceComboBox->SetItems({"/src"});
+        c.IMaskComboBox->SetItems({"*.cpp"});
+        c.EMaskComboBox->SetItems({});
+        c.TimeEd->setText("12");
+        c.CompressType3SB->click();
+        c.HideBtn->click();
+        form.Settings().DoLineCount = true;
+        form.Settings().LineCountMask = "*.h";
+        form.Settings().Statistics.LastBackupHistory = Sjis("[作業]を変更した履歴");
+        form.Settings().Statistics.LastBackupReport = Sjis("報告\r\n二行目");
+        form.Settings().Statistics.LastBackupHistoryByteCount = 5'000'000'000;
+        form.Settings().Statistics.LastBackupFileCount = 7;
+        form.Settings().Statistics.LastBackupByteCount = 6'000'000'000;
+        form.Settings().Statistics.LastBackupLineCount = 4'300'000'000;
+        form.Settings().Statistics.TotalRestoreCount = 2;
+        form.Settings().Statistics.TotalBackupCount = 3;
+        form.Settings().Statistics.TotalBackupFileCount = 21;
+        form.Settings().Statistics.TotalBackupByteCount = 9'000'000'000'000;
+        form.Settings().Statistics.TotalBackupLineCount = 8'000'000'000;
+        c.AutoBackupCheckBox->setChecked(true);
+        c.TimerEd->setText("90");
     }
     harness.Form.reset();
     harness.Form = harness.Open();
     TMainForm& form = *harness.Form;
-    EXPECT_EQ(form.DestComboBox->Items(), (std::vector<std::string>{Sjis("/バックアップ/先"), "/b"}));
-    EXPECT_EQ(form.DestComboBox->Text(), Sjis("/バックアップ/先"));
-    EXPECT_EQ(form.SourceComboBox->Items(), std::vector<std::string>{"/src"});
-    EXPECT_EQ(form.IMaskComboBox->Items(), std::vector<std::string>{"*.cpp"});
-    EXPECT_EQ(form.EMaskComboBox->count(), 0);
-    EXPECT_EQ(form.EMaskComboBox->Text(), "");
-    EXPECT_EQ(form.TimeEd->text(), "12");
-    EXPECT_EQ(form.TimeUD->Position(), 12);
-    EXPECT_EQ(form.CompressTypeLbTag, 3);
-    EXPECT_TRUE(form.CompressType3SB->Down());
-    EXPECT_TRUE(form.ClientPanel->isHidden());
+    TMainFormControls& c = form.Controls();
+    EXPECT_EQ(c.DestComboBox->Items(), (std::vector<std::string>{Sjis("/バックアップ/先"), "/b"}));
+    EXPECT_EQ(c.DestComboBox->Text(), Sjis("/バックアップ/先"));
+    EXPECT_EQ(c.SourceComboBox->Items(), std::vector<std::string>{"/src"});
+    EXPECT_EQ(c.IMaskComboBox->Items(), std::vector<std::string>{"*.cpp"});
+    EXPECT_EQ(c.EMaskComboBox->count(), 0);
+    EXPECT_EQ(c.EMaskComboBox->Text(), "");
+    EXPECT_EQ(c.TimeEd->text(), "12");
+    EXPECT_EQ(c.TimeUD->Position(), 12);
+    EXPECT_EQ(c.CompressTypeLbTag, 3);
+    EXPECT_TRUE(c.CompressType3SB->Down());
+    EXPECT_TRUE(c.ClientPanel->isHidden());
     EXPECT_EQ(form.height(), 350 - 242);
-    form.HideBtn->click();
+    c.HideBtn->click();
     EXPECT_EQ(form.height(), 350) << "expanding after a collapsed start gives the full height";
-    EXPECT_TRUE(form.Settings.DoLineCount);
-    EXPECT_EQ(form.Settings.LineCountMask, "*.h");
-    EXPECT_EQ(form.Settings.Statistics.LastBackupHistory, Sjis("[作業]を変更した履歴"));
-    EXPECT_EQ(form.Settings.Statistics.LastBackupReport, Sjis("報告\r\n二行目"));
-    EXPECT_EQ(form.Settings.Statistics.LastBackupHistoryByteCount, 5'000'000'000);
-    EXPECT_EQ(form.Settings.Statistics.LastBackupFileCount, 7);
-    EXPECT_EQ(form.Settings.Statistics.LastBackupByteCount, 6'000'000'000);
-    EXPECT_EQ(form.Settings.Statistics.LastBackupLineCount, 4'300'000'000);
-    EXPECT_EQ(form.Settings.Statistics.TotalRestoreCount, 2);
-    EXPECT_EQ(form.Settings.Statistics.TotalBackupCount, 3);
-    EXPECT_EQ(form.Settings.Statistics.TotalBackupFileCount, 21);
-    EXPECT_EQ(form.Settings.Statistics.TotalBackupByteCount, 9'000'000'000'000);
-    EXPECT_EQ(form.Settings.Statistics.TotalBackupLineCount, 8'000'000'000);
-    EXPECT_FALSE(form.AutoBackupCheckBox->isChecked()) << "the automatic backup is not kept";
-    EXPECT_EQ(form.TimerEd->text(), "30");
+    EXPECT_TRUE(form.Settings().DoLineCount);
+    EXPECT_EQ(form.Settings().LineCountMask, "*.h");
+    EXPECT_EQ(form.Settings().Statistics.LastBackupHistory, Sjis("[作業]を変更した履歴"));
+    EXPECT_EQ(form.Settings().Statistics.LastBackupReport, Sjis("報告\r\n二行目"));
+    EXPECT_EQ(form.Settings().Statistics.LastBackupHistoryByteCount, 5'000'000'000);
+    EXPECT_EQ(form.Settings().Statistics.LastBackupFileCount, 7);
+    EXPECT_EQ(form.Settings().Statistics.LastBackupByteCount, 6'000'000'000);
+    EXPECT_EQ(form.Settings().Statistics.LastBackupLineCount, 4'300'000'000);
+    EXPECT_EQ(form.Settings().Statistics.TotalRestoreCount, 2);
+    EXPECT_EQ(form.Settings().Statistics.TotalBackupCount, 3);
+    EXPECT_EQ(form.Settings().Statistics.TotalBackupFileCount, 21);
+    EXPECT_EQ(form.Settings().Statistics.TotalBackupByteCount, 9'000'000'000'000);
+    EXPECT_EQ(form.Settings().Statistics.TotalBackupLineCount, 8'000'000'000);
+    EXPECT_FALSE(c.AutoBackupCheckBox->isChecked()) << "the automatic backup is not kept";
+    EXPECT_EQ(c.TimerEd->text(), "30");
 }
 
 TEST(SettingsTest, NonNumericIntegersLoadAsDefaultsAndLaterKeysStillLoad) {
@@ -137,16 +139,17 @@ TEST(SettingsTest, NonNumericIntegersLoadAsDefaultsAndLaterKeysStillLoad) {
                                        {"TotalBackupLineCount", "77"}});
     harness.Form = harness.Open();
     TMainForm& form = *harness.Form;
-    EXPECT_EQ(form.TimeUD->Position(), 3);
-    EXPECT_EQ(form.CompressTypeLbTag, 0);
-    EXPECT_FALSE(form.ClientPanel->isHidden());
-    EXPECT_FALSE(form.Settings.DoLineCount);
-    EXPECT_EQ(form.Settings.LineCountMask, "*.txt");
-    EXPECT_EQ(form.Settings.Statistics.LastBackupFileCount, 0);
-    EXPECT_EQ(form.Settings.Statistics.LastBackupByteCount, 12);
-    EXPECT_EQ(form.Settings.Statistics.TotalBackupCount, 0);
-    EXPECT_EQ(form.Settings.Statistics.TotalBackupLineCount, 77);
-    EXPECT_EQ(form.DestComboBox->count(), 1) << "missing keys keep their defaults";
+    TMainFormControls& c = form.Controls();
+    EXPECT_EQ(c.TimeUD->Position(), 3);
+    EXPECT_EQ(c.CompressTypeLbTag, 0);
+    EXPECT_FALSE(c.ClientPanel->isHidden());
+    EXPECT_FALSE(form.Settings().DoLineCount);
+    EXPECT_EQ(form.Settings().LineCountMask, "*.txt");
+    EXPECT_EQ(form.Settings().Statistics.LastBackupFileCount, 0);
+    EXPECT_EQ(form.Settings().Statistics.LastBackupByteCount, 12);
+    EXPECT_EQ(form.Settings().Statistics.TotalBackupCount, 0);
+    EXPECT_EQ(form.Settings().Statistics.TotalBackupLineCount, 77);
+    EXPECT_EQ(c.DestComboBox->count(), 1) << "missing keys keep their defaults";
 }
 
 // A file that did not load as ours, or stops midway, is told once with what
@@ -177,7 +180,7 @@ TEST(SettingsTest, AFileThatDidNotLoadIsToldOnceAndKeptBeforeTheSave) {
         harness.Form.reset();
         WriteFile(harness.SettingsFile, c.content);
         harness.Form = harness.Open();
-        EXPECT_EQ(harness.Form->DestComboBox->count(), 1);
+        EXPECT_EQ(harness.Form->Controls().DestComboBox->count(), 1);
         ASSERT_EQ(harness.Services.Boxes.size(), 1u);
         EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONWARNING);
         EXPECT_NE(harness.Services.Boxes[0].Text.find(c.told), std::string::npos);
@@ -195,12 +198,12 @@ TEST(SettingsTest, KeptInAFolderThatShiftJisCannotName) {
     harness.Form.reset();
     harness.SettingsFile = harness.Scratch.Path() / "josé" / "sorvane.cfg";
     harness.Form = harness.Open();
-    harness.Form->TimeEd->setText("7");
+    harness.Form->Controls().TimeEd->setText("7");
     harness.Form.reset();
     EXPECT_TRUE(harness.Services.Boxes.empty());
     ASSERT_TRUE(std::filesystem::exists(harness.SettingsFile));
     harness.Form = harness.Open();
-    EXPECT_EQ(harness.Form->TimeEd->text(), "7");
+    EXPECT_EQ(harness.Form->Controls().TimeEd->text(), "7");
 }
 
 TEST(SettingsTest, ListValuesSplitAtLineEnds) {
@@ -208,9 +211,9 @@ TEST(SettingsTest, ListValuesSplitAtLineEnds) {
     harness.Form.reset();
     StoreValues(harness.SettingsFile, {{"DestList", "/a\r\n/b"}, {"SourceList", "/a\r\n/b\r\n"}, {"EMaskList", ""}});
     harness.Form = harness.Open();
-    EXPECT_EQ(harness.Form->DestComboBox->Items(), (std::vector<std::string>{"/a", "/b"}));
-    EXPECT_EQ(harness.Form->SourceComboBox->Items(), (std::vector<std::string>{"/a", "/b"}));
-    EXPECT_EQ(harness.Form->EMaskComboBox->count(), 0);
+    EXPECT_EQ(harness.Form->Controls().DestComboBox->Items(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(harness.Form->Controls().SourceComboBox->Items(), (std::vector<std::string>{"/a", "/b"}));
+    EXPECT_EQ(harness.Form->Controls().EMaskComboBox->count(), 0);
 }
 
 TEST(SettingsTest, UnwritableFileIsReportedAtExit) {

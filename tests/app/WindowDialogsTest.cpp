@@ -22,8 +22,9 @@ namespace {
 TEST(WindowDialogs, MaskEditorResultGoesIntoItsBoxAndCancelKeepsTheBytes) {
     TFormHarness harness;
     TMainForm& form = *harness.Form;
-    form.EMaskComboBox->SetText("*.obj;*.exe");
-    form.HistoryComboBox->SetFontColor(ClWindowText());
+    TMainFormControls& c = form.Controls();
+    c.EMaskComboBox->SetText("*.obj;*.exe");
+    c.HistoryComboBox->SetFontColor(ClWindowText());
     harness.Services.DialogScripts.push_back([](QDialog& dialog) {
         auto& editor = dynamic_cast<TEMaskEditDlg&>(dialog);
         EXPECT_EQ(editor.MaskListBox->count(), 2);
@@ -32,17 +33,17 @@ TEST(WindowDialogs, MaskEditorResultGoesIntoItsBoxAndCancelKeepsTheBytes) {
         editor.OKBtn->click();
         return editor.result();
     });
-    form.EMaskEditBtn->click();
-    EXPECT_EQ(form.EMaskComboBox->Text(), "*.obj;*.exe;node_modules\\");
-    EXPECT_EQ(form.HistoryComboBox->FontColor(), ClWindowText()) << "an edit through the dialog is no typing";
+    c.EMaskEditBtn->click();
+    EXPECT_EQ(c.EMaskComboBox->Text(), "*.obj;*.exe;node_modules\\");
+    EXPECT_EQ(c.HistoryComboBox->FontColor(), ClWindowText()) << "an edit through the dialog is no typing";
 
     const std::string japanese = Sjis("*.c;表ソ*.txt;;*.h");  // trail bytes 0x5C
-    form.IMaskComboBox->SetText(japanese);
-    form.IMaskEditBtn->click();  // no script: cancelled
-    EXPECT_EQ(form.IMaskComboBox->Text(), japanese);
+    c.IMaskComboBox->SetText(japanese);
+    c.IMaskEditBtn->click();  // no script: cancelled
+    EXPECT_EQ(c.IMaskComboBox->Text(), japanese);
 
-    form.IMaskComboBox->setEditText(QString::fromUtf8("*.c;\u00A5"));
-    form.IMaskEditBtn->click();
+    c.IMaskComboBox->setEditText(QString::fromUtf8("*.c;\u00A5"));
+    c.IMaskEditBtn->click();
     EXPECT_EQ(harness.Services.DialogTitles.size(), 2u) << "a text without a Shift-JIS form opens no editor";
     EXPECT_EQ(harness.Services.Boxes.back().Caption, Sjis("項目入力エラー"));
 }
@@ -50,22 +51,24 @@ TEST(WindowDialogs, MaskEditorResultGoesIntoItsBoxAndCancelKeepsTheBytes) {
 TEST(WindowDialogs, ProgramPictureOpensTheStatisticsOfTheWindow) {
     TFormHarness harness;
     TMainForm& form = *harness.Form;
-    form.Settings.Statistics.TotalBackupCount = 7;
+    TMainFormControls& c = form.Controls();
+    form.Settings().Statistics.TotalBackupCount = 7;
     harness.Services.DialogScripts.push_back([](QDialog& dialog) {
         EXPECT_NE(dynamic_cast<TVersionDlg*>(&dialog), nullptr);
         return QDialog::Accepted;
     });
-    QTest::mousePress(form.SorvaneImage, Qt::RightButton);
+    QTest::mousePress(c.SorvaneImage, Qt::RightButton);
     EXPECT_EQ(harness.Services.DialogTitles, std::vector<QString>{QString::fromUtf8("バージョン情報")});
 
     form.SetControlsEnabled(false);
-    QTest::mousePress(form.SorvaneImage, Qt::LeftButton);
+    QTest::mousePress(c.SorvaneImage, Qt::LeftButton);
     EXPECT_EQ(harness.Services.DialogTitles.size(), 1u) << "not during a run";
 }
 
 TEST(WindowDialogs, LineCountingSwitchedOnInTheStatisticsCountsTheNextBackup) {
     TFormHarness harness;
     TMainForm& form = *harness.Form;
+    TMainFormControls& c = form.Controls();
     WriteFile(harness.Scratch.Path() / "Sample" / "a.py", "1\n2\n3\n");
     WriteFile(harness.Scratch.Path() / "Sample" / "b.cpp", "1\n");
     std::filesystem::create_directories(harness.Scratch.Path() / "dest");
@@ -77,16 +80,16 @@ TEST(WindowDialogs, LineCountingSwitchedOnInTheStatisticsCountsTheNextBackup) {
         statistics.Button1->click();
         return QDialog::Accepted;
     });
-    QTest::mousePress(form.SorvaneImage, Qt::LeftButton);
-    EXPECT_TRUE(form.Settings.DoLineCount);
-    EXPECT_EQ(form.Settings.LineCountMask, "*.py");
+    QTest::mousePress(c.SorvaneImage, Qt::LeftButton);
+    EXPECT_TRUE(form.Settings().DoLineCount);
+    EXPECT_EQ(form.Settings().LineCountMask, "*.py");
 
-    form.DestComboBox->SetText(harness.Scratch.Sjis("dest"));
-    form.SourceComboBox->SetText(harness.Scratch.Sjis("Sample"));
-    form.IMaskComboBox->SetText("*.*");
-    form.TimeEd->setText("-1");
-    form.BackupBtn->click();
-    EXPECT_EQ(form.Settings.Statistics.LastBackupLineCount, 3) << "only the .py file is counted";
+    c.DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+    c.SourceComboBox->SetText(harness.Scratch.Sjis("Sample"));
+    c.IMaskComboBox->SetText("*.*");
+    c.TimeEd->setText("-1");
+    c.BackupBtn->click();
+    EXPECT_EQ(form.Settings().Statistics.LastBackupLineCount, 3) << "only the .py file is counted";
 }
 
 }  // namespace
