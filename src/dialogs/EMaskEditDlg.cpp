@@ -4,6 +4,7 @@
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/SpeedButton.h"
+#include "ui/TypedText.h"
 #include "util/Sjis.h"
 
 #include <QLineEdit>
@@ -146,6 +147,6 @@ void TEMaskEditDlg::SelectRow(int row) {
 }
 
 std::string TEMaskEditDlg::TypedMask() {
-    const std::optional<std::string> typed = TypedText(services_, this, MaskEdit->text(), "マスク");
+    const std::optional<std::string> typed = TypedText(services_, this, MaskEdit->text(), InField("マスク"));
     return typed ? TrimText(*typed) : std::string();
 }

@@ -3,6 +3,7 @@
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
@@ -61,9 +62,10 @@ void TNameDlg::FormShow() { NameEd->setFocus(); }
 void TNameDlg::Button1Click() {
     // Trimming needs the Shift-JIS bytes, so a name without them is refused
     // first and left in the box as typed.
-    const std::optional<std::string> typed = FromQString(NameEd->text());
+    const std::optional<std::string> typed =
+        TypedText(services_, this, NameEd->text(), SjisLiteral("履歴名に、"), SjisLiteral(kInvalidName));
     if (!typed) {
-        Refuse(UnheldInputText(SjisLiteral("履歴名に、"), NameEd->text()), SjisLiteral(kInvalidName));
+        NameEd->setFocus();
         return;
     }
     const std::string name = TrimText(*typed);

@@ -7,6 +7,7 @@
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/SpeedButton.h"
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -139,12 +140,10 @@ bool TRestoreDlg::ConfirmRemove(const std::string& name) {
 }
 
 void TRestoreDlg::ExecBtnClick() {
-    if (RestoreDirText()) {
+    if (TypedText(services_, this, RestoreDirEd->text(), InField("リストア先のディレクトリ"))) {
         accept();
         return;
     }
-    services_.MessageBox(this, UnheldInputText(SjisLiteral("「リストア先のディレクトリ」に、"), RestoreDirEd->text()),
-                         SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
     RestoreDirEd->setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include "ui/Colors.h"
 #include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/NumberFormat.h"
@@ -236,7 +237,7 @@ void TVersionDlg::DoLineOrNotClick(TSpeedButton* sender) {
 // the mask as it stands, which therefore never takes half-right text.
 void TVersionDlg::LineCountMaskEdChange() {
     const std::optional<std::string> typed =
-        TypedText(services_, this, LineCountMaskEd->text(), "行数カウントを行うファイル");
+        TypedText(services_, this, LineCountMaskEd->text(), InField("行数カウントを行うファイル"));
     if (typed) {
         settings_.LineCountMask = *typed;
     } else {
