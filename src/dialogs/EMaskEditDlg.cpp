@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -49,7 +48,7 @@ std::string JoinMasks(const std::vector<std::string>& rows) {
 
 }  // namespace
 
-TEMaskEditDlg::TEMaskEditDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+TEMaskEditDlg::TEMaskEditDlg(TAppServices& services, QWidget* owner) : TFormShow(owner), services_(services) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("マスクの編集"));
 
@@ -93,13 +92,6 @@ std::vector<std::string> TEMaskEditDlg::Rows() const {
     std::vector<std::string> rows;
     for (int row = 0; row < MaskListBox->count(); ++row) rows.push_back(ItemText(*MaskListBox->item(row)));
     return rows;
-}
-
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TEMaskEditDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TEMaskEditDlg::FormShow() { OKBtn->setFocus(); }

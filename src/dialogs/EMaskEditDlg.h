@@ -9,6 +9,8 @@
 // is refused with a message.
 #pragma once
 
+#include "ui/FormShow.h"
+
 #include <QDialog>
 
 #include <string>
@@ -20,7 +22,7 @@ class QPushButton;
 class TAppServices;
 class TSpeedButton;
 
-class TEMaskEditDlg : public QDialog {
+class TEMaskEditDlg : public TFormShow<QDialog> {
 public:
     TEMaskEditDlg(TAppServices& services, QWidget* owner);
 
@@ -32,7 +34,7 @@ public:
     // The rows in list order, as they stand.
     std::vector<std::string> Rows() const;
 
-    void FormShow();
+    void FormShow() override;
     void MaskListBoxClick();
     void AddBtnClick();
     void ReplaceBtnClick();
@@ -45,9 +47,6 @@ public:
     TSpeedButton* RemoveBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The selected row's index, -1 when none is.

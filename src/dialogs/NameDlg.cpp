@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <utility>
@@ -26,7 +25,7 @@ const char* const kInvalidName = "不正な履歴名";
 }  // namespace
 
 TNameDlg::TNameDlg(TAppServices& services, QWidget* owner, TSetNames setNames)
-    : QDialog(owner), services_(services), setNames_(std::move(setNames)) {
+    : TFormShow(owner), services_(services), setNames_(std::move(setNames)) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("新しい履歴の生成"));
 
@@ -48,13 +47,6 @@ bool TNameDlg::Execute() {
     if (services_.ShowModal(*this) != QDialog::Accepted) return false;
     HistoryName = acceptedName_;
     return true;
-}
-
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TNameDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TNameDlg::FormShow() { NameEd->setFocus(); }

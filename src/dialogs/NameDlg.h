@@ -5,6 +5,8 @@
 // settings tree.
 #pragma once
 
+#include "ui/FormShow.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -18,7 +20,7 @@ class QLineEdit;
 class QPushButton;
 class TAppServices;
 
-class TNameDlg : public QDialog {
+class TNameDlg : public TFormShow<QDialog> {
 public:
     // The Shift-JIS names of the existing sets.
     using TSetNames = std::function<std::vector<std::string>()>;
@@ -31,7 +33,7 @@ public:
     // HistoryName keeps what it held.
     bool Execute();
 
-    void FormShow();
+    void FormShow() override;
     // Trims the name in the box and closes when it is not empty, not taken
     // (letter case counts) and free of '/'; otherwise it says why and stays.
     void Button1Click();
@@ -42,9 +44,6 @@ public:
     QLineEdit* NameEd;
     QPushButton* Button1;
     QPushButton* Button2;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Why the trimmed Shift-JIS name cannot serve, as the text and caption

@@ -18,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <cstdint>
 #include <optional>
@@ -89,7 +88,7 @@ std::string CompressionRatio(int64_t archiveBytes, int64_t bytes) {
 }  // namespace
 
 TVersionDlg::TVersionDlg(TSettings& settings, TAppServices& services, QWidget* owner)
-    : QDialog(owner), settings_(settings), services_(services) {
+    : TFormShow(owner), settings_(settings), services_(services) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("バージョン情報"));
     CreateHeaderBand();
@@ -209,13 +208,6 @@ void TVersionDlg::RefreshInfo() {
     Show(*TotalBackupCountLb, CountText(statistics.TotalBackupCount, " 回"));
     Show(*TotalBackupFileCountLb, CountText(statistics.TotalBackupFileCount, " ﾌｧｲﾙ"));
     Show(*TotalBackupByteCountLb, ByteText(statistics.TotalBackupByteCount));
-}
-
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TVersionDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 bool TVersionDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -9,6 +9,8 @@
 // the box cannot show exactly stays as it is.
 #pragma once
 
+#include "ui/FormShow.h"
+
 #include <QDialog>
 
 #include <string_view>
@@ -24,7 +26,7 @@ struct TSettings;
 // The maker's web page, opened by the line naming the maker.
 inline constexpr std::string_view kMakerWebAddress = "https://sorvane.example.org/";
 
-class TVersionDlg : public QDialog {
+class TVersionDlg : public TFormShow<QDialog> {
 public:
     TVersionDlg(TSettings& settings, TAppServices& services, QWidget* owner);
 
@@ -34,7 +36,7 @@ public:
     // Fills every value from the settings.
     void RefreshInfo();
 
-    void FormShow();
+    void FormShow() override;
     void DoLineOrNotClick(TSpeedButton* sender);
     void LineCountMaskEdChange();
     void LineCountMaskEditBtnClick();
@@ -84,7 +86,6 @@ public:
     QPushButton* Button1;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
