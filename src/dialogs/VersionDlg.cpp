@@ -104,7 +104,7 @@ void TVersionDlg::CreateHeaderBand() {
     Image1 = new QLabel(this);
     Image1->setPixmap(ProgramPicture(32));
     Image1->setGeometry(16, 14, 32, 32);
-    Label1 = MakeLabel(this, "SORVANE Version 5.0", {60, 12, 250, 16});
+    Label1 = MakeLabel(this, "SORVANE Version " SORVANE_VERSION, {60, 12, 250, 16});
     SetBold(*Label1);
     Label2 = MakeLabel(this, "ソルヴァネ", {380, 12, 117, 16});
     QFont small = Label2->font();

@@ -100,6 +100,7 @@ TEST_F(VersionDlgTest, FillsEveryValueWhenShown) {
     EXPECT_EQ(Shown(dialog_.TotalRestoreCountLb), "----------") << "until shown";
     Execute([&] {
         EXPECT_EQ(dialog_.windowTitle(), Q("バージョン情報"));
+        EXPECT_EQ(dialog_.Label1->text(), Q("SORVANE Version 5.0"));
         EXPECT_EQ(dialog_.LastBackupHistoryEd->text(), Q("セット1"));
         EXPECT_EQ(Shown(dialog_.LastBackupFileCountLb), "1,234 ﾌｧｲﾙ");
         EXPECT_EQ(Shown(dialog_.LastBackupByteCountLb), "1.00MB (1,048,577 ﾊﾞｲﾄ)");
