@@ -1,8 +1,8 @@
-// The name of a new history set. The dialog only checks the name; the caller
-// creates the set. One instance lives as long as the main window and is
-// reused: every Execute starts from an empty box. The names already taken
-// are asked for at each check, so the dialog never holds a copy of the
-// settings tree.
+// The history name dialog (TNameDlg): the name of a new history set. The
+// dialog only checks the name; the caller creates the set. One instance
+// lives as long as the main window and is reused: every Execute starts from
+// an empty box. The names already taken are asked for at each check, so the
+// dialog never holds a copy of the settings tree.
 #pragma once
 
 #include "ui/FormShow.h"

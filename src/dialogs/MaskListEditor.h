@@ -1,5 +1,8 @@
-// The mask list editor: a line of masks shown one mask per row, which the
-// user may add to, replace and remove from, and the edited line handed back.
+// The mask list editor (TEMaskEditDlg), for every mask line of the program:
+// the include and exclude masks of the main window and the line-count mask
+// of the statistics dialog. A line of masks is shown one mask per row, which
+// the user may add to, replace and remove from, and the edited line is
+// handed back.
 // It knows nothing of what masks mean; it splits at every ';' byte (a byte
 // no Shift-JIS character holds as its second byte) and joins with ';'.
 //

@@ -1,8 +1,8 @@
-#include "dialogs/VersionDlg.h"
+#include "dialogs/StatisticsDlg.h"
 
 #include "dialogs/DialogControls.h"
-#include "dialogs/EMaskEditDlg.h"
-#include "dialogs/LastBkDlg.h"
+#include "dialogs/LastBackupReportDlg.h"
+#include "dialogs/MaskListEditor.h"
 #include "run/Settings.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"

@@ -1,4 +1,4 @@
-#include "dialogs/NameDlg.h"
+#include "dialogs/HistoryNameDlg.h"
 
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"

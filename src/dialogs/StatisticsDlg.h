@@ -1,5 +1,6 @@
-// The statistics dialog ("バージョン情報"): the program's name and version, the
-// last backup, the totals of all runs, and the two line-counting settings.
+// The statistics dialog (TVersionDlg, captioned "バージョン情報"): the
+// program's name and version, the last backup, the totals of all runs, and
+// the two line-counting settings.
 // It holds no data of its own: it shows the settings model it is given and
 // writes into it at once what the user changes there (line counting on or
 // off, the line-count mask, the reset of the totals); closing undoes nothing.

@@ -1,4 +1,4 @@
-#include "dialogs/LastBkDlg.h"
+#include "dialogs/LastBackupReportDlg.h"
 
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"

@@ -1,4 +1,4 @@
-#include "dialogs/EMaskEditDlg.h"
+#include "dialogs/MaskListEditor.h"
 
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"
