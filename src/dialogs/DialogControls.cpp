@@ -1,9 +1,7 @@
 #include "dialogs/DialogControls.h"
 
-#include "ui/AppServices.h"
 #include "ui/SpeedButton.h"
 #include "ui/WidgetText.h"
-#include "util/Encoding.h"
 
 #include <QDialog>
 #include <QFrame>
@@ -56,10 +54,3 @@ void SetItemText(QListWidgetItem& item, const std::string& sjis) {
 }
 
 std::string ItemText(const QListWidgetItem& item) { return item.data(Qt::UserRole).toByteArray().toStdString(); }
-
-std::optional<std::string> TypedText(TAppServices& services, QWidget* owner, const QString& typed, const char* field) {
-    if (auto sjis = FromQString(typed)) return sjis;
-    services.MessageBox(owner, UnheldInputText(SjisLiteral("「") + SjisLiteral(field) + SjisLiteral("」に、"), typed),
-                        SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
-    return std::nullopt;
-}

@@ -1,8 +1,7 @@
 // What the dialogs share of the window designs: captions written once as UTF-8
 // literals, fixed-size forms in the program's font, and controls placed at the
-// positions of their design, every button with the hand cursor; and the two
-// rules of their texts: a list row keeps its bytes, a typed text converts
-// exactly or is refused with a message.
+// positions of their design, every button with the hand cursor; and the rule
+// of their lists: a row keeps its bytes.
 #pragma once
 
 #include "ui/WidgetText.h"
@@ -10,7 +9,6 @@
 #include <QRect>
 #include <QString>
 
-#include <optional>
 #include <string>
 
 class QDialog;
@@ -19,7 +17,6 @@ class QLabel;
 class QListWidgetItem;
 class QPushButton;
 class QWidget;
-class TAppServices;
 class TSpeedButton;
 
 // A dialog with a fixed client area and border, in the program's font.
@@ -36,8 +33,3 @@ QFrame* MakeBevel(QWidget* parent, QRect geometry);
 // it back never depends on a second conversion.
 void SetItemText(QListWidgetItem& item, const std::string& sjis);
 std::string ItemText(const QListWidgetItem& item);
-
-// The Shift-JIS form of what the user typed into the field named `field`.
-// When it has none, an input error box owned by `owner` says so and nothing
-// is given.
-std::optional<std::string> TypedText(TAppServices& services, QWidget* owner, const QString& typed, const char* field);

@@ -7,6 +7,7 @@
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/SpeedButton.h"
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ constexpr int kClientHeight = 451;
 
 }  // namespace
 
-TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(owner), services_(services) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
 
     Label1 = MakeLabel(this, "リストアするバックアップセットを選択してください。", {8, 8, 257, 16});
@@ -76,13 +76,6 @@ bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreD
     ArchiveFileName = Entry(selected) + std::string(kArchiveExtension);
     RestoreDirectory = *directory;
     return true;
-}
-
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TRestoreDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TRestoreDlg::FormShow() { CancelBtn->setFocus(); }
@@ -139,12 +132,10 @@ bool TRestoreDlg::ConfirmRemove(const std::string& name) {
 }
 
 void TRestoreDlg::ExecBtnClick() {
-    if (RestoreDirText()) {
+    if (TypedText(services_, this, RestoreDirEd->text(), InField("リストア先のディレクトリ"))) {
         accept();
         return;
     }
-    services_.MessageBox(this, UnheldInputText(SjisLiteral("「リストア先のディレクトリ」に、"), RestoreDirEd->text()),
-                         SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
     RestoreDirEd->setFocus();
 }
 

@@ -7,6 +7,8 @@
 // be undone, only after the user said yes to it.
 #pragma once
 
+#include "ui/FormShow.h"
+
 #include <QDialog>
 
 #include <optional>
@@ -20,7 +22,7 @@ class QPushButton;
 class TAppServices;
 class TSpeedButton;
 
-class TRestoreDlg : public QDialog {
+class TRestoreDlg : public TFormShow<QDialog> {
 public:
     // The dialog is centred over `owner` whenever it is shown.
     TRestoreDlg(TAppServices& services, QWidget* owner);
@@ -32,7 +34,7 @@ public:
     // they keep what they held. Every text is Shift-JIS.
     bool Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText);
 
-    void FormShow();
+    void FormShow() override;
     void BrowseBtnClick();
     void RenameBtnClick();
     // Deletes the selected archive once the user confirmed it.
@@ -55,9 +57,6 @@ public:
     QPushButton* ExecBtn;
     QFrame* Bevel1;
     QPushButton* CancelBtn;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FillDateListBox();

@@ -1,5 +1,6 @@
 #include "ui/AppServices.h"
 
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
@@ -83,9 +84,7 @@ void MakeRoomForTitle(QMessageBox& box) {
 std::optional<std::string> AskUntilShiftJis(TAppServices& services, QDialog& dialog,
                                             const std::function<QString()>& entry) {
     while (services.ShowModal(dialog) == QDialog::Accepted) {
-        const QString typed = entry();
-        if (auto sjis = FromQString(typed)) return sjis;
-        services.MessageBox(&dialog, UnheldInputText("", typed), SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+        if (auto sjis = TypedText(services, &dialog, entry(), "")) return sjis;
     }
     return std::nullopt;
 }

@@ -13,7 +13,6 @@ public:
     int Progress() const { return progress_; }
     void SetProgress(int percent);
 
-    QColor ForeColor() const { return foreColor_; }
     void SetForeColor(const QColor& color);
 
 protected:

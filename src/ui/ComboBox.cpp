@@ -65,14 +65,6 @@ void TComboBox::SetItems(const std::vector<std::string>& items) {
 
 std::string TComboBox::Item(int index) const { return itemData(index, kBytesRole).toByteArray().toStdString(); }
 
-void TComboBox::InsertItem(int index, const std::string& item) {
-    const QString typed = currentText();
-    Quietly([&] {
-        insertItem(index, ToQString(item), QByteArray::fromStdString(item));
-        if (isEditable()) setEditText(typed);
-    });
-}
-
 void TComboBox::DeleteItem(int index) {
     const QString typed = currentText();
     Quietly([&] {

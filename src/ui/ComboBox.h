@@ -19,7 +19,6 @@ public:
     std::vector<std::string> Items() const;
     void SetItems(const std::vector<std::string>& items);
     std::string Item(int index) const;
-    void InsertItem(int index, const std::string& item);
     void DeleteItem(int index);
 
     // The text in the box, or empty when it holds a character Shift-JIS

@@ -13,7 +13,6 @@ class TSpeedButton : public QToolButton {
 public:
     TSpeedButton(QWidget* parent, int groupIndex = 0, int tag = 0);
 
-    int GroupIndex() const { return groupIndex_; }
     int Tag() const { return tag_; }
     void SetTag(int tag) { tag_ = tag; }
 

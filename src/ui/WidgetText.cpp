@@ -42,8 +42,3 @@ std::string UnheldCharacters(const QString& text) {
     }
     return named;
 }
-
-std::string UnheldInputText(const std::string& where, const QString& typed) {
-    return where + SjisLiteral("Shift-JIS で表せない文字が含まれています（") + UnheldCharacters(typed) +
-           SjisLiteral("）。");
-}

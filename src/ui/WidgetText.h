@@ -18,11 +18,6 @@ std::optional<std::string> FromQString(const QString& text);
 // point ("U+00A5 U+D55C"): the box that names them is itself Shift-JIS.
 std::string UnheldCharacters(const QString& text);
 
-// The input error for a typed text that Shift-JIS cannot hold: `where`
-// (Shift-JIS, such as "「名前」に、", or empty), then the sentence that names
-// the characters.
-std::string UnheldInputText(const std::string& where, const QString& typed);
-
 // A caption written as a UTF-8 literal, checked to have a Shift-JIS form as
 // every text of the program has, for a widget.
 QString Jp(const char* utf8);

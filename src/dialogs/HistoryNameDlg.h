@@ -1,9 +1,11 @@
-// The name of a new history set. The dialog only checks the name; the caller
-// creates the set. One instance lives as long as the main window and is
-// reused: every Execute starts from an empty box. The names already taken
-// are asked for at each check, so the dialog never holds a copy of the
-// settings tree.
+// The history name dialog (TNameDlg): the name of a new history set. The
+// dialog only checks the name; the caller creates the set. One instance
+// lives as long as the main window and is reused: every Execute starts from
+// an empty box. The names already taken are asked for at each check, so the
+// dialog never holds a copy of the settings tree.
 #pragma once
+
+#include "ui/FormShow.h"
 
 #include <QDialog>
 
@@ -18,7 +20,7 @@ class QLineEdit;
 class QPushButton;
 class TAppServices;
 
-class TNameDlg : public QDialog {
+class TNameDlg : public TFormShow<QDialog> {
 public:
     // The Shift-JIS names of the existing sets.
     using TSetNames = std::function<std::vector<std::string>()>;
@@ -31,7 +33,7 @@ public:
     // HistoryName keeps what it held.
     bool Execute();
 
-    void FormShow();
+    void FormShow() override;
     // Trims the name in the box and closes when it is not empty, not taken
     // (letter case counts) and free of '/'; otherwise it says why and stays.
     void Button1Click();
@@ -42,9 +44,6 @@ public:
     QLineEdit* NameEd;
     QPushButton* Button1;
     QPushButton* Button2;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Why the trimmed Shift-JIS name cannot serve, as the text and caption

@@ -1,4 +1,4 @@
-#include "dialogs/NameDlg.h"
+#include "dialogs/HistoryNameDlg.h"
 
 #include "DialogTestSupport.h"
 #include "FakeAppServices.h"
@@ -22,9 +22,9 @@ using TStrings = std::vector<std::string>;
 
 // One long-lived name dialog over a window; `names_` stands for the sets of
 // the settings tree (Shift-JIS). Texts in the tests are UTF-8.
-class NameDlgTest : public testing::Test {
+class HistoryNameDlgTest : public testing::Test {
 protected:
-    NameDlgTest() { owner_.setGeometry(100, 50, 615, 350); }
+    HistoryNameDlgTest() { owner_.setGeometry(100, 50, 615, 350); }
 
     // Runs Execute with `act` in place of the user.
     bool Execute(const std::function<void()>& act) {
@@ -48,7 +48,7 @@ protected:
     TNameDlg dialog_{services_, &owner_, [this] { return names_; }};
 };
 
-TEST_F(NameDlgTest, ShowsAnEmptyBoxWithTheFocusCentredOverTheOwner) {
+TEST_F(HistoryNameDlgTest, ShowsAnEmptyBoxWithTheFocusCentredOverTheOwner) {
     EXPECT_FALSE(Execute([&] {
         EXPECT_EQ(dialog_.windowTitle(), Q("新しい履歴の生成"));
         EXPECT_EQ(dialog_.size(), QSize(370, 84));
@@ -59,7 +59,7 @@ TEST_F(NameDlgTest, ShowsAnEmptyBoxWithTheFocusCentredOverTheOwner) {
     Execute([&] { EXPECT_TRUE(dialog_.NameEd->text().isEmpty()) << "the box is not kept between showings"; });
 }
 
-TEST_F(NameDlgTest, ChecksInOrderAndSaysWhyANameIsRefused) {
+TEST_F(HistoryNameDlgTest, ChecksInOrderAndSaysWhyANameIsRefused) {
     struct Case {
         const char* name;
         TStrings sets;  // UTF-8
@@ -114,7 +114,7 @@ TEST_F(NameDlgTest, ChecksInOrderAndSaysWhyANameIsRefused) {
     }
 }
 
-TEST_F(NameDlgTest, ANameShiftJisCannotHoldIsRefusedAsTyped) {
+TEST_F(HistoryNameDlgTest, ANameShiftJisCannotHoldIsRefusedAsTyped) {
     EXPECT_FALSE(Enter(" 한국 "));
     ASSERT_EQ(services_.Boxes.size(), 1u);
     EXPECT_EQ(Utf8(services_.Boxes[0].Text), "履歴名に、Shift-JIS で表せない文字が含まれています（U+D55C U+AD6D）。");
@@ -122,7 +122,7 @@ TEST_F(NameDlgTest, ANameShiftJisCannotHoldIsRefusedAsTyped) {
 }
 
 // The names are asked for at every check: a set made after the last showing counts.
-TEST_F(NameDlgTest, CancelKeepsTheLastAcceptedNameAndNewSetsCount) {
+TEST_F(HistoryNameDlgTest, CancelKeepsTheLastAcceptedNameAndNewSetsCount) {
     ASSERT_TRUE(Enter("work"));
     names_.push_back("work");
     EXPECT_FALSE(Enter("work"));
@@ -134,7 +134,7 @@ TEST_F(NameDlgTest, CancelKeepsTheLastAcceptedNameAndNewSetsCount) {
     EXPECT_EQ(dialog_.HistoryName, "work");
 }
 
-TEST_F(NameDlgTest, EnterInTheBoxPressesButton1) {
+TEST_F(HistoryNameDlgTest, EnterInTheBoxPressesButton1) {
     EXPECT_TRUE(Execute([&] {
         dialog_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));

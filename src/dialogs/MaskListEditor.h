@@ -1,5 +1,8 @@
-// The mask list editor: a line of masks shown one mask per row, which the
-// user may add to, replace and remove from, and the edited line handed back.
+// The mask list editor (TEMaskEditDlg), for every mask line of the program:
+// the include and exclude masks of the main window and the line-count mask
+// of the statistics dialog. A line of masks is shown one mask per row, which
+// the user may add to, replace and remove from, and the edited line is
+// handed back.
 // It knows nothing of what masks mean; it splits at every ';' byte (a byte
 // no Shift-JIS character holds as its second byte) and joins with ';'.
 //
@@ -8,6 +11,8 @@
 // went in. Only a typed mask is converted, and one that Shift-JIS cannot hold
 // is refused with a message.
 #pragma once
+
+#include "ui/FormShow.h"
 
 #include <QDialog>
 
@@ -20,7 +25,7 @@ class QPushButton;
 class TAppServices;
 class TSpeedButton;
 
-class TEMaskEditDlg : public QDialog {
+class TEMaskEditDlg : public TFormShow<QDialog> {
 public:
     TEMaskEditDlg(TAppServices& services, QWidget* owner);
 
@@ -32,7 +37,7 @@ public:
     // The rows in list order, as they stand.
     std::vector<std::string> Rows() const;
 
-    void FormShow();
+    void FormShow() override;
     void MaskListBoxClick();
     void AddBtnClick();
     void ReplaceBtnClick();
@@ -45,9 +50,6 @@ public:
     TSpeedButton* RemoveBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The selected row's index, -1 when none is.

@@ -1,14 +1,15 @@
-#include "dialogs/VersionDlg.h"
+#include "dialogs/StatisticsDlg.h"
 
 #include "dialogs/DialogControls.h"
-#include "dialogs/EMaskEditDlg.h"
-#include "dialogs/LastBkDlg.h"
+#include "dialogs/LastBackupReportDlg.h"
+#include "dialogs/MaskListEditor.h"
 #include "run/Settings.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/Colors.h"
 #include "ui/Pictures.h"
 #include "ui/SpeedButton.h"
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/NumberFormat.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <cstdint>
 #include <optional>
@@ -88,7 +88,7 @@ std::string CompressionRatio(int64_t archiveBytes, int64_t bytes) {
 }  // namespace
 
 TVersionDlg::TVersionDlg(TSettings& settings, TAppServices& services, QWidget* owner)
-    : QDialog(owner), settings_(settings), services_(services) {
+    : TFormShow(owner), settings_(settings), services_(services) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("バージョン情報"));
     CreateHeaderBand();
@@ -104,7 +104,7 @@ void TVersionDlg::CreateHeaderBand() {
     Image1 = new QLabel(this);
     Image1->setPixmap(ProgramPicture(32));
     Image1->setGeometry(16, 14, 32, 32);
-    Label1 = MakeLabel(this, "SORVANE Version 5.0", {60, 12, 250, 16});
+    Label1 = MakeLabel(this, "SORVANE Version " SORVANE_VERSION, {60, 12, 250, 16});
     SetBold(*Label1);
     Label2 = MakeLabel(this, "ソルヴァネ", {380, 12, 117, 16});
     QFont small = Label2->font();
@@ -210,13 +210,6 @@ void TVersionDlg::RefreshInfo() {
     Show(*TotalBackupByteCountLb, ByteText(statistics.TotalBackupByteCount));
 }
 
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TVersionDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
-}
-
 bool TVersionDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Label3 && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -236,7 +229,7 @@ void TVersionDlg::DoLineOrNotClick(TSpeedButton* sender) {
 // the mask as it stands, which therefore never takes half-right text.
 void TVersionDlg::LineCountMaskEdChange() {
     const std::optional<std::string> typed =
-        TypedText(services_, this, LineCountMaskEd->text(), "行数カウントを行うファイル");
+        TypedText(services_, this, LineCountMaskEd->text(), InField("行数カウントを行うファイル"));
     if (typed) {
         settings_.LineCountMask = *typed;
     } else {

@@ -1,8 +1,9 @@
-#include "dialogs/NameDlg.h"
+#include "dialogs/HistoryNameDlg.h"
 
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
+#include "ui/TypedText.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include <algorithm>
 #include <utility>
@@ -25,7 +25,7 @@ const char* const kInvalidName = "不正な履歴名";
 }  // namespace
 
 TNameDlg::TNameDlg(TAppServices& services, QWidget* owner, TSetNames setNames)
-    : QDialog(owner), services_(services), setNames_(std::move(setNames)) {
+    : TFormShow(owner), services_(services), setNames_(std::move(setNames)) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("新しい履歴の生成"));
 
@@ -49,21 +49,15 @@ bool TNameDlg::Execute() {
     return true;
 }
 
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TNameDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
-}
-
 void TNameDlg::FormShow() { NameEd->setFocus(); }
 
 void TNameDlg::Button1Click() {
     // Trimming needs the Shift-JIS bytes, so a name without them is refused
     // first and left in the box as typed.
-    const std::optional<std::string> typed = FromQString(NameEd->text());
+    const std::optional<std::string> typed =
+        TypedText(services_, this, NameEd->text(), SjisLiteral("履歴名に、"), SjisLiteral(kInvalidName));
     if (!typed) {
-        Refuse(UnheldInputText(SjisLiteral("履歴名に、"), NameEd->text()), SjisLiteral(kInvalidName));
+        NameEd->setFocus();
         return;
     }
     const std::string name = TrimText(*typed);

@@ -2,6 +2,8 @@
 // last backup run, with its CR LF line breaks, shown whole and read-only.
 #pragma once
 
+#include "ui/FormShow.h"
+
 #include <QDialog>
 
 #include <string>
@@ -11,7 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TAppServices;
 
-class TLastBackupReportDlg : public QDialog {
+class TLastBackupReportDlg : public TFormShow<QDialog> {
 public:
     TLastBackupReportDlg(TAppServices& services, QWidget* owner);
 
@@ -19,14 +21,11 @@ public:
     void Execute(const std::string& report);
 
     // Selects the whole report and gives CloseBtn the focus.
-    void FormShow();
+    void FormShow() override;
 
     QLabel* Label1;
     QPlainTextEdit* Memo;
     QPushButton* CloseBtn;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TAppServices& services_;

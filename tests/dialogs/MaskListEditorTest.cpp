@@ -1,4 +1,4 @@
-#include "dialogs/EMaskEditDlg.h"
+#include "dialogs/MaskListEditor.h"
 
 #include "DialogTestSupport.h"
 #include "FakeAppServices.h"
@@ -20,7 +20,7 @@ namespace {
 
 using TStrings = std::vector<std::string>;
 
-class EMaskEditDlgTest : public testing::Test {
+class MaskListEditorTest : public testing::Test {
 protected:
     // Runs Execute on `masks` with `act` in place of the user, who then
     // closes with OK or Cancel as `ok` says.
@@ -54,7 +54,7 @@ protected:
 // The line as rows and back: every ';' ends a row, a final one adds none,
 // and OK trims each row. Shift-JIS characters whose second byte is '\' and
 // bytes that form no character stay as they are.
-TEST_F(EMaskEditDlgTest, SplitsAtEverySemicolonAndJoinsTheRowsTrimmedOnOk) {
+TEST_F(MaskListEditorTest, SplitsAtEverySemicolonAndJoinsTheRowsTrimmedOnOk) {
     struct Case {
         std::string masks;
         TStrings rows;
@@ -80,7 +80,7 @@ TEST_F(EMaskEditDlgTest, SplitsAtEverySemicolonAndJoinsTheRowsTrimmedOnOk) {
     }
 }
 
-TEST_F(EMaskEditDlgTest, CancelAfterEditsGivesBackTheLineByteForByte) {
+TEST_F(MaskListEditorTest, CancelAfterEditsGivesBackTheLineByteForByte) {
     for (const std::string& masks : {std::string(" a ;;b;"), Sjis("表\\;ソ"), std::string("\x81;\xA0")}) {
         SCOPED_TRACE(testing::PrintToString(masks));
         const std::string result = Execute(
@@ -96,7 +96,7 @@ TEST_F(EMaskEditDlgTest, CancelAfterEditsGivesBackTheLineByteForByte) {
     }
 }
 
-TEST_F(EMaskEditDlgTest, BytesWithoutACharacterShowAsReplacementAndSurviveOtherEdits) {
+TEST_F(MaskListEditorTest, BytesWithoutACharacterShowAsReplacementAndSurviveOtherEdits) {
     const std::string result = Execute("\x81;a", [&] {
         EXPECT_EQ(dialog_.MaskListBox->item(0)->text(), QString(QChar::ReplacementCharacter));
         SelectRow(1);
@@ -106,7 +106,7 @@ TEST_F(EMaskEditDlgTest, BytesWithoutACharacterShowAsReplacementAndSurviveOtherE
     EXPECT_EQ(result, "\x81;b");
 }
 
-TEST_F(EMaskEditDlgTest, OpensOnTheFirstRowWithTheFocusOnOk) {
+TEST_F(MaskListEditorTest, OpensOnTheFirstRowWithTheFocusOnOk) {
     Execute("*.cpp;*.c;*.h", [&] {
         EXPECT_EQ(SelectedRow(), 0);
         EXPECT_EQ(dialog_.MaskEdit->text(), "*.cpp");
@@ -120,7 +120,7 @@ TEST_F(EMaskEditDlgTest, OpensOnTheFirstRowWithTheFocusOnOk) {
     });
 }
 
-TEST_F(EMaskEditDlgTest, SelectingARowShowsItInTheEditBox) {
+TEST_F(MaskListEditorTest, SelectingARowShowsItInTheEditBox) {
     Execute(Sjis("a;表*.c;c"), [&] {
         SelectRow(1);
         EXPECT_EQ(dialog_.MaskEdit->text(), Q("表*.c"));
@@ -130,7 +130,7 @@ TEST_F(EMaskEditDlgTest, SelectingARowShowsItInTheEditBox) {
     });
 }
 
-TEST_F(EMaskEditDlgTest, AddAppendsTheTrimmedMaskAndSelectsIt) {
+TEST_F(MaskListEditorTest, AddAppendsTheTrimmedMaskAndSelectsIt) {
     const std::string result = Execute("a;b", [&] {
         Type("  *.txt  ");
         dialog_.AddBtn->click();
@@ -145,7 +145,7 @@ TEST_F(EMaskEditDlgTest, AddAppendsTheTrimmedMaskAndSelectsIt) {
     EXPECT_EQ(result, "a;b;*.txt;" + Sjis("表.c"));
 }
 
-TEST_F(EMaskEditDlgTest, ReplacePutsTheTrimmedMaskIntoTheSelectedRow) {
+TEST_F(MaskListEditorTest, ReplacePutsTheTrimmedMaskIntoTheSelectedRow) {
     const std::string result = Execute("a;b;c", [&] {
         SelectRow(1);
         Type(" *.h ");
@@ -160,7 +160,7 @@ TEST_F(EMaskEditDlgTest, ReplacePutsTheTrimmedMaskIntoTheSelectedRow) {
     EXPECT_EQ(result, "a;*.h;c");
 }
 
-TEST_F(EMaskEditDlgTest, RemoveSelectsTheRowThatTookTheRemovedOnesPlace) {
+TEST_F(MaskListEditorTest, RemoveSelectsTheRowThatTookTheRemovedOnesPlace) {
     Execute("a;b;c", [&] {
         SelectRow(1);
         dialog_.RemoveBtn->click();
@@ -184,7 +184,7 @@ TEST_F(EMaskEditDlgTest, RemoveSelectsTheRowThatTookTheRemovedOnesPlace) {
               "a;b");
 }
 
-TEST_F(EMaskEditDlgTest, ATypedMaskShiftJisCannotHoldIsRefusedWithAMessage) {
+TEST_F(MaskListEditorTest, ATypedMaskShiftJisCannotHoldIsRefusedWithAMessage) {
     const std::string result = Execute("a;b", [&] {
         Type("한.c");
         dialog_.AddBtn->click();

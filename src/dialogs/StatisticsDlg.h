@@ -1,5 +1,6 @@
-// The statistics dialog ("バージョン情報"): the program's name and version, the
-// last backup, the totals of all runs, and the two line-counting settings.
+// The statistics dialog (TVersionDlg, captioned "バージョン情報"): the
+// program's name and version, the last backup, the totals of all runs, and
+// the two line-counting settings.
 // It holds no data of its own: it shows the settings model it is given and
 // writes into it at once what the user changes there (line counting on or
 // off, the line-count mask, the reset of the totals); closing undoes nothing.
@@ -8,6 +9,8 @@
 // the dialog filling its own mask box writes nothing, so a mask whose bytes
 // the box cannot show exactly stays as it is.
 #pragma once
+
+#include "ui/FormShow.h"
 
 #include <QDialog>
 
@@ -24,7 +27,7 @@ struct TSettings;
 // The maker's web page, opened by the line naming the maker.
 inline constexpr std::string_view kMakerWebAddress = "https://sorvane.example.org/";
 
-class TVersionDlg : public QDialog {
+class TVersionDlg : public TFormShow<QDialog> {
 public:
     TVersionDlg(TSettings& settings, TAppServices& services, QWidget* owner);
 
@@ -34,7 +37,7 @@ public:
     // Fills every value from the settings.
     void RefreshInfo();
 
-    void FormShow();
+    void FormShow() override;
     void DoLineOrNotClick(TSpeedButton* sender);
     void LineCountMaskEdChange();
     void LineCountMaskEditBtnClick();
@@ -84,7 +87,6 @@ public:
     QPushButton* Button1;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

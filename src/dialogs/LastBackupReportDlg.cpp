@@ -1,4 +1,4 @@
-#include "dialogs/LastBkDlg.h"
+#include "dialogs/LastBackupReportDlg.h"
 
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"
@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr int kClientHeight = 400;
 }  // namespace
 
 TLastBackupReportDlg::TLastBackupReportDlg(TAppServices& services, QWidget* owner)
-    : QDialog(owner), services_(services) {
+    : TFormShow(owner), services_(services) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("ラストバックアップリポート"));
 
@@ -41,13 +40,6 @@ void TLastBackupReportDlg::Execute(const std::string& report) {
     Memo->setPlainText(ToQString(report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     CenterForm(*this, nullptr, true, true);
     services_.ShowModal(*this);
-}
-
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TLastBackupReportDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TLastBackupReportDlg::FormShow() {

@@ -1,4 +1,4 @@
-#include "dialogs/LastBkDlg.h"
+#include "dialogs/LastBackupReportDlg.h"
 
 #include "DialogTestSupport.h"
 #include "FakeAppServices.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-class LastBkDlgTest : public testing::Test {
+class LastBackupReportDlgTest : public testing::Test {
 protected:
     // Shows `report` with `act` in place of the user; the outcome as the
     // dialog closed itself, Rejected when the script left it open.
@@ -42,7 +42,7 @@ protected:
     TLastBackupReportDlg dialog_{services_, nullptr};
 };
 
-TEST_F(LastBkDlgTest, AFreshSettingsFileShowsItsDefaultReportSelectedWithTheFocusOnClose) {
+TEST_F(LastBackupReportDlgTest, AFreshSettingsFileShowsItsDefaultReportSelectedWithTheFocusOnClose) {
     Execute(TSettings::Defaults("/home/user").Statistics.LastBackupReport, [&] {
         EXPECT_EQ(dialog_.windowTitle(), Q("ラストバックアップリポート"));
         EXPECT_EQ(dialog_.Memo->toPlainText(), "0");
@@ -52,7 +52,7 @@ TEST_F(LastBkDlgTest, AFreshSettingsFileShowsItsDefaultReportSelectedWithTheFocu
     });
 }
 
-TEST_F(LastBkDlgTest, ShowsTheCrLfLinesOfTheReportWhole) {
+TEST_F(LastBackupReportDlgTest, ShowsTheCrLfLinesOfTheReportWhole) {
     std::string report = Sjis("ソルヴァネ バックアップ\r\n");
     for (int file = 0; file < 500; ++file) report += Sjis("表\\src\\file") + std::to_string(file) + ".cpp\r\n";
     Execute(report, [&] {
@@ -65,7 +65,7 @@ TEST_F(LastBkDlgTest, ShowsTheCrLfLinesOfTheReportWhole) {
 }
 
 // Enter in the report box presses the default button instead of breaking a line.
-TEST_F(LastBkDlgTest, EnterInTheReportClosesTheDialog) {
+TEST_F(LastBackupReportDlgTest, EnterInTheReportClosesTheDialog) {
     const int result = Execute("a\r\nb\r\n", [&] {
         dialog_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog_));

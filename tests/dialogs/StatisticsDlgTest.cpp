@@ -1,7 +1,7 @@
-#include "dialogs/VersionDlg.h"
+#include "dialogs/StatisticsDlg.h"
 
-#include "dialogs/EMaskEditDlg.h"
-#include "dialogs/LastBkDlg.h"
+#include "dialogs/LastBackupReportDlg.h"
+#include "dialogs/MaskListEditor.h"
 
 #include "DialogTestSupport.h"
 #include "FakeAppServices.h"
@@ -34,9 +34,9 @@ void Type(QWidget* widget, const char* utf8) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-class VersionDlgTest : public testing::Test {
+class StatisticsDlgTest : public testing::Test {
 protected:
-    VersionDlgTest() { settings_.LineCountMask = "*.cpp;*.h"; }
+    StatisticsDlgTest() { settings_.LineCountMask = "*.cpp;*.h"; }
 
     // Shows the dialog with `act` in place of the user, who then closes it.
     void Execute(const std::function<void()>& act) {
@@ -62,7 +62,7 @@ protected:
 
 // The band of the last backup: the archive's size and its ratio to the bytes
 // it holds, in floating point since the product by 100 can pass 64 bits.
-TEST_F(VersionDlgTest, ShowsTheLastBackupWithItsCompressionRatio) {
+TEST_F(StatisticsDlgTest, ShowsTheLastBackupWithItsCompressionRatio) {
     struct Case {
         const char* name;
         int64_t archiveBytes;
@@ -90,7 +90,7 @@ TEST_F(VersionDlgTest, ShowsTheLastBackupWithItsCompressionRatio) {
     }
 }
 
-TEST_F(VersionDlgTest, FillsEveryValueWhenShown) {
+TEST_F(StatisticsDlgTest, FillsEveryValueWhenShown) {
     TStatistics& statistics = settings_.Statistics;
     settings_.DoLineCount = true;
     statistics.LastBackupHistory = Sjis("セット1");
@@ -100,6 +100,7 @@ TEST_F(VersionDlgTest, FillsEveryValueWhenShown) {
     EXPECT_EQ(Shown(dialog_.TotalRestoreCountLb), "----------") << "until shown";
     Execute([&] {
         EXPECT_EQ(dialog_.windowTitle(), Q("バージョン情報"));
+        EXPECT_EQ(dialog_.Label1->text(), Q("SORVANE Version 5.0"));
         EXPECT_EQ(dialog_.LastBackupHistoryEd->text(), Q("セット1"));
         EXPECT_EQ(Shown(dialog_.LastBackupFileCountLb), "1,234 ﾌｧｲﾙ");
         EXPECT_EQ(Shown(dialog_.LastBackupByteCountLb), "1.00MB (1,048,577 ﾊﾞｲﾄ)");
@@ -113,7 +114,7 @@ TEST_F(VersionDlgTest, FillsEveryValueWhenShown) {
     });
 }
 
-TEST_F(VersionDlgTest, TheKeyboardGoesFromTheCloseButtonToTheMaskBoxOnly) {
+TEST_F(StatisticsDlgTest, TheKeyboardGoesFromTheCloseButtonToTheMaskBoxOnly) {
     settings_.DoLineCount = true;
     Execute([&] {
         dialog_.activateWindow();
@@ -128,7 +129,7 @@ TEST_F(VersionDlgTest, TheKeyboardGoesFromTheCloseButtonToTheMaskBoxOnly) {
 
 // The 32-bit totals wrap in the run as the counters they are; shown widened
 // with their sign, a wrapped total reads as a negative number.
-TEST_F(VersionDlgTest, AWrappedTotalShowsAsNegative) {
+TEST_F(StatisticsDlgTest, AWrappedTotalShowsAsNegative) {
     settings_.Statistics.TotalBackupCount = std::numeric_limits<int32_t>::max();
     settings_.Statistics.TotalBackupFileCount = std::numeric_limits<int32_t>::max() - 1;
     settings_.Statistics.AddBackup({3, 0, 0}, 0, "");
@@ -137,7 +138,7 @@ TEST_F(VersionDlgTest, AWrappedTotalShowsAsNegative) {
     EXPECT_EQ(Shown(dialog_.TotalBackupFileCountLb), "-2,147,483,647 ﾌｧｲﾙ");
 }
 
-TEST_F(VersionDlgTest, LineCountingOffHidesTheLineCountsAndGreysTheMask) {
+TEST_F(StatisticsDlgTest, LineCountingOffHidesTheLineCountsAndGreysTheMask) {
     settings_.Statistics.LastBackupLineCount = 10;
     settings_.Statistics.TotalBackupLineCount = 2500;
     Execute([&] {
@@ -163,7 +164,7 @@ TEST_F(VersionDlgTest, LineCountingOffHidesTheLineCountsAndGreysTheMask) {
     });
 }
 
-TEST_F(VersionDlgTest, ResetClearsTheTotalsAndKeepsTheLastRun) {
+TEST_F(StatisticsDlgTest, ResetClearsTheTotalsAndKeepsTheLastRun) {
     settings_.DoLineCount = true;
     settings_.Statistics.AddBackup({7, 2048, 99}, 1024, Sjis("セット1"));
     settings_.Statistics.AddBackup({5, 1536, 40}, 512, Sjis("セット2"));
@@ -196,7 +197,7 @@ TEST_F(VersionDlgTest, ResetClearsTheTotalsAndKeepsTheLastRun) {
     EXPECT_EQ(after.LastBackupReport, before.LastBackupReport);
 }
 
-TEST_F(VersionDlgTest, TypingInTheMaskBoxWritesTheMaskAtOnce) {
+TEST_F(StatisticsDlgTest, TypingInTheMaskBoxWritesTheMaskAtOnce) {
     settings_.DoLineCount = true;
     Execute([&] {
         dialog_.LineCountMaskEd->end(false);
@@ -207,7 +208,7 @@ TEST_F(VersionDlgTest, TypingInTheMaskBoxWritesTheMaskAtOnce) {
     });
 }
 
-TEST_F(VersionDlgTest, ATypedCharacterShiftJisCannotHoldIsRefused) {
+TEST_F(StatisticsDlgTest, ATypedCharacterShiftJisCannotHoldIsRefused) {
     settings_.DoLineCount = true;
     Execute([&] {
         dialog_.LineCountMaskEd->end(false);
@@ -221,7 +222,7 @@ TEST_F(VersionDlgTest, ATypedCharacterShiftJisCannotHoldIsRefused) {
 
 // A mask the box cannot show exactly is shown with U+FFFD, which has no
 // Shift-JIS form: the dialog's own refreshing must not write it back.
-TEST_F(VersionDlgTest, RefreshingWritesNoMask) {
+TEST_F(StatisticsDlgTest, RefreshingWritesNoMask) {
     const std::string mask = "*.c;\x81";
     settings_.LineCountMask = mask;
     Execute([&] {
@@ -233,7 +234,7 @@ TEST_F(VersionDlgTest, RefreshingWritesNoMask) {
     EXPECT_TRUE(services_.Boxes.empty());
 }
 
-TEST_F(VersionDlgTest, TheMaskEditorEditsTheMaskByteForByte) {
+TEST_F(StatisticsDlgTest, TheMaskEditorEditsTheMaskByteForByte) {
     settings_.DoLineCount = true;
     settings_.LineCountMask = "*.c;\x81";
     const auto editOnce = [&](bool ok) {
@@ -254,7 +255,7 @@ TEST_F(VersionDlgTest, TheMaskEditorEditsTheMaskByteForByte) {
     EXPECT_EQ(services_.DialogTitles.size(), 3u);
 }
 
-TEST_F(VersionDlgTest, TheReportButtonShowsTheLastBackupReport) {
+TEST_F(StatisticsDlgTest, TheReportButtonShowsTheLastBackupReport) {
     settings_.Statistics.LastBackupReport = Sjis("バックアップ開始\r\nsrc/a.cpp\r\n");
     QString shown;
     Execute([&] {
@@ -267,7 +268,7 @@ TEST_F(VersionDlgTest, TheReportButtonShowsTheLastBackupReport) {
     EXPECT_EQ(shown, Q("バックアップ開始\nsrc/a.cpp\n"));
 }
 
-TEST_F(VersionDlgTest, TheMakersLineOpensTheMakersPage) {
+TEST_F(StatisticsDlgTest, TheMakersLineOpensTheMakersPage) {
     Execute([&] { QTest::mouseClick(dialog_.Label3, Qt::LeftButton); });
     EXPECT_EQ(services_.Opened, std::vector<std::string>{std::string(kMakerWebAddress)});
 }

@@ -1,15 +1,15 @@
-#include "dialogs/EMaskEditDlg.h"
+#include "dialogs/MaskListEditor.h"
 
 #include "dialogs/DialogControls.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/SpeedButton.h"
+#include "ui/TypedText.h"
 #include "util/Sjis.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -48,7 +48,7 @@ std::string JoinMasks(const std::vector<std::string>& rows) {
 
 }  // namespace
 
-TEMaskEditDlg::TEMaskEditDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+TEMaskEditDlg::TEMaskEditDlg(TAppServices& services, QWidget* owner) : TFormShow(owner), services_(services) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
     setWindowTitle(Jp("マスクの編集"));
 
@@ -92,13 +92,6 @@ std::vector<std::string> TEMaskEditDlg::Rows() const {
     std::vector<std::string> rows;
     for (int row = 0; row < MaskListBox->count(); ++row) rows.push_back(ItemText(*MaskListBox->item(row)));
     return rows;
-}
-
-// Qt sends a show event also when a minimised window comes back; only a
-// showing of the dialog counts.
-void TEMaskEditDlg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) FormShow();
 }
 
 void TEMaskEditDlg::FormShow() { OKBtn->setFocus(); }
@@ -146,6 +139,6 @@ void TEMaskEditDlg::SelectRow(int row) {
 }
 
 std::string TEMaskEditDlg::TypedMask() {
-    const std::optional<std::string> typed = TypedText(services_, this, MaskEdit->text(), "マスク");
+    const std::optional<std::string> typed = TypedText(services_, this, MaskEdit->text(), InField("マスク"));
     return typed ? TrimText(*typed) : std::string();
 }
