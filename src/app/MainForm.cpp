@@ -6,7 +6,7 @@
 #include "app/MainFormFeedback.h"
 #include "archive/BackupFile.h"
 #include "dialogs/DialogControls.h"
-#include "dialogs/NameDlg.h"
+#include "dialogs/HistoryNameDlg.h"
 #include "dialogs/RestoreDlg.h"
 #include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
@@ -82,13 +82,13 @@ void SetEditColor(QLineEdit* edit, const QColor& color) {
 
 TMainForm::TMainForm(TApplication& application, const std::vector<std::string>& arguments,
                      std::filesystem::path settingsFile, TDesktop* desktop)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : TFormShow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       application_(application),
       settingsFile_(std::move(settingsFile)),
       ownDesktop_(desktop ? nullptr : std::make_unique<TQtDesktop>()),
       desktop_(desktop ? *desktop : *ownDesktop_) {
-    setWindowTitle(Jp("ソルヴァネ - SORVANE V5.0"));
+    setWindowTitle(Jp("ソルヴァネ - SORVANE V" SORVANE_VERSION));
     setWindowIcon(ProgramIcon());
     setFont(UiFont({"MS PGothic", "IPAPGothic", "IPAGothic"}));
     setFixedSize(kClientWidth, kClientHeight);

@@ -22,6 +22,7 @@
 #include "run/BackupRun.h"
 #include "run/Settings.h"
 #include "ui/Application.h"
+#include "ui/FormShow.h"
 
 #include <QWidget>
 
@@ -53,7 +54,7 @@ struct TSetFailure {
     std::string Reason;
 };
 
-class TMainForm : public QWidget {
+class TMainForm : public TFormShow<QWidget> {
 public:
     // `arguments` are the command-line arguments after the program name
     // (Shift-JIS). An empty `settingsFile` means the usual place beside the
@@ -83,7 +84,7 @@ public:
     void SorvaneImageMouseDown();
 
     // The history sets.
-    void FormShow();
+    void FormShow() override;
     void SelectMatchingHistory();
     void HistoryComboBoxChange();
     void NewSaveBtnClick();
@@ -144,7 +145,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateTopPanel();

@@ -9,6 +9,7 @@
 #include "run/BackupRun.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
+#include "ui/TypedText.h"
 #include "ui/UpDown.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
@@ -67,9 +68,7 @@ std::optional<TMainForm::BoxTexts> TMainForm::ReadBoxTexts(bool explain) {
     for (std::size_t i = 0; i < std::size(boxes); ++i) {
         std::optional<std::string> text = FromQString(boxes[i].typed);
         if (!text) {
-            if (explain)
-                feedback_->ShowInputError(UnheldInputText(
-                    SjisLiteral("「") + SjisLiteral(boxes[i].name) + SjisLiteral("」に、"), boxes[i].typed));
+            if (explain) feedback_->ShowInputError(UnheldInputText(InField(boxes[i].name), boxes[i].typed));
             return std::nullopt;
         }
         texts[i] = std::move(*text);

@@ -3,18 +3,16 @@
 #include "app/MainForm.h"
 
 #include "app/MainFormFeedback.h"
-#include "dialogs/EMaskEditDlg.h"
-#include "dialogs/VersionDlg.h"
+#include "dialogs/MaskListEditor.h"
+#include "dialogs/StatisticsDlg.h"
 #include "ui/ComboBox.h"
-#include "ui/WidgetText.h"
-#include "util/Encoding.h"
+#include "ui/TypedText.h"
 
 void TMainForm::EditMasksOf(TComboBox* box, const char* name) {
     // A text Shift-JIS cannot hold is never handed on half-right.
     const std::optional<std::string> masks = box->Text();
     if (!masks) {
-        feedback_->ShowInputError(
-            UnheldInputText(SjisLiteral("「") + SjisLiteral(name) + SjisLiteral("」に、"), box->currentText()));
+        feedback_->ShowInputError(UnheldInputText(InField(name), box->currentText()));
         return;
     }
     TEMaskEditDlg editor(application_.Services(), this);

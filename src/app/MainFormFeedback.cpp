@@ -5,6 +5,7 @@
 #include "run/RestoreRun.h"
 #include "ui/CGauge.h"
 #include "ui/ShadowLabel.h"
+#include "ui/TypedText.h"
 #include "util/Encoding.h"
 
 #include <QFrame>
@@ -33,7 +34,7 @@ void TMainFormFeedback::AppendReport(const std::string& text) { statistics_.Last
 
 void TMainFormFeedback::ShowGaugePanel(bool visible) {
     controls_.GaugeParentPanel->setVisible(visible);
-    lastPump_ = {};  // a run's first poll always pumps
+    pump_.Reset();  // a run's first poll always pumps
 }
 
 void TMainFormFeedback::SetGaugeProgress(int percent) { controls_.Gauge->SetProgress(percent); }
@@ -43,11 +44,7 @@ void TMainFormFeedback::SetGaugeColor(GaugeColor color) { controls_.Gauge->SetFo
 bool TMainFormFeedback::PumpAndCheckCancel() {
     // A run polls several times per file; the window takes its messages, and
     // paints what changed, once per interval.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastPump_ >= kPumpInterval) {
-        lastPump_ = now;
-        form_.Application().ProcessMessages();
-    }
+    if (pump_.Due()) form_.Application().ProcessMessages();
     return session_.CancelRequested();
 }
 
@@ -64,12 +61,11 @@ void TMainFormFeedback::ShowFailure(const std::string& caption, const std::strin
 
 void TMainFormFeedback::ShowInputError(const std::string& text) {
     form_.NoteRunProblem(text);
-    form_.Application().MessageBox(&form_, text, SjisLiteral("項目入力エラー"), MB_OK | MB_ICONERROR);
+    form_.Application().MessageBox(&form_, text, InputErrorCaption(), MB_OK | MB_ICONERROR);
 }
 
 bool TMainFormFeedback::ConfirmInputWarning(const std::string& text) {
-    return form_.Application().MessageBox(&form_, text, SjisLiteral("項目入力エラー"), MB_YESNO | MB_ICONWARNING) ==
-           IDYES;
+    return form_.Application().MessageBox(&form_, text, InputErrorCaption(), MB_YESNO | MB_ICONWARNING) == IDYES;
 }
 
 void TMainFormFeedback::ShowFileAtWork(const std::string&, const std::string& status) { ShowStatus(status); }

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "run/RunHost.h"
+#include "util/Throttle.h"
 
 class TMainForm;
 class TRunSession;
@@ -37,11 +38,9 @@ public:
     bool ConfirmReplace(const std::vector<TReplacedFile>& files) override;
 
 private:
-    static constexpr std::chrono::milliseconds kPumpInterval{20};
-
     TMainForm& form_;
     const TMainFormControls& controls_;
     const TRunSession& session_;
     TStatistics& statistics_;
-    std::chrono::steady_clock::time_point lastPump_{};
+    TThrottle pump_{std::chrono::milliseconds(20)};
 };

@@ -6,7 +6,7 @@
 #include "app/MainForm.h"
 
 #include "app/MainFormFeedback.h"
-#include "dialogs/NameDlg.h"
+#include "dialogs/HistoryNameDlg.h"
 #include "run/HistorySets.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
@@ -16,17 +16,11 @@
 #include "util/Encoding.h"
 
 #include <QLineEdit>
-#include <QShowEvent>
 
 #include <algorithm>
 
-void TMainForm::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    // A window restored from minimised is shown by the window system (a
-    // spontaneous event); only showing it from the program lists the sets anew.
-    if (!event->spontaneous()) FormShow();
-}
-
+// Only a showing by the program lists the sets anew, not a window restored
+// from minimised.
 void TMainForm::FormShow() { SelectMatchingHistory(); }
 
 std::optional<THistorySet> TMainForm::ShownHistorySet(bool explain) {
@@ -66,12 +60,9 @@ void TMainForm::HistoryComboBoxChange() {
     controls_.EMaskComboBox->SetText(set->EMask);
     controls_.TimeEd->setText(ToQString(set->Time.Text));
     controls_.TimeUD->SetPosition(set->Time.Position);
-    // Any other stored type leaves the window's choice as it is.
-    for (TSpeedButton* button : {controls_.CompressType0SB, controls_.CompressType3SB}) {
-        if (set->Compress != button->Tag()) continue;
-        button->SetDown(true);
-        CompressTypesSBClick(button);
-    }
+    controls_.CompressTypeLbTag = static_cast<int>(
+        HistorySetCompress(set->Compress, static_cast<TCompressType>(controls_.CompressTypeLbTag)));
+    PressCompressButton();
     SelectHistoryEntry(name);
 }
 

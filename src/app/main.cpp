@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     TQtAppServices services;
     TApplication application(services);
     TEventLoop loop(argc, argv, application);
-    application.SetTitle("SORVANE 5.0");
+    application.SetTitle("SORVANE " SORVANE_VERSION);
 
     QTranslator translation;
     if (translation.load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",

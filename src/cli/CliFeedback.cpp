@@ -131,10 +131,10 @@ void TCliFeedback::ShowFailure(const std::string& caption, const std::string& te
     std::cerr << ForTerminal(caption) << ": " << ForTerminal(text) << "\n";
 }
 
-void TCliFeedback::ShowInputError(const std::string& text) { ShowFailure(SjisLiteral("項目入力エラー"), text); }
+void TCliFeedback::ShowInputError(const std::string& text) { ShowFailure(InputErrorCaption(), text); }
 
 bool TCliFeedback::ConfirmInputWarning(const std::string& text) {
-    return AskYesNo(SjisLiteral("項目入力エラー"), text);
+    return AskYesNo(InputErrorCaption(), text);
 }
 
 void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {

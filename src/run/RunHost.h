@@ -14,9 +14,12 @@
 
 enum class TRunKind { Backup, Restore };
 
+// The caption of every box about a wrong entry, in the window and on the command line.
+std::string InputErrorCaption();
+
 class TRunHost : public TRunFeedback {
 public:
-    // A box captioned "項目入力エラー" with an error icon and OK.
+    // A box captioned InputErrorCaption() with an error icon and OK.
     virtual void ShowInputError(const std::string& text) = 0;
     // The same caption with a warning icon, Yes and No; true for Yes.
     virtual bool ConfirmInputWarning(const std::string& text) = 0;

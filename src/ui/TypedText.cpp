@@ -4,8 +4,6 @@
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
 
-std::string InputErrorCaption() { return SjisLiteral("項目入力エラー"); }
-
 std::string InField(const char* field) { return SjisLiteral("「") + SjisLiteral(field) + SjisLiteral("」に、"); }
 
 std::string UnheldInputText(const std::string& where, const QString& typed) {

@@ -9,11 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "run/RunHost.h"  // InputErrorCaption
+
 class QWidget;
 class TAppServices;
-
-// The caption of every box about a wrong entry (Shift-JIS).
-std::string InputErrorCaption();
 
 // Where a refused text was typed, as the box says it: "「field」に、" for the
 // field named by the UTF-8 literal `field`.

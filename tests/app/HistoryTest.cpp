@@ -4,7 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "config/VelConfig.h"
-#include "dialogs/NameDlg.h"
+#include "dialogs/HistoryNameDlg.h"
 #include "run/HistorySets.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"

@@ -3,8 +3,8 @@
 // opens the statistics, which act on the window's own statistics.
 #include "AppTestSupport.h"
 
-#include "dialogs/EMaskEditDlg.h"
-#include "dialogs/VersionDlg.h"
+#include "dialogs/MaskListEditor.h"
+#include "dialogs/StatisticsDlg.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
