@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LZSHVectorWriter expanded;
     LZSHJob exact{static_cast<int64_t>(packed.bytes.size()), outputSize, {}};
     exact.asEncoded = true;
-    if (compressor.Decode(expanded, packedReader, exact) != LZSHStatus::Ok ||
-        expanded.bytes != writer.bytes) {
+    if (compressor.Decode(expanded, packedReader, exact) != LZSHStatus::Ok || expanded.bytes != writer.bytes) {
         std::abort();
     }
     return 0;

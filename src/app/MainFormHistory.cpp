@@ -60,8 +60,8 @@ void TMainForm::HistoryComboBoxChange() {
     controls_.EMaskComboBox->SetText(set->EMask);
     controls_.TimeEd->setText(ToQString(set->Time.Text));
     controls_.TimeUD->SetPosition(set->Time.Position);
-    controls_.CompressTypeLbTag = static_cast<int>(
-        HistorySetCompress(set->Compress, static_cast<TCompressType>(controls_.CompressTypeLbTag)));
+    controls_.CompressTypeLbTag =
+        static_cast<int>(HistorySetCompress(set->Compress, static_cast<TCompressType>(controls_.CompressTypeLbTag)));
     PressCompressButton();
     SelectHistoryEntry(name);
 }

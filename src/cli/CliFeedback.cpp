@@ -133,9 +133,7 @@ void TCliFeedback::ShowFailure(const std::string& caption, const std::string& te
 
 void TCliFeedback::ShowInputError(const std::string& text) { ShowFailure(InputErrorCaption(), text); }
 
-bool TCliFeedback::ConfirmInputWarning(const std::string& text) {
-    return AskYesNo(InputErrorCaption(), text);
-}
+bool TCliFeedback::ConfirmInputWarning(const std::string& text) { return AskYesNo(InputErrorCaption(), text); }
 
 void TCliFeedback::ShowFileAtWork(const std::string& path, const std::string&) {
     doneBytes_ += currentBytes_;

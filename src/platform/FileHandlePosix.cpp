@@ -132,4 +132,6 @@ std::optional<TFileFacts> FactsOfRegularFile(int directory, const char* name, in
     return TFileFacts{static_cast<int64_t>(st.stx_size), TimesOfStatx(st)};
 }
 
-std::optional<TFileFacts> FactsOfRegularFile(int descriptor) { return FactsOfRegularFile(descriptor, "", AT_EMPTY_PATH); }
+std::optional<TFileFacts> FactsOfRegularFile(int descriptor) {
+    return FactsOfRegularFile(descriptor, "", AT_EMPTY_PATH);
+}

@@ -65,26 +65,26 @@ TEST_F(OldArchives, DeletesByAgeAndLeavesEverythingElse) {
     const std::tm now = LocalTime(2026, 12, 15, 12, 0, 0);
     const std::string current = "261215 120000";
     const std::vector<std::string> files = {
-        current + ".bck",           // this run's archive
-        "261215 115959.bck",        // a second ago
-        "261212 120000.bck",        // exactly three days
-        "261212 120001.bck",        // a second less than three days
-        "261201 080000.bck",        // two weeks
-        "040502 125426.bck",        // 22 years
-        "040502 125426.txt",        // another extension: not an archive
-        "040502 125426",            // none
-        "040502 125426.bck.part",   // a second one
-        "040502 125426.BCK",        // runs write lower case
+        current + ".bck",                    // this run's archive
+        "261215 115959.bck",                 // a second ago
+        "261212 120000.bck",                 // exactly three days
+        "261212 120001.bck",                 // a second less than three days
+        "261201 080000.bck",                 // two weeks
+        "040502 125426.bck",                 // 22 years
+        "040502 125426.txt",                 // another extension: not an archive
+        "040502 125426",                     // none
+        "040502 125426.bck.part",            // a second one
+        "040502 125426.BCK",                 // runs write lower case
         "040502 125426 meeting notes.docx",  // a user's file that begins with a date
-        "040502125426.doc",         // no blank
-        "261216 120000.bck",        // tomorrow
-        "991231 235959.bck",        // two-digit year in this century: the future
-        "notes.bck",                // no date
-        "261315 120000.bck",        // month 13
-        "260230 120000.bck",        // 30 February
-        "261215 240000.bck",        // hour 24
-        "261201 0800.bck",          // five fields
-        "2612010800 00 extra.bck",  // digits where the blank goes
+        "040502125426.doc",                  // no blank
+        "261216 120000.bck",                 // tomorrow
+        "991231 235959.bck",                 // two-digit year in this century: the future
+        "notes.bck",                         // no date
+        "261315 120000.bck",                 // month 13
+        "260230 120000.bck",                 // 30 February
+        "261215 240000.bck",                 // hour 24
+        "261201 0800.bck",                   // five fields
+        "2612010800 00 extra.bck",           // digits where the blank goes
     };
     struct Case {
         int age;
