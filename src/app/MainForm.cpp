@@ -8,7 +8,6 @@
 #include "dialogs/DialogControls.h"
 #include "dialogs/HistoryNameDlg.h"
 #include "dialogs/RestoreDlg.h"
-#include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "run/HistorySets.h"
 #include "run/SettingsFile.h"
@@ -302,7 +301,7 @@ void TMainForm::FormCreate() {
     restoreDlg_ = new TRestoreDlg(application_.Services(), this);
     nameDlg_ = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*historyRoot_); });
     backupFile_ = std::make_unique<TBackupFile>(*feedback_);
-    if (settingsFile_.empty()) settingsFile_ = SettingsFilePath(ProgramDirectory().value_or("."));
+    if (settingsFile_.empty()) settingsFile_ = ChosenSettingsFile();
     LoadSettings();
 }
 

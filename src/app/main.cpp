@@ -4,8 +4,8 @@
 // and the loop goes on. The process ends when the main window closes; with
 // "/Auto" its exit status says whether every history set was backed up.
 #include "app/MainForm.h"
-#include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
+#include "run/TerminalText.h"
 #include "ui/Application.h"
 #include "ui/ComboBox.h"
 #include "ui/SingleInstance.h"
@@ -49,21 +49,6 @@ bool HasDisplay() {
     return false;
 }
 
-std::filesystem::path SettingsFile() {
-    const char* named = std::getenv("SORVANE_CONFIG");
-    if (named && *named) return named;
-    return SettingsFilePath(ProgramDirectory().value_or("."));
-}
-
-// A Shift-JIS text on one terminal line.
-std::string ForTerminal(const std::string& sjis) {
-    std::string text = SjisToUtf8(sjis).value_or(sjis);
-    for (char& c : text) {
-        if (c == '\r' || c == '\n') c = ' ';
-    }
-    return text;
-}
-
 // Another process holds the settings file: a window is brought forward, a
 // one-shot backs up nothing. The status of this process.
 int LeaveToTheRunningProgram(TSingleInstance& instance, bool autoMode, const std::filesystem::path& settingsFile) {
@@ -82,8 +67,9 @@ int LeaveToTheRunningProgram(TSingleInstance& instance, bool autoMode, const std
 
 void ReportOneShot(const TMainForm& form) {
     for (const TSetFailure& failure : form.AllBackupFailures()) {
-        std::fprintf(stderr, "sorvane: /Auto: history set \"%s\" failed: %s\n", ForTerminal(failure.Name).c_str(),
-                     failure.Reason.empty() ? "not backed up" : ForTerminal(failure.Reason).c_str());
+        std::fprintf(stderr, "sorvane: /Auto: history set \"%s\" failed: %s\n",
+                     OneLineForTerminal(failure.Name).c_str(),
+                     failure.Reason.empty() ? "not backed up" : OneLineForTerminal(failure.Reason).c_str());
     }
     if (form.SettingsCutShort()) {
         std::fputs("sorvane: /Auto: the settings file was cut short; no history set was backed up.\n", stderr);
@@ -120,7 +106,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (auto argument = Utf8ToSjis(argv[i])) arguments.push_back(*argument);
     }
-    const std::filesystem::path settingsFile = SettingsFile();
+    const std::filesystem::path settingsFile = ChosenSettingsFile();
     const bool autoMode = HasAutoSwitch(arguments);
     TSingleInstance instance(settingsFile);
     switch (instance.Acquire()) {

@@ -1,7 +1,6 @@
 #include "cli/BackupCommands.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -9,14 +8,13 @@
 #include "archive/BackupFile.h"
 #include "cli/CliArguments.h"
 #include "cli/CliFeedback.h"
-#include "cli/TerminalText.h"
-#include "platform/ProgramDirectory.h"
 #include "platform/SettingsPlace.h"
 #include "run/BackupPreview.h"
 #include "run/BackupRun.h"
 #include "run/HistorySets.h"
 #include "run/RunClock.h"
 #include "run/SettingsFile.h"
+#include "run/TerminalText.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 
@@ -199,10 +197,7 @@ int ValuesBackup(const TBackupArguments& arguments) {
 
 // The file the window reads its settings from, unless --config names another.
 fs::path SettingsFile(const std::optional<std::string>& config) {
-    if (config) return *config;
-    const char* named = std::getenv("SORVANE_CONFIG");
-    if (named && *named) return named;
-    return SettingsFilePath(ProgramDirectory().value_or("."));
+    return config ? fs::path(*config) : ChosenSettingsFile();
 }
 
 // What the history sets are read for.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "cli/TerminalText.h"
+#include "run/TerminalText.h"
 #include "util/Encoding.h"
 #include "util/FileNames.h"
 #include "util/NumberFormat.h"

@@ -16,9 +16,9 @@
 #include "cli/CliArguments.h"
 #include "cli/CliFeedback.h"
 #include "cli/CliHelp.h"
-#include "cli/TerminalText.h"
 #include "run/BackupRun.h"
 #include "run/RestoreRun.h"
+#include "run/TerminalText.h"
 #include "util/Encoding.h"
 #include "util/Sjis.h"
 

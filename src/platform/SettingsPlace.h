@@ -10,3 +10,7 @@
 // $XDG_CONFIG_HOME/sorvane/sorvane.cfg with ~/.config standing in for an unset
 // (or relative, hence invalid) XDG_CONFIG_HOME.
 std::filesystem::path SettingsFilePath(const std::filesystem::path& programDir);
+
+// The settings file of the window and the command line alike: $SORVANE_CONFIG
+// when it is set and not empty, else SettingsFilePath of this program's folder.
+std::filesystem::path ChosenSettingsFile();

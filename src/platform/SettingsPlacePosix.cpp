@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/ProgramDirectory.h"
+
 namespace {
 
 constexpr const char* kFileName = "sorvane.cfg";
@@ -20,4 +22,10 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& programDir) 
     std::error_code error;
     if (std::filesystem::exists(beside, error)) return beside;
     return UserConfigDir() / "sorvane" / kFileName;
+}
+
+std::filesystem::path ChosenSettingsFile() {
+    const char* named = std::getenv("SORVANE_CONFIG");
+    if (named && *named) return named;
+    return SettingsFilePath(ProgramDirectory().value_or("."));
 }

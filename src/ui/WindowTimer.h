@@ -1,4 +1,4 @@
-// The window timer of the automatic backup: enabled, interval and tag, ticking
+// The window timer of the automatic backup: enabled and interval, ticking
 // through OnTimer. An interval of 0 or less gives no ticks at all (a bare
 // QTimer with interval 0 would fire on every pass of the event loop). Setting
 // a new interval on a running timer starts the countdown anew, and so does
@@ -21,13 +21,7 @@ public:
     virtual int Interval() const = 0;
     virtual void SetInterval(int milliseconds) = 0;
 
-    int Tag() const { return tag_; }
-    void SetTag(int tag) { tag_ = tag; }
-
     std::function<void()> OnTimer;
-
-private:
-    int tag_ = 0;
 };
 
 // `minutes` minutes of `minuteLength` milliseconds as a timer interval,

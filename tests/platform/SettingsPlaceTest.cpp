@@ -76,4 +76,20 @@ TEST(SettingsPlaceTest, HomeConfigStandsInForAnUnsetOrRelativeXdgConfigHome) {
     }
 }
 
+TEST(SettingsPlaceTest, SorvaneConfigNamesTheFileOfBothProgramsUnlessEmpty) {
+    TScratchDir scratch;
+    TEnvironment home("HOME", scratch.Path().string());
+    TEnvironment xdg("XDG_CONFIG_HOME", std::nullopt);
+    {
+        TEnvironment named("SORVANE_CONFIG", (scratch.Path() / "other.cfg").string());
+        EXPECT_EQ(ChosenSettingsFile(), scratch.Path() / "other.cfg");
+    }
+    for (const std::optional<std::string>& named : {std::optional<std::string>(), std::optional<std::string>("")}) {
+        TEnvironment set("SORVANE_CONFIG", named);
+        // The test program's folder holds no sorvane.cfg.
+        EXPECT_EQ(ChosenSettingsFile(), scratch.Path() / ".config" / "sorvane" / "sorvane.cfg")
+            << named.value_or("(unset)");
+    }
+}
+
 }  // namespace

@@ -69,8 +69,6 @@ TEST(WindowTimerTest, NewIntervalOnARunningTimerStartsTheCountdownAnew) {
     EXPECT_EQ(ticks, 0) << "the first countdown was abandoned at 100 ms";
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticks == 1; }, 2000));
     EXPECT_EQ(timer.Interval(), 151);
-    timer.SetTag(1);
-    EXPECT_EQ(timer.Tag(), 1);
 }
 
 // Lock and socket go to the runtime directory: one of the test's own.

@@ -1,4 +1,4 @@
-#include "cli/TerminalText.h"
+#include "run/TerminalText.h"
 
 #include <cstdio>
 #include <ctime>
@@ -55,6 +55,14 @@ std::string EscapeControls(std::string_view utf8, std::string_view keep) {
 }
 
 std::string ForTerminal(std::string_view sjis, std::string_view keep) { return EscapeControls(ToUtf8(sjis), keep); }
+
+std::string OneLineForTerminal(std::string_view sjis) {
+    std::string line(sjis);
+    // A line break is never the second byte of a double-byte character.
+    for (char& c : line)
+        if (c == '\r' || c == '\n') c = ' ';
+    return ForTerminal(line, "");
+}
 
 std::string JsonString(std::string_view utf8) {
     std::string out = "\"";

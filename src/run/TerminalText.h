@@ -1,4 +1,4 @@
-// Texts on their way to a terminal or a script. Names come from archives and
+// Texts on their way to a terminal or a script, from either program. Names come from archives and
 // folders that anyone may have made, so a control character in them is
 // written as \xNN and can never move the cursor, clear the screen or change
 // the terminal's state; the same goes for a byte that forms no character.
@@ -11,6 +11,8 @@
 // Shift-JIS to UTF-8 with the control characters escaped, except those in
 // `keep` (line feeds by default, for texts of several lines).
 std::string ForTerminal(std::string_view sjis, std::string_view keep = "\n");
+// The same on one line: each line break a blank.
+std::string OneLineForTerminal(std::string_view sjis);
 
 // UTF-8 with its control characters escaped, except those in `keep`.
 std::string EscapeControls(std::string_view utf8, std::string_view keep = "");
