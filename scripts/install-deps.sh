@@ -4,7 +4,7 @@
 # present already.
 set -euo pipefail
 packages=(
-  g++ cmake ninja-build pkg-config
+  g++ cmake ninja-build pkg-config libxxhash-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev qt6-translations-l10n libgl-dev
   fonts-ipafont-gothic xdg-utils xvfb xauth imagemagick trayer xdotool x11-utils dbus-daemon

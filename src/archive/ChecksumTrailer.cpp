@@ -1,0 +1,146 @@
+#include "archive/ChecksumTrailer.h"
+
+#include <xxhash.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "util/Encoding.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "SORVANE-SUMS";
+constexpr uint32_t kVersion = 1;
+constexpr std::size_t kHeadLength = kMagic.size() + 4 + 4;
+constexpr std::size_t kEntryLength = 8 + 16;
+constexpr std::size_t kTailLength = 16 + 8;
+// The shortest record: marker, a one-byte name, its terminator, size, three
+// times, method, data length. No trailer lists more records than fit before it.
+constexpr int64_t kShortestRecord = 1 + 1 + 1 + 4 + 24 + 1 + 4;
+
+template <typename T>
+void Put(std::string& out, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+template <typename T>
+T Get(const char* bytes) {
+    T value = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(static_cast<uint8_t>(bytes[i])) << (8 * i);
+    return value;
+}
+
+TContentHash HashOf(std::string_view bytes) {
+    const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+    return {hash.low64, hash.high64};
+}
+
+bool ReadAt(TByteSource& source, int64_t position, char* buffer, std::size_t size) {
+    if (!source.Seek(position)) return false;
+    std::size_t done = 0;
+    while (done < size) {
+        const int64_t got = source.Read(buffer + done, size - done);
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+TTrailer Damaged(const char* why) {
+    TTrailer trailer;
+    trailer.Status = TrailerStatus::Damaged;
+    trailer.Problem = SjisLiteral(why);
+    return trailer;
+}
+
+}  // namespace
+
+struct TContentHasher::TState {
+    XXH3_state_t* state = XXH3_createState();
+    ~TState() { XXH3_freeState(state); }
+};
+
+TContentHasher::TContentHasher() : state_(std::make_unique<TState>()) { Reset(); }
+
+TContentHasher::~TContentHasher() = default;
+
+void TContentHasher::Reset() { XXH3_128bits_reset(state_->state); }
+
+void TContentHasher::Update(std::span<const char> bytes) {
+    XXH3_128bits_update(state_->state, bytes.data(), bytes.size());
+}
+
+TContentHash TContentHasher::Digest() const {
+    const XXH128_hash_t hash = XXH3_128bits_digest(state_->state);
+    return {hash.low64, hash.high64};
+}
+
+std::string HashText(const TContentHash& hash) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(hash.High),
+                  static_cast<unsigned long long>(hash.Low));
+    return text;
+}
+
+std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries) {
+    std::string out(kMagic);
+    Put<uint32_t>(out, kVersion);
+    Put<uint32_t>(out, static_cast<uint32_t>(entries.size()));
+    for (const TTrailerEntry& entry : entries) {
+        Put<uint64_t>(out, static_cast<uint64_t>(entry.Offset));
+        Put<uint64_t>(out, entry.Hash.Low);
+        Put<uint64_t>(out, entry.Hash.High);
+    }
+    const TContentHash own = HashOf(out);
+    Put<uint64_t>(out, own.Low);
+    Put<uint64_t>(out, own.High);
+    Put<uint64_t>(out, static_cast<uint64_t>(out.size() + 8));
+    return out;
+}
+
+const TTrailerEntry* TTrailer::Find(int64_t offset) const {
+    auto found = std::lower_bound(Entries.begin(), Entries.end(), offset,
+                                  [](const TTrailerEntry& entry, int64_t at) { return entry.Offset < at; });
+    return found != Entries.end() && found->Offset == offset ? &*found : nullptr;
+}
+
+bool StartsLikeTrailer(std::string_view bytes) { return bytes.substr(0, kMagic.size()) == kMagic; }
+
+TTrailer ReadTrailer(TByteSource& source) {
+    const int64_t size = source.Size();
+    // An end byte comes first, then at least a trailer without entries.
+    if (size < static_cast<int64_t>(1 + kHeadLength + kTailLength)) return {};
+    char lengthField[8];
+    if (!ReadAt(source, size - 8, lengthField, sizeof lengthField)) return {};
+    const uint64_t length = Get<uint64_t>(lengthField);
+    const bool fits = length >= kHeadLength + kTailLength && length <= static_cast<uint64_t>(size - 1) &&
+                      (length - kHeadLength - kTailLength) % kEntryLength == 0;
+    // Another length than this program writes: no trailer that can be found from the end.
+    if (!fits) return {};
+    char head[kHeadLength];
+    const int64_t start = size - static_cast<int64_t>(length);
+    if (!ReadAt(source, start, head, sizeof head) || !StartsLikeTrailer({head, sizeof head})) return {};
+    if (Get<uint32_t>(head + kMagic.size()) != kVersion) return Damaged("チェックサムの版が不明です");
+    const uint64_t count = Get<uint32_t>(head + kMagic.size() + 4);
+    if ((length - kHeadLength - kTailLength) / kEntryLength != count || static_cast<int64_t>(count) > start / kShortestRecord)
+        return Damaged("チェックサムの件数が長さと合いません");
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    if (!ReadAt(source, start, bytes.data(), bytes.size())) return Damaged("チェックサムを読み取れませんでした");
+    const std::size_t hashed = bytes.size() - kTailLength;
+    const TContentHash own{Get<uint64_t>(bytes.data() + hashed), Get<uint64_t>(bytes.data() + hashed + 8)};
+    if (HashOf(std::string_view(bytes).substr(0, hashed)) != own) return Damaged("チェックサム自体が壊れています");
+    TTrailer trailer;
+    trailer.Status = TrailerStatus::Valid;
+    trailer.Start = start;
+    trailer.Entries.reserve(static_cast<std::size_t>(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        const char* entry = bytes.data() + kHeadLength + i * kEntryLength;
+        const auto offset = static_cast<int64_t>(Get<uint64_t>(entry));
+        // Offsets rise and lie before the end byte.
+        if (offset < 0 || offset >= start - 1 || (!trailer.Entries.empty() && offset <= trailer.Entries.back().Offset))
+            return Damaged("チェックサムの位置が不正です");
+        trailer.Entries.push_back({offset, {Get<uint64_t>(entry + 8), Get<uint64_t>(entry + 16)}});
+    }
+    return trailer;
+}

@@ -1,0 +1,79 @@
+// The checksum trailer: what this program writes after an archive's end byte
+// so that every file's content can be proven, where no reader of the format
+// ever looks. The records and the end byte stay exactly what the format says.
+//
+// Layout, little-endian:
+//   magic "SORVANE-SUMS" (12 bytes), version (u32, 1), count (u32),
+//   count entries of { record offset (u64), XXH3-128 of the file's content as
+//   restored, the bytes of its recorded size (low u64, high u64) },
+//   XXH3-128 of every trailer byte before it (low u64, high u64),
+//   the trailer's whole length (u64).
+// The last field finds the trailer from the end of the file. The trailer is
+// outside input: it is read whole only when its length fits the file, its
+// count fits that length and the records before it, and its hash matches.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/ByteStream.h"
+
+struct TContentHash {
+    uint64_t Low = 0;
+    uint64_t High = 0;
+    bool operator==(const TContentHash&) const = default;
+};
+
+// XXH3-128 of a file's content, fed in pieces.
+class TContentHasher {
+public:
+    TContentHasher();
+    ~TContentHasher();
+    TContentHasher(const TContentHasher&) = delete;
+    TContentHasher& operator=(const TContentHasher&) = delete;
+
+    void Reset();
+    void Update(std::span<const char> bytes);
+    TContentHash Digest() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> state_;
+};
+
+// A hash as 32 lower-case hex digits, high half first (as xxhsum prints XXH128).
+std::string HashText(const TContentHash& hash);
+
+struct TTrailerEntry {
+    int64_t Offset = 0;  // of the record's marker byte
+    TContentHash Hash;
+};
+
+// The trailer's bytes for these records, in archive order.
+std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries);
+
+enum class TrailerStatus {
+    Absent,   // nothing that claims to be a trailer: an archive of the format without checksums
+    Valid,    // Entries hold every record's hash
+    Damaged,  // the bytes after the end byte claim to be a trailer but do not read as one (Problem says why)
+};
+
+struct TTrailer {
+    TrailerStatus Status = TrailerStatus::Absent;
+    std::vector<TTrailerEntry> Entries;  // ascending offsets, when Valid
+    int64_t Start = 0;                   // offset of the trailer's first byte, when Valid
+    std::string Problem;                 // Shift-JIS, when Damaged
+    // The entry of the record at `offset`, or none.
+    const TTrailerEntry* Find(int64_t offset) const;
+};
+
+// The trailer at the end of `source`, read from its end; the source's
+// position afterwards is undefined.
+TTrailer ReadTrailer(TByteSource& source);
+
+// Whether `bytes` (what follows an end byte) begins as a trailer does.
+bool StartsLikeTrailer(std::string_view bytes);
