@@ -13,8 +13,9 @@ namespace {
 constexpr std::string_view kMagic = "SORVANE-SUMS";
 constexpr uint32_t kVersion = 1;
 constexpr std::size_t kHeadLength = kMagic.size() + 4 + 4;
-constexpr std::size_t kEntryLength = 8 + 16;
+constexpr std::size_t kEntryLength = kTrailerEntryLength;
 constexpr std::size_t kTailLength = 16 + 8;
+static_assert(kHeadLength + kTailLength == kTrailerFixedLength);
 // The shortest record: marker, a one-byte name, its terminator, size, three
 // times, method, data length. No trailer lists more records than fit before it.
 constexpr int64_t kShortestRecord = 1 + 1 + 1 + 4 + 24 + 1 + 4;

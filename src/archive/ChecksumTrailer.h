@@ -53,6 +53,10 @@ struct TTrailerEntry {
     TContentHash Hash;
 };
 
+// What the trailer adds to an archive: a fixed part and one entry per record.
+inline constexpr int64_t kTrailerFixedLength = 12 + 4 + 4 + 16 + 8;
+inline constexpr int64_t kTrailerEntryLength = 8 + 16;
+
 // The trailer's bytes for these records, in archive order.
 std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries);
 
