@@ -45,6 +45,18 @@ std::string Flipped(std::string bytes, std::size_t at, int bit) {
     return bytes;
 }
 
+// A trailer changed on purpose, its own hash made to match again, so that only
+// the field's own check can catch the change.
+std::string Resealed(std::string trailer) {
+    const std::size_t hashed = trailer.size() - 24;
+    TContentHasher hasher;
+    hasher.Update(std::span<const char>(trailer).first(hashed));
+    const TContentHash own = hasher.Digest();
+    std::memcpy(trailer.data() + hashed, &own.Low, sizeof own.Low);
+    std::memcpy(trailer.data() + hashed + 8, &own.High, sizeof own.High);
+    return trailer;
+}
+
 TEST(ChecksumTrailer, WhatIsEncodedReadsBackAfterTheEndByte) {
     for (const std::size_t count : {0u, 1u, 40u}) {
         SCOPED_TRACE(count);
@@ -108,6 +120,8 @@ TEST(ChecksumTrailer, DamageIsToldFromAnArchiveWithoutChecksums) {
         {"count", Flipped(good, at + kCountAt, 0), TrailerStatus::Damaged},
         {"count high byte", Flipped(good, at + kCountAt + 3, 7), TrailerStatus::Damaged},
         {"version", Flipped(good, at + kVersionAt, 1), TrailerStatus::Damaged},
+        {"version 2, sealed", body + Resealed(Flipped(trailer, kVersionAt, 1)), TrailerStatus::Damaged},
+        {"count, sealed", body + Resealed(Flipped(trailer, kCountAt, 0)), TrailerStatus::Damaged},
         {"magic", Flipped(good, at + 3, 0), TrailerStatus::Absent},
         {"own hash", Flipped(good, ownHashAt + 9, 6), TrailerStatus::Damaged},
         // A power of two is never a whole number of entries: no trailer is found.
