@@ -124,7 +124,8 @@ TTrailer ReadTrailer(TByteSource& source) {
     if (!ReadAt(source, start, head, sizeof head) || !StartsLikeTrailer({head, sizeof head})) return {};
     if (Get<uint32_t>(head + kMagic.size()) != kVersion) return Damaged("チェックサムの版が不明です");
     const uint64_t count = Get<uint32_t>(head + kMagic.size() + 4);
-    if ((length - kHeadLength - kTailLength) / kEntryLength != count || static_cast<int64_t>(count) > start / kShortestRecord)
+    if ((length - kHeadLength - kTailLength) / kEntryLength != count ||
+        static_cast<int64_t>(count) > start / kShortestRecord)
         return Damaged("チェックサムの件数が長さと合いません");
     std::string bytes(static_cast<std::size_t>(length), '\0');
     if (!ReadAt(source, start, bytes.data(), bytes.size())) return Damaged("チェックサムを読み取れませんでした");
