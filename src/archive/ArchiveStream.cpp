@@ -73,7 +73,10 @@ TArchiveReader::TArchiveReader() : buffer_(kBufferSize) {}
 
 bool TArchiveReader::Open(TByteSource& source) {
     source_ = &source;
-    sourceSize_ = source.Size();
+    trailer_ = ReadTrailer(source);
+    damagedTrailerAtEnd_ = false;
+    // With checksums the records end where the trailer begins.
+    sourceSize_ = trailer_.Status == TrailerStatus::Valid ? trailer_.Start : source.Size();
     begin_ = end_ = 0;
     position_ = 0;
     dataLeft_ = 0;
@@ -120,6 +123,12 @@ bool TArchiveReader::TakeLittleEndian(T& value) {
     return true;
 }
 
+bool TArchiveReader::FollowedByTrailer() {
+    const int64_t left = source_->Size() - position_;
+    const std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(left, 16));
+    return Fill(wanted) && StartsLikeTrailer({buffer_.data() + begin_, end_ - begin_});
+}
+
 ReadStatus TArchiveReader::Fail(const std::string& what) {
     problem_ = what;
     damage_ = SjisLiteral("アーカイブが壊れています： ") + what + SjisLiteral("（") + std::to_string(current_.Number) +
@@ -138,10 +147,14 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     uint8_t marker = 0;
     if (!Take(&marker, 1)) return Fail(SjisLiteral("終端バイトの前でファイルが終わっています"));
     if (marker == kEndByte) {
-        // Nothing is ever written after the end byte: a record marker that
-        // became 0 must not pass for an archive that ends early.
-        if (position_ != sourceSize_) return Fail(SjisLiteral("終端バイトの後にデータが続いています"));
-        return ReadStatus::End;
+        // Nothing but a checksum trailer ever follows the end byte: a record
+        // marker that became 0 must not pass for an archive that ends early.
+        if (position_ == sourceSize_) return ReadStatus::End;
+        if (trailer_.Status != TrailerStatus::Valid && FollowedByTrailer()) {
+            damagedTrailerAtEnd_ = trailer_.Status == TrailerStatus::Absent;
+            return ReadStatus::End;
+        }
+        return Fail(SjisLiteral("終端バイトの後にデータが続いています"));
     }
     if (marker != kRecordMarker)
         return Fail(SjisLiteral("レコードの先頭バイトが不正です (") + std::to_string(marker) + ")");

@@ -1,5 +1,6 @@
 // The archive's bytes, written and read in this one unit: file records closed
-// by one zero byte, little-endian fields, no header and no checksum. The
+// by one zero byte, little-endian fields, no header; what this program adds
+// after the end byte (the checksum trailer) no reader of the format reads. The
 // writer fills a byte sink and the reader drains a byte source, each through
 // one large buffer; callers copy content straight into or out of that buffer.
 // The reader trusts nothing: every field is checked against the format and
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "archive/ByteStream.h"
+#include "archive/ChecksumTrailer.h"
 #include "platform/FileHandle.h"
 
 constexpr uint8_t kRecordMarker = 1;
@@ -99,6 +101,12 @@ public:
     // Problem says what is wrong with it, and SkipData goes on past it.
     bool Skippable() const { return skippable_; }
     const std::string& Problem() const { return problem_; }
+    // The checksum trailer after the end byte, as found from the end when
+    // the archive was opened (ChecksumTrailer.h).
+    const TTrailer& Trailer() const { return trailer_; }
+    // After End: the end byte was followed by bytes that begin as a trailer
+    // does but could not be found from the end (a damaged length field).
+    bool DamagedTrailerAtEnd() const { return damagedTrailerAtEnd_; }
 
 private:
     bool Fill(std::size_t wanted);
@@ -112,6 +120,8 @@ private:
     std::string FramingProblem() const;
     std::string ContentProblem() const;
     ReadStatus Fail(const std::string& what);
+    // Whether what follows the end byte begins as a checksum trailer.
+    bool FollowedByTrailer();
 
     TByteSource* source_ = nullptr;
     std::unique_ptr<TByteSource> ownedSource_;  // the file of Open(path)
@@ -125,4 +135,6 @@ private:
     std::string damage_;
     std::string problem_;
     bool skippable_ = false;
+    TTrailer trailer_;
+    bool damagedTrailerAtEnd_ = false;
 };

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "archive/ArchiveNames.h"
+#include "archive/ChecksumTrailer.h"
 #include "archive/DecodeAheadFeed.h"
 #include "archive/FileContentReader.h"
 #include "archive/FileStream.h"
@@ -133,6 +134,7 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     failureReason_.clear();
     passedOver_ = 0;
     sizeChanged_.clear();
+    sums_.clear();
     temporaryText_.clear();
     if (compressType < 0 || compressType > kHighestMethod)
         return NoteFailure(SjisLiteral("圧縮の種類 ") + std::to_string(compressType) +
@@ -181,6 +183,11 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
                                std::to_string(sizeChanged_.size()) +
                                SjisLiteral("個（開いた時のサイズで記録したため、内容は不完全です）"));
     writer.PutEnd();
+    // Beyond the end byte, where the format's readers never look: every file's checksum.
+    if (ok) {
+        const std::string trailer = EncodeTrailer(sums_);
+        writer.PutBytes(trailer.data(), trailer.size());
+    }
     feedback_.ShowGaugePanel(false);
     writer_ = nullptr;
     if (PollCancel()) return Cancelled();
@@ -348,10 +355,13 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
     const TFileTimes& times = facts.Times;
     if (facts.Size > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
-    const int64_t recordBytes = kRecordOverhead + static_cast<int64_t>(archiveName.size()) + facts.Size;
+    // The record, its trailer entry, and what closes the archive stay below the format's limit.
+    const int64_t recordBytes =
+        kRecordOverhead + static_cast<int64_t>(archiveName.size()) + facts.Size + kTrailerEntryLength;
+    const int64_t closing = 1 + kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(sums_.size());
     // The queued records' exact length is known only once they are packed.
-    if (writer_->Position() + queuedBound_ + recordBytes + 1 > kFormatLimit && !WriteQueued(true)) return false;
-    if (writer_->Position() + recordBytes + 1 > kFormatLimit)
+    if (writer_->Position() + queuedBound_ + recordBytes + closing > kFormatLimit && !WriteQueued(true)) return false;
+    if (writer_->Position() + recordBytes + closing > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
 
     auto recorded = static_cast<int32_t>(facts.Size);
@@ -362,9 +372,11 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
     }
     if (!WriteQueued(true)) return false;
     BeginRecord(archiveName, recorded, times);
-    TFileContentReader content(source, recorded, backupOptions_->OnFileData);
+    hasher_.Reset();
+    TFileContentReader content(source, recorded, contentHook_);
     if (!WriteContent(archiveName, content, recorded)) return false;
     source.Close();
+    sums_.back().Hash = hasher_.Digest();
     return FinishRecord();
 }
 
@@ -438,6 +450,7 @@ void TBackupFile::ReportStored(int32_t size) {
 }
 
 void TBackupFile::BeginRecord(const std::string& archiveName, int32_t size, const TFileTimes& times) {
+    sums_.push_back({writer_->Position(), {}});
     writer_->PutRecordHead(archiveName, size, times);
     feedback_.AppendReport("\r\n" + archiveName + " ");
     recordName_ = archiveName;
@@ -552,15 +565,21 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const T
                                                   options.Cores > 0 ? options.Cores : UsableProcessors());
     else
         feed = std::make_unique<TArchiveFeed>(reader, options.Masks);
+    // Read once here, before a second thread reads the records; not changed after.
+    const TTrailer& trailer = reader.Trailer();
     feedback_.ShowGaugePanel(true);
-    bool ok = ExtractAll(*feed, target, failureCaption);
+    bool ok = ExtractAll(*feed, target, failureCaption, trailer.Status == TrailerStatus::Valid ? &trailer : nullptr);
     feed.reset();  // a second thread stops here, whatever it had read ahead
     feedback_.ShowGaugePanel(false);
+    checksums_ = trailer.Status == TrailerStatus::Valid                                     ? TChecksums::Matched
+                 : trailer.Status == TrailerStatus::Damaged || reader.DamagedTrailerAtEnd() ? TChecksums::Damaged
+                                                                                            : TChecksums::None;
     if (PollCancel()) return Cancelled();
     return ok;
 }
 
-bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption) {
+bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption,
+                             const TTrailer* sums) {
     // Files whose data could not be read, each with why; the others are restored.
     std::vector<std::string> lostFiles;
     for (;;) {
@@ -595,7 +614,13 @@ bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::
                                 SjisLiteral("\n\n復元先のファイルが読み取り専用であるか、ディレクトリが存在しないもの"
                                             "と思われます。"));
         }
-        ContentResult result = ReadContent(feed, record, target ? &output.Handle() : nullptr);
+        TContentHasher hasher;
+        ContentResult result = ReadContent(feed, record, target ? &output.Handle() : nullptr, hasher);
+        // A file whose content is not what was stored never takes its place.
+        if (result == ContentResult::Ok && sums && !ProvenBy(*sums, record, hasher)) {
+            lostFiles.push_back(record.Name + SjisLiteral("（内容がチェックサムと一致しません）"));
+            continue;
+        }
         // Only a whole file takes its place, with its times; a part of one is
         // dropped, and whatever the place held stays.
         if (target && result == ContentResult::Ok) {
@@ -622,8 +647,10 @@ bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::
 // Writes to the output on the caller's thread, moving the gauge and polling as the feed asks.
 class TBackupFile::TOutputSink : public TContentSink {
 public:
-    TOutputSink(TBackupFile& file, TFileHandle* output) : file_(file), output_(output) {}
+    TOutputSink(TBackupFile& file, TFileHandle* output, TContentHasher& hasher)
+        : file_(file), output_(output), hasher_(hasher) {}
     bool Write(std::span<const char> bytes) override {
+        hasher_.Update(bytes);
         return !output_ || output_->WriteAll(bytes.data(), bytes.size());
     }
     bool Cancelled(int64_t done, int64_t total) override { return file_.ProgressCancelled(done, total); }
@@ -631,9 +658,16 @@ public:
 private:
     TBackupFile& file_;
     TFileHandle* output_;
+    TContentHasher& hasher_;
 };
 
-ContentResult TBackupFile::ReadContent(TRecordFeed& feed, const TArchiveRecord& record, TFileHandle* output) {
+bool TBackupFile::ProvenBy(const TTrailer& sums, const TArchiveRecord& record, const TContentHasher& hasher) {
+    const TTrailerEntry* entry = sums.Find(record.Offset);
+    return entry && entry->Hash == hasher.Digest();
+}
+
+ContentResult TBackupFile::ReadContent(TRecordFeed& feed, const TArchiveRecord& record, TFileHandle* output,
+                                       TContentHasher& hasher) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return ContentResult::Cancelled;
     if (record.Method == kStoredMethod) {
@@ -643,7 +677,7 @@ ContentResult TBackupFile::ReadContent(TRecordFeed& feed, const TArchiveRecord& 
     } else {
         feedback_.SetGaugeColor(GaugeColor::Maroon);
     }
-    TOutputSink sink(*this, output);
+    TOutputSink sink(*this, output, hasher);
     ContentResult result = feed.Content(sink);
     if (result != ContentResult::Ok) return result;
     feedback_.SetGaugeProgress(100);

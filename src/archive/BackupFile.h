@@ -43,6 +43,7 @@
 
 #include "archive/ArchiveStream.h"
 #include "archive/ByteStream.h"
+#include "archive/ChecksumTrailer.h"
 #include "archive/RecordFeed.h"
 #include "archive/RunFeedback.h"
 #include "platform/DirectoryListing.h"
@@ -145,6 +146,14 @@ public:
     // shown, the same text without its line breaks.
     const std::string& FailureReason() const { return failureReason_; }
 
+    // What the last Restore or Verify could prove of the content: the archive
+    // carries no checksums (an older one, or one written elsewhere), every file
+    // it read matched its checksum (a file that did not is a failure, named,
+    // and never takes its place), or its checksum trailer is damaged and the
+    // files were restored as from an archive without checksums.
+    enum class TChecksums { None, Matched, Damaged };
+    TChecksums Checksums() const { return checksums_; }
+
     // True, once per 50 ms program-wide, when the gauge may be moved.
     static bool ProgressDue();
     // Pumps the caller's messages; true when the run is to stop.
@@ -234,10 +243,14 @@ private:
     std::unique_ptr<TByteSource> OpenArchive(const std::string& archivePath);
     bool ReadArchive(TByteSource& archive, TTargetTree* target, const TRestoreOptions& options,
                      const std::string& failureCaption);
-    bool ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption);
+    // sums: the trailer's checksums, or none for an archive without valid ones.
+    bool ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption, const TTrailer* sums);
+    // Whether the content just read (hashed) is the content the trailer records for the record.
+    static bool ProvenBy(const TTrailer& sums, const TArchiveRecord& record, const TContentHasher& hasher);
     class TOutputSink;
     // Writes one file's content to its place (or nowhere when verifying).
-    ContentResult ReadContent(TRecordFeed& feed, const TArchiveRecord& record, TFileHandle* output);
+    ContentResult ReadContent(TRecordFeed& feed, const TArchiveRecord& record, TFileHandle* output,
+                              TContentHasher& hasher);
 
     void SetProcessFile(std::string path);
 
@@ -258,7 +271,16 @@ private:
     int linksPassedOver_ = 0;
     int passedOver_ = 0;
     std::vector<std::string> sizeChanged_;
-    std::string recordName_;                     // of the record begun last
+    std::string recordName_;  // of the record begun last
+    // Each record's offset and content hash, for the checksum trailer.
+    std::vector<TTrailerEntry> sums_;
+    TChecksums checksums_ = TChecksums::None;
+    TContentHasher hasher_;  // of the file being read
+    // Every byte of a file's recorded size once, as read: the hash, then the caller's OnFileData.
+    std::function<void(std::span<const char> bytes)> contentHook_ = [this](std::span<const char> bytes) {
+        hasher_.Update(bytes);
+        if (backupOptions_ && backupOptions_->OnFileData) backupOptions_->OnFileData(bytes);
+    };
     std::optional<TDirectoryId> archiveFolder_;  // the folder that holds the archive
     std::string temporaryText_;                  // the archive's hidden file while it is written
     std::string processFile_;

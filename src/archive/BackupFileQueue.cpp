@@ -54,7 +54,8 @@ bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const 
     job->Times = times;
     job->Type = compressType_;
     job->Content.resize(static_cast<std::size_t>(size));
-    TFileContentReader content(source, size, backupOptions_->OnFileData);
+    hasher_.Reset();
+    TFileContentReader content(source, size, contentHook_);
     for (int32_t done = 0; done < size;) {
         std::ptrdiff_t got =
             content.Read(reinterpret_cast<uint8_t*>(job->Content.data() + done), static_cast<std::size_t>(size - done));
@@ -67,6 +68,7 @@ bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const 
         if (ProgressCancelled(done, size)) return false;
     }
     job->SizeChanged = content.SizeChanged();
+    job->Hash = hasher_.Digest();
     source.Close();
     if (const TPreviousRecord* record = previous_ ? previous_->Find(archiveName, size, compressType_) : nullptr) {
         // An earlier archive that cannot be read here just offers nothing.
@@ -111,8 +113,9 @@ bool TBackupFile::WriteJob(TPackingJob& job) {
         feedback_.AppendReport(job.Note);
         return true;
     }
-    queuedBound_ -= kRecordOverhead + static_cast<int64_t>(job.Name.size()) + job.Size();
+    queuedBound_ -= kRecordOverhead + static_cast<int64_t>(job.Name.size()) + job.Size() + kTrailerEntryLength;
     BeginRecord(job.Name, job.Size(), job.Times);
+    sums_.back().Hash = job.Hash;
     if (job.Packed) {
         if (!WritePackedContent(job.Method, *job.Packed, job.Size())) return false;
     } else {

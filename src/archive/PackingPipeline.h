@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/ChecksumTrailer.h"
 #include "archive/PackedBuffer.h"
 #include "codec/LZSHStream.h"
 #include "platform/FileTimes.h"
@@ -46,6 +47,7 @@ struct TPackingJob {
     TFileTimes Times;
     std::vector<char> Content;  // the recorded size's bytes
     bool SizeChanged = false;
+    TContentHash Hash;  // of Content
     int Type = 0;
     // Data of an earlier archive's record that may stand in for the file, and its method.
     std::optional<uint8_t> PreviousMethod;

@@ -2,6 +2,7 @@
 // the services), the restore itself and what the window does afterwards;
 // and the two directory boxes' browse buttons and labels.
 #include "AppTestSupport.h"
+#include "ArchiveTestSupport.h"
 #include "FileTimesSupport.h"
 
 #include "dialogs/BrowseFolderDlg.h"
@@ -162,7 +163,7 @@ TEST_F(RestoreRunTest, DamagedArchiveOrCancelFailsAndLeavesTheArchiveAndTheCount
     const fs::path setFolder = harness.Scratch.Path() / "dest" / "Sample";
     const fs::path archive = fs::directory_iterator(setFolder)->path();
     const std::string whole = ReadFile(archive);
-    WriteFile(archive, whole.substr(0, whole.size() - 5));
+    WriteFile(archive, whole.substr(0, RecordsOf(whole).size() - 5));  // cut inside the records
     ChooseInto(harness.Scratch.Sjis("back"));
     Controls().RestoreBtn->click();
     ASSERT_GE(harness.Services.Boxes.size(), 1u);

@@ -13,6 +13,7 @@
 #include "OrdinaryUser.h"
 #include "archive/BackupFile.h"
 #include "archive/ByteStream.h"
+#include "archive/ChecksumTrailer.h"
 #include "platform/PendingFile.h"
 
 namespace {
@@ -94,7 +95,10 @@ TEST_F(Backup, WorkedExampleIsFortyEightBytes) {
                            little(times.LastAccess, 8) + little(times.LastWrite, 8) +
                            std::string("\0\x03\0\0\0abc\0", 9);
     ASSERT_EQ(expected.size(), 48u);
-    EXPECT_EQ(ReadFile(archive_), expected);
+    // The format's 48 bytes, then, where its readers never look, the checksum of the one record.
+    TContentHasher abc;
+    abc.Update(std::span<const char>("abc", 3));
+    EXPECT_EQ(ReadFile(archive_), expected + EncodeTrailer({{0, abc.Digest()}}));
     EXPECT_EQ(file_.FileCount(), 1);
     EXPECT_EQ(OutFolder(), std::vector<std::string>{archive_.filename()});
 }
@@ -150,7 +154,7 @@ TEST_F(Backup, ReportTextByteForByte) {
 TEST_F(Backup, EmptyIncludeListStoresNothingAndSucceeds) {
     WriteFile(source_ / "a.txt", "abc");
     ASSERT_TRUE(Run(""));
-    EXPECT_EQ(ReadFile(archive_), std::string(1, '\0'));
+    EXPECT_EQ(ReadFile(archive_), std::string(1, '\0') + EncodeTrailer({}));
     EXPECT_NE(feedback_.Report.find(SjisLiteral("計： 0個のファイル")), std::string::npos);
 }
 

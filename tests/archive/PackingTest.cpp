@@ -226,7 +226,8 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
             for (int i = 0; i < 4; ++i) bytes[start - 4 + i] = static_cast<char>(length >> (8 * i));
             bytes.replace(start, record->DataLength, data);
         }
-        WriteFile(previous_, bytes);
+        // Without its checksums, as an archive written elsewhere: then no reader can see the damage.
+        WriteFile(previous_, RecordsOf(bytes) + '\0');
         ASSERT_GT(damaged, 0);
         EXPECT_TRUE(file_.Verify(Sjis(previous_))) << "the damage shows to no reader";
 

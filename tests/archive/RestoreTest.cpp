@@ -63,7 +63,7 @@ protected:
         fs::remove(archive);
         const std::size_t method = kRecordOverhead - 5 + name.size();
         EXPECT_TRUE(bytes.size() > method && bytes[method] == 1) << "packed, not stored";
-        return bytes.substr(0, bytes.size() - 1);
+        return RecordsOf(bytes);
     }
 
     fs::path target_;

@@ -14,6 +14,7 @@
 
 #include "ScratchDir.h"
 #include "archive/ArchiveStream.h"
+#include "archive/ChecksumTrailer.h"
 #include "archive/RunFeedback.h"
 #include "util/Encoding.h"
 
@@ -71,6 +72,16 @@ protected:
 private:
     TScratchDir scratch_;
 };
+
+// The records of an archive's bytes, without its end byte and the checksum
+// trailer after it, so that records can be put together anew.
+inline std::string RecordsOf(const std::string& archive) {
+    TMemorySource source(archive);
+    const TTrailer trailer = ReadTrailer(source);
+    const std::size_t end =
+        trailer.Status == TrailerStatus::Valid ? static_cast<std::size_t>(trailer.Start) : archive.size();
+    return archive.substr(0, end - 1);
+}
 
 // Every record of an archive, in order; the test fails on damage.
 // Bytes no packed stream makes smaller, the same for the same seed.
