@@ -571,9 +571,10 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const T
     bool ok = ExtractAll(*feed, target, failureCaption, trailer.Status == TrailerStatus::Valid ? &trailer : nullptr);
     feed.reset();  // a second thread stops here, whatever it had read ahead
     feedback_.ShowGaugePanel(false);
-    checksums_ = trailer.Status == TrailerStatus::Valid                                     ? TChecksums::Matched
-                 : trailer.Status == TrailerStatus::Damaged || reader.DamagedTrailerAtEnd() ? TChecksums::Damaged
-                                                                                            : TChecksums::None;
+    checksums_ = trailer.Status == TrailerStatus::Valid ? TChecksums::Matched : TChecksums::None;
+    checksumProblem_ = trailer.Problem;
+    if (reader.DamagedTrailerAtEnd()) checksumProblem_ = SjisLiteral("チェックサムの長さが不正です");
+    if (!checksumProblem_.empty()) checksums_ = TChecksums::Damaged;
     if (PollCancel()) return Cancelled();
     return ok;
 }

@@ -153,6 +153,8 @@ public:
     // files were restored as from an archive without checksums.
     enum class TChecksums { None, Matched, Damaged };
     TChecksums Checksums() const { return checksums_; }
+    // Why the trailer is damaged (Shift-JIS), after Damaged.
+    const std::string& ChecksumProblem() const { return checksumProblem_; }
 
     // True, once per 50 ms program-wide, when the gauge may be moved.
     static bool ProgressDue();
@@ -275,6 +277,7 @@ private:
     // Each record's offset and content hash, for the checksum trailer.
     std::vector<TTrailerEntry> sums_;
     TChecksums checksums_ = TChecksums::None;
+    std::string checksumProblem_;
     TContentHasher hasher_;  // of the file being read
     // Every byte of a file's recorded size once, as read: the hash, then the caller's OnFileData.
     std::function<void(std::span<const char> bytes)> contentHook_ = [this](std::span<const char> bytes) {

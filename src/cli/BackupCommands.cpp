@@ -26,6 +26,7 @@ namespace {
 struct TRunOptions {
     bool DryRun = false;
     bool SkipUnreadable = false;
+    bool Verify = false;
     bool Quiet = false;
     bool Verbose = false;
     std::optional<std::string> RetrySecondsText;
@@ -39,6 +40,7 @@ struct TRunOptions {
 void AddRunOptions(std::vector<TOption>& table, TRunOptions& options) {
     table.push_back({"dry-run", 'n', nullptr, &options.DryRun});
     table.push_back({"skip-unreadable", 0, nullptr, &options.SkipUnreadable});
+    table.push_back({"verify", 0, nullptr, &options.Verify});
     table.push_back({"retry-seconds", 0, &options.RetrySecondsText});
     table.push_back({"quiet", 'q', nullptr, &options.Quiet});
     table.push_back({"verbose", 'v', nullptr, &options.Verbose});
@@ -153,6 +155,7 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
     request.Unreadable = {.RetryAttempts = options.RetrySeconds,
                           .RetryPause = std::chrono::seconds(1),
                           .SkipUnreadable = options.SkipUnreadable};
+    request.VerifyAfter = options.Verify;
     if (feedback.DrawsProgress()) {
         TBackupRequest trimmed = request;
         trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);

@@ -42,6 +42,9 @@ const std::array<TCommandText, 6> kCommands = {{
      "  --skip-unreadable    a file that cannot be opened, or whose name the archive\n"
      "                       cannot record, is reported and passed over instead of\n"
      "                       ending the run (exit status 3)\n"
+     "  --verify             read the new archive back and check every file against\n"
+     "                       its checksum before old archives are deleted; a file\n"
+     "                       that does not match fails the run (exit status 1)\n"
      "  --retry-seconds=N    try a file that cannot be opened for N seconds (default\n"
      "                       60) before asking whether to go on trying; a run\n"
      "                       without a terminal answers No\n"
@@ -51,8 +54,8 @@ const std::array<TCommandText, 6> kCommands = {{
      "  sorvane-cli backup-all [--config=FILE] [OPTION]...\n",
      "Backs up every history set in turn, in the order of their names, each with its\n"
      "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
-     "--dry-run, --skip-unreadable, --retry-seconds, --quiet and --verbose as backup\n"
-     "does. As in the window, a set whose stored compression is not 0 or 3 runs with\n"
+     "--dry-run, --skip-unreadable, --verify, --retry-seconds, --quiet and --verbose\n"
+     "as backup does. As in the window, a set whose stored compression is not 0 or 3 runs with\n"
      "the type the set before it left. The exit status is the worst of the sets': 1\n"
      "before 3 before 0.\n"},
     {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
@@ -79,11 +82,16 @@ const std::array<TCommandText, 6> kCommands = {{
      "\n"
      "  --json               one JSON object a line instead, for scripts: name (UTF-8),\n"
      "                       size, stored, method, and created, accessed, modified as\n"
-     "                       ISO 8601 local times with their offset\n"},
-    {"verify", "read an archive to its end", "  sorvane-cli verify [-q] ARCHIVE\n",
+     "                       ISO 8601 local times with their offset, and xxh128, the\n"
+     "                       file's checksum (32 hex digits), where the archive has one\n"},
+    {"verify", "read an archive to its end and check its checksums", "  sorvane-cli verify [-q] ARCHIVE\n",
      "Reads every record of ARCHIVE and every packed stream to its end, writing\n"
-     "nothing. The format holds no checksum: this proves the structure, not that\n"
-     "the content is the content that was stored.\n"
+     "nothing, and checks each file's content against the checksum the archive\n"
+     "carries after its end byte (archives of this version on): a file that does not\n"
+     "match is named and the exit status is 1, as for a damaged checksum trailer.\n"
+     "An archive without checksums (older, or written elsewhere) is read as before:\n"
+     "that proves its structure, not its content. A checksum detects damage, not\n"
+     "tampering: who can rewrite the archive can rewrite its checksums.\n"
      "\n"
      "  -q, --quiet          print nothing but errors\n"},
 }};

@@ -80,10 +80,23 @@ int VerifyCommand(const std::vector<std::string>& args) {
         if (!feedback.FailureShown()) std::cerr << ForTerminal(file.FailureReason()) << "\n";
         return Fail("verify failed: " + EscapeControls(operands[0]));
     }
-    if (!quiet)
-        std::cout << EscapeControls(operands[0]) << ": " << files
-                  << " files; structure and packed streams read to the end\n";
-    return kSuccess;
+    const std::string name = EscapeControls(operands[0]);
+    switch (file.Checksums()) {
+        case TBackupFile::TChecksums::Matched:
+            if (!quiet) std::cout << name << ": all " << files << " files match their checksums\n";
+            return kSuccess;
+        case TBackupFile::TChecksums::None:
+            if (!quiet)
+                std::cout << name << ": " << files
+                          << " files; no checksums: structure and packed streams read to the end\n";
+            return kSuccess;
+        case TBackupFile::TChecksums::Damaged:
+            break;
+    }
+    std::cerr << "sorvane-cli: " << name << ": the checksum trailer is damaged ("
+              << ForTerminal(file.ChecksumProblem(), "") << "); its " << files
+              << " files read to the end and can still be restored, unproven\n";
+    return kFailure;
 }
 
 // The record's name with '/' between its parts (UTF-8), or none.
@@ -95,8 +108,9 @@ std::optional<std::string> NativeName(const TArchiveRecord& record) {
     return name;
 }
 
-std::string JsonLine(const TArchiveRecord& record, const std::string& name) {
-    return "{\"name\":" + JsonString(name) + ",\"size\":" + std::to_string(record.Size) +
+std::string JsonLine(const TArchiveRecord& record, const std::string& name, const TTrailerEntry* sum) {
+    const std::string hash = sum ? ",\"xxh128\":" + JsonString(HashText(sum->Hash)) : "";
+    return "{\"name\":" + JsonString(name) + ",\"size\":" + std::to_string(record.Size) + hash +
            ",\"stored\":" + std::to_string(record.DataLength) + ",\"method\":" + std::to_string(record.Method) +
            ",\"created\":" + JsonString(IsoLocalTime(record.Times.Creation)) +
            ",\"accessed\":" + JsonString(IsoLocalTime(record.Times.LastAccess)) +
@@ -128,7 +142,8 @@ int ListCommand(const std::vector<std::string>& args) {
         if (!name)
             return Fail("record " + std::to_string(record.Number) +
                         " has a name that cannot be restored: " + ForTerminal(record.Name, ""));
-        std::cout << (json ? JsonLine(record, *name) : PlainLine(record, *name)) << '\n';
+        std::cout << (json ? JsonLine(record, *name, reader.Trailer().Find(record.Offset)) : PlainLine(record, *name))
+                  << '\n';
         if (!reader.SkipData()) return Fail(ForTerminal(reader.Damage()));
     }
 }

@@ -125,6 +125,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     counts_.Files = file_.FileCount();
     counts_.PassedOver = file_.PassedOver();
     counts_.SizeChanged = static_cast<int32_t>(file_.SizeChangedFiles().size());
+    if (request.VerifyAfter && !VerifyArchive()) return false;
     DeleteOldArchivesAfter(setFolder, archiveName, request.AgeLimit.Days(), now);
     host_.ShowStatus(FinishedStatus());
     settings.Statistics.AddBackup(counts_, FileSize(archivePath_), request.History);
@@ -174,6 +175,19 @@ std::string TBackupRun::FinishedStatus() const {
     if (counts_.PassedOver > 0)
         text += SjisLiteral("（") + std::to_string(counts_.PassedOver) + SjisLiteral("個は読み取れずに飛ばしました）");
     return text + SjisLiteral("。");
+}
+
+bool TBackupRun::VerifyArchive() {
+    const int files = counts_.Files;
+    if (!file_.Verify(archivePath_, {})) {
+        // The archive stays, named, and so do the older ones.
+        host_.AppendReport(SjisLiteral(
+            "\r\n\r\n  検証： チェックサムと一致しないファイルがあるため、古いアーカイブは削除しませんでした。"));
+        return Failed(archivePath_, file_.FailureReason());
+    }
+    host_.AppendReport(SjisLiteral("\r\n\r\n  検証： ") + std::to_string(files) +
+                       SjisLiteral("個のファイルがチェックサムと一致しました。"));
+    return true;
 }
 
 bool TBackupRun::Failed(const std::string& failedFile, const std::string& reason) {

@@ -35,6 +35,9 @@ struct TBackupRequest {
     std::string History;
     // The window keeps the defaults; the command line's options change them.
     TUnreadablePolicy Unreadable;
+    // Read the new archive back against its checksums before old archives
+    // are deleted; a file that does not match fails the run.
+    bool VerifyAfter = false;
 };
 
 // What keeps a backup from starting, in the order the inputs are checked.
@@ -81,6 +84,8 @@ private:
     std::optional<std::string> KeepOldArchivesReason();
     // The status line after a written archive: how many files, and how many are not whole.
     std::string FinishedStatus() const;
+    // Reads the written archive back against its checksums; false, with the failure shown, when a file differs.
+    bool VerifyArchive();
     // Shows the failure of a started run, naming the hidden file it wrote (empty: none was made); false.
     bool Failed(const std::string& failedFile, const std::string& reason);
     // Shows a failure box with this text and the failed status line; false.

@@ -96,7 +96,12 @@ bool TRestoreRun::Run(const std::string& archivePath, const std::string& restore
     };
     const bool restored = file_.Restore(archivePath, restoreDirectory, options);
     if (!restored) return Failed(archivePath, file_.FailureReason());
-    host_.ShowStatus(std::to_string(counts_.Files) + SjisLiteral("個のファイルをリストアしました。"));
+    std::string status = std::to_string(counts_.Files) + SjisLiteral("個のファイルをリストアしました。");
+    // Told once: the files were restored as from an archive without checksums.
+    if (file_.Checksums() == TBackupFile::TChecksums::Damaged)
+        status += SjisLiteral("（チェックサムが壊れているため、内容は確かめていません： ") + file_.ChecksumProblem() +
+                  SjisLiteral("）");
+    host_.ShowStatus(status);
     statistics.AddRestore();
     return true;
 }

@@ -207,7 +207,7 @@ check "backup -v escapes them in the report" \
 check "restore -v names the files escaped" test "$(status_of "$cli" restore -v "$odd_archive" "$work/odd-restored")" = 0
 check "with the escape written out" bash -c 'grep -q "esc\\\\x1b" "$1" && ! grep -q $'"'"'\e'"'"' "$1"' _ "$work/out"
 check "verify says what it checked" test "$(status_of "$cli" verify "$odd_archive")" = 0
-check "in those words" grep -q ': 2 files; structure and packed streams read to the end$' "$work/out"
+check "in those words" grep -q ': all 2 files match their checksums$' "$work/out"
 
 # list --json: one object a line, for scripts.
 check "list --json exits 0" test "$(status_of "$cli" list --json "$odd_archive")" = 0
@@ -325,6 +325,41 @@ check "and leaves nothing" test -z "$(find "$full/dest" -type f)"
 check "the root is a source folder that exists" \
     test "$(status_of "$cli" backup --source / --dest "$work/no-such-dest")" = 1
 check "so the destination is what is missing" grep -q 'バックアップ先格納親ディレクトリが存在しません' "$work/err"
+
+# Checksums: every archive carries one per file after its end byte; verify and
+# restore check them, and an archive without them reads as before.
+sums="$work/sums"
+mkdir -p "$sums/Src/sub" "$sums/dest"
+printf 'first file\n' >"$sums/Src/a.txt"
+printf 'second file\n' >"$sums/Src/sub/b.txt"
+check "backup --verify exits 0" test "$(status_of "$cli" backup --verify --source "$sums/Src" --dest "$sums/dest")" = 0
+check "and says the files matched" grep -q '検証： 2個のファイルがチェックサムと一致しました' "$work/out"
+good=$(ls "$sums/dest/Src/"*.bck | head -n 1)
+check "list --json gives each file's checksum" bash -c '"$1" list --json "$2" | grep -q "\"xxh128\":\"[0-9a-f]\{32\}\""' _ "$cli" "$good"
+python3 -c '
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.index(b"first file")
+data[at] ^= 1                                   # one flipped bit in a stored record
+open(sys.argv[2], "wb").write(data)
+data[at] ^= 1
+data[-20] ^= 1                                  # one flipped bit in the trailer itself
+open(sys.argv[3], "wb").write(data)
+end = int.from_bytes(data[-8:], "little")
+open(sys.argv[4], "wb").write(data[:len(data) - end])   # no trailer: as written elsewhere
+' "$good" "$sums/flipped.bck" "$sums/trailer.bck" "$sums/plain.bck"
+check "verify of a changed byte exits 1" test "$(status_of "$cli" verify "$sums/flipped.bck")" = 1
+check "and names the file" grep -q 'a.txt.*チェックサムと一致しません' "$work/err"
+check "restore of it exits 1" test "$(status_of "$cli" restore "$sums/flipped.bck" "$sums/r1")" = 1
+check "and restores the others but never the changed file" \
+    bash -c 'test -f "$1/sub/b.txt" && test ! -e "$1/a.txt"' _ "$sums/r1"
+check "verify of a damaged trailer exits 1" test "$(status_of "$cli" verify "$sums/trailer.bck")" = 1
+check "and says the files can still be restored" grep -q 'checksum trailer is damaged.*can still be restored' "$work/err"
+check "restore of it exits 0" test "$(status_of "$cli" restore "$sums/trailer.bck" "$sums/r2")" = 0
+check "and says once that nothing was proven" test "$(grep -c 'チェックサムが壊れているため' "$work/out")" = 1
+check "an archive without checksums verifies as before" test "$(status_of "$cli" verify "$sums/plain.bck")" = 0
+check "and says it has none" grep -q ': 2 files; no checksums: structure and packed streams read to the end$' "$work/out"
+check "and restores" test "$(status_of "$cli" restore "$sums/plain.bck" "$sums/r3")" = 0
 
 # A settings file that cannot be read to its end is reported once.
 printf '[TOP] {\r\n [History] {\r\n  [a] { <Dest> "x" }\r\n  [a] { <Dest> "y" }\r\n }\r\n}\r\n' >"$work/dup.cfg"
