@@ -545,4 +545,84 @@ TEST_F(Restore, AReadFailureInsidePackedDataEndsTheRunAsOnOneThread) {
     }
 }
 
+// What verify and restore make of an archive with checksums, damaged in one
+// place each, and of archives without them. A checksum covers each file's
+// content as restored; a name or a time is not covered.
+TEST_F(Restore, ChecksumsProveTheContentAndADamagedTrailerCostsOnlyTheProof) {
+    using TChecksums = TBackupFile::TChecksums;
+    const fs::path source = Root() / "sums";
+    WriteFile(source / "plain.txt", "stored as it is");
+    WriteFile(source / "packed.txt", Text(20000));
+    TFakeRunFeedback quiet;
+    TBackupFile writer(quiet);
+    ASSERT_TRUE(writer.Backup(Sjis(archive_), Sjis(source), "*.*", "", 3));
+    const std::string whole = ReadFile(archive_);
+    const std::size_t records = RecordsOf(whole).size();  // the end byte is at records
+    const std::size_t plainData = whole.find("stored as it is");
+    const std::size_t packedName = whole.find("packed.txt");
+    ASSERT_NE(plainData, std::string::npos);
+    const std::size_t packedData = packedName + 10 + 1 + 4 + 24 + 1 + 4 + 40;
+    auto flipped = [&](std::size_t at) {
+        std::string bytes = whole;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x04);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool verified;    // Verify's result (the command line also fails a damaged trailer)
+        TChecksums sums;  // after Verify
+        std::vector<std::string> restored;
+    };
+    const Case cases[] = {
+        {"whole", whole, true, TChecksums::Matched, {"packed.txt", "plain.txt"}},
+        {"a bit in stored data", flipped(plainData), false, TChecksums::Matched, {"packed.txt"}},
+        {"a bit in packed data", flipped(packedData), false, TChecksums::Matched, {"plain.txt"}},
+        {"a bit in a name", flipped(packedName), true, TChecksums::Matched, {"plain.txt", "tacked.txt"}},
+        {"a bit in a time",
+         flipped(packedName + 10 + 1 + 4 + 20),
+         true,
+         TChecksums::Matched,
+         {"packed.txt", "plain.txt"}},
+        {"a bit in the trailer's entries",
+         flipped(records + 1 + 20 + 10),
+         true,
+         TChecksums::Damaged,
+         {"packed.txt", "plain.txt"}},
+        {"a bit in the trailer's own hash",
+         flipped(whole.size() - 20),
+         true,
+         TChecksums::Damaged,
+         {"packed.txt", "plain.txt"}},
+        {"the trailer cut short",
+         whole.substr(0, whole.size() - 1),
+         true,
+         TChecksums::Damaged,
+         {"packed.txt", "plain.txt"}},
+        {"no trailer", whole.substr(0, records + 1), true, TChecksums::None, {"packed.txt", "plain.txt"}},
+        {"records written by hand", StoredRecord("hand.txt", "h") + '\0', true, TChecksums::None, {"hand.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteArchive(c.bytes);
+        feedback_ = TFakeRunFeedback();
+        EXPECT_EQ(Check(), c.verified) << Utf8(file_.FailureReason());
+        EXPECT_EQ(file_.Checksums(), c.sums);
+        if (!c.verified) {
+            // Named with why: the content differs, or a packed stream no longer expands to its size.
+            const bool stored = c.restored == std::vector<std::string>{"packed.txt"};
+            EXPECT_NE(file_.FailureReason().find(stored ? SjisLiteral("plain.txt（内容がチェックサムと一致しません）")
+                                                        : std::string("packed.txt")),
+                      std::string::npos)
+                << Utf8(file_.FailureReason());
+        }
+        fs::remove_all(target_);
+        EXPECT_EQ(Run(), c.verified);
+        std::vector<std::string> restored;
+        for (const auto& [name, content] : Snapshot(target_)) restored.push_back(name);
+        EXPECT_EQ(restored, c.restored) << "a file that does not match never takes its place";
+        EXPECT_FALSE(fs::exists(target_) && HasTemporaries(target_));
+    }
+}
+
 }  // namespace
