@@ -12,7 +12,10 @@
 // target and never follows a link found there, and a restored file takes its
 // place only once it is complete; a damaged record costs only its file where
 // the next record can still be found, any other damage stops the reader; the
-// failure names the records.
+// failure names the records. Every archive written here ends, after its end
+// byte, with a checksum of each file's content (ChecksumTrailer.h); restore
+// and verify hash what they read, and a file that does not match is named and
+// never takes its place.
 //
 // The walk goes from open folder to open folder (DirectoryListing.h), so no
 // path length limits it; whatever it cannot look at or read is named in the
