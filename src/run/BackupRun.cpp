@@ -125,7 +125,10 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     counts_.Files = file_.FileCount();
     counts_.PassedOver = file_.PassedOver();
     counts_.SizeChanged = static_cast<int32_t>(file_.SizeChangedFiles().size());
-    if (request.VerifyAfter && !VerifyArchive()) return false;
+    if (!request.VerifyAfter)
+        NoteUnverified();
+    else if (!VerifyArchive())
+        return false;
     DeleteOldArchivesAfter(setFolder, archiveName, request.AgeLimit.Days(), now);
     host_.ShowStatus(FinishedStatus());
     settings.Statistics.AddBackup(counts_, FileSize(archivePath_), request.History);
@@ -175,6 +178,11 @@ std::string TBackupRun::FinishedStatus() const {
     if (counts_.PassedOver > 0)
         text += SjisLiteral("（") + std::to_string(counts_.PassedOver) + SjisLiteral("個は読み取れずに飛ばしました）");
     return text + SjisLiteral("。");
+}
+
+void TBackupRun::NoteUnverified() {
+    host_.AppendReport(
+        SjisLiteral("\r\n\r\n  検証： していません（各ファイルのチェックサムはアーカイブに記録しました）"));
 }
 
 bool TBackupRun::VerifyArchive() {

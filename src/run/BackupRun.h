@@ -86,6 +86,8 @@ private:
     std::string FinishedStatus() const;
     // Reads the written archive back against its checksums; false, with the failure shown, when a file differs.
     bool VerifyArchive();
+    // The report's line for an archive that was not read back: the last backup's report says either.
+    void NoteUnverified();
     // Shows the failure of a started run, naming the hidden file it wrote (empty: none was made); false.
     bool Failed(const std::string& failedFile, const std::string& reason);
     // Shows a failure box with this text and the failed status line; false.

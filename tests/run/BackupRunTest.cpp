@@ -135,6 +135,59 @@ TEST_F(RunLayerBackup, ADestinationWithoutWritePermissionIsNamedWithTheSystemsRe
                                               "'\n" + std::make_error_code(std::errc::permission_denied).message());
 }
 
+// Writes the archive with one byte of a file's content changed on its way,
+// as a failing disk or cable would.
+class TCorruptingBackupFile : public TBackupFile {
+public:
+    using TBackupFile::TBackupFile;
+
+protected:
+    std::unique_ptr<TByteSink> MakeArchiveSink(TFileHandle& archive) override {
+        class TSink : public TByteSink {
+        public:
+            explicit TSink(std::unique_ptr<TByteSink> file) : file_(std::move(file)) {}
+
+        private:
+            bool WriteBytes(const char* data, std::size_t size) override {
+                std::string bytes(data, size);
+                const std::size_t at = bytes.find("#pragma once");
+                if (at != std::string::npos) bytes[at] = '$';
+                return file_->Write(bytes.data(), bytes.size());
+            }
+            std::unique_ptr<TByteSink> file_;
+        };
+        return std::make_unique<TSink>(TBackupFile::MakeArchiveSink(archive));
+    }
+};
+
+TEST_F(RunLayerBackup, VerifyAfterReadsTheArchiveBackAndAMismatchFailsTheRunAndDeletesNothing) {
+    const fs::path old = Root() / "dest" / "Sample" / "010101 000000.bck";
+    WriteFile(old, "an old archive");
+    request.AgeLimit = {"0", 0};
+    request.VerifyAfter = true;
+    {
+        TFakeRunHost badHost;
+        TCorruptingBackupFile badFile(badHost);
+        TBackupRun badRun(badFile, badHost);
+        EXPECT_FALSE(badRun.Run(request, settings));
+        ASSERT_EQ(badHost.RunFailures.size(), 1u);
+        EXPECT_NE(badHost.RunFailures[0].second.find(SjisLiteral("util.h（内容がチェックサムと一致しません）")),
+                  std::string::npos)
+            << Utf8(badHost.RunFailures[0].second);
+        EXPECT_TRUE(fs::exists(old)) << "no old archive goes after a run whose archive does not prove itself";
+        EXPECT_EQ(settings.Statistics.TotalBackupCount, 0);
+    }
+    ASSERT_TRUE(run.Run(request, settings));
+    EXPECT_NE(host.Feedback.Report.find(SjisLiteral("検証： 3個のファイルがチェックサムと一致しました。")),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(old));
+
+    request.VerifyAfter = false;
+    ASSERT_TRUE(run.Run(request, settings));
+    EXPECT_NE(host.Feedback.Report.find(SjisLiteral("検証： していません")), std::string::npos)
+        << "the last backup's report says whether it was verified";
+}
+
 TEST_F(RunLayerBackup, OldArchivesStayAfterARunThatMayLackFiles) {
     struct Case {
         const char* what;
