@@ -1,6 +1,11 @@
 #include "archive/ChecksumTrailer.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+// The library's own choice of the widest vector unit this processor has
+// (SSE2, AVX2, AVX-512), picked at run time; the hashes are the same.
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -86,6 +91,8 @@ std::string HashText(const TContentHash& hash) {
 
 std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries) {
     std::string out(kMagic);
+    out.reserve(
+        static_cast<std::size_t>(kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(entries.size())));
     Put<uint32_t>(out, kVersion);
     Put<uint32_t>(out, static_cast<uint32_t>(entries.size()));
     for (const TTrailerEntry& entry : entries) {
