@@ -188,6 +188,8 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
         const char* what;
         // Damages a record's data where no reader sees it; false when it finds no such place.
         std::function<bool(std::string& data, int32_t size)> damage;
+        // The records move, so the previous archive is given without its checksums, as one written elsewhere.
+        bool moves;
     };
     const Case cases[] = {
         {"a bit after the end marker",
@@ -199,12 +201,14 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
                  data.back() = static_cast<char>(data.back() ^ (1 << bit));
              }
              return false;
-         }},
+         },
+         false},
         {"a byte after the stream",
          [](std::string& data, int32_t) {
              data += '\0';
              return true;
-         }},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,8 +230,8 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
             for (int i = 0; i < 4; ++i) bytes[start - 4 + i] = static_cast<char>(length >> (8 * i));
             bytes.replace(start, record->DataLength, data);
         }
-        // Without its checksums, as an archive written elsewhere: then no reader can see the damage.
-        WriteFile(previous_, RecordsOf(bytes) + '\0');
+        // A checksum proves the content, which the damage leaves as it was, not the stream.
+        WriteFile(previous_, c.moves ? RecordsOf(bytes) + '\0' : bytes);
         ASSERT_GT(damaged, 0);
         EXPECT_TRUE(file_.Verify(Sjis(previous_))) << "the damage shows to no reader";
 
