@@ -55,9 +55,9 @@ const std::array<TCommandText, 6> kCommands = {{
      "Backs up every history set in turn, in the order of their names, each with its\n"
      "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
      "--dry-run, --skip-unreadable, --verify, --retry-seconds, --quiet and --verbose\n"
-     "as backup does. As in the window, a set whose stored compression is not 0 or 3 runs with\n"
-     "the type the set before it left. The exit status is the worst of the sets': 1\n"
-     "before 3 before 0.\n"},
+     "as backup does. As in the window, a set whose stored compression is not 0 or 3\n"
+     "runs with the type the set before it left. The exit status is the worst of the\n"
+     "sets': 1 before 3 before 0.\n"},
     {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
      "Prints one line per history set: name, destination, source, include masks,\n"
      "exclude masks, age limit in days, compression type (tab-separated; a tab, line\n"
@@ -82,8 +82,8 @@ const std::array<TCommandText, 6> kCommands = {{
      "\n"
      "  --json               one JSON object a line instead, for scripts: name (UTF-8),\n"
      "                       size, stored, method, and created, accessed, modified as\n"
-     "                       ISO 8601 local times with their offset, and xxh128, the\n"
-     "                       file's checksum (32 hex digits), where the archive has one\n"},
+     "                       ISO 8601 local times with their offset, and xxh128,\n"
+     "                       the file's checksum (32 hex digits), where there is one\n"},
     {"verify", "read an archive to its end and check its checksums", "  sorvane-cli verify [-q] ARCHIVE\n",
      "Reads every record of ARCHIVE and every packed stream to its end, writing\n"
      "nothing, and checks each file's content against the checksum the archive\n"
