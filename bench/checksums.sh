@@ -28,14 +28,7 @@ cores=0,1
 source "$(dirname "$0")/lib.sh"
 bench_setup "$files"
 
-old_build="$root/build-bench-$base"
-if [[ ! -x "$old_build/src/cli/sorvane-cli" ]]; then
-    mkdir -p "$work/old" && git -C "$root" archive "$base" | tar -x -C "$work/old"
-    cmake -S "$work/old" -B "$old_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF \
-        -DSORVANE_TESTS=OFF "${launcher[@]}" >/dev/null
-    cmake --build "$old_build" --target sorvane-cli >/dev/null
-fi
-old_cli="$old_build/src/cli/sorvane-cli"
+build_base "$base"
 
 # This build is the working tree: say so when it is not the commit it names.
 state=$(git -C "$root" rev-parse --short HEAD)

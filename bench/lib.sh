@@ -1,6 +1,7 @@
 # Shared by the bench scripts (sourced): a Release build of sorvane-cli, a
 # corpus copied from a real source tree, and timing helpers.
 #   bench_setup FILES   sets root, build, cli, work, corpus, count, bytes
+#   build_base REV      sorvane-cli of commit REV in build-bench-REV; sets old_build, old_cli
 
 bench_setup() {
     local files=$1
@@ -36,4 +37,17 @@ median() {
     local column=$1
     shift
     printf '%s\n' "$@" | awk -v c="$column" '{print $c}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'
+}
+
+# The command line at an earlier commit, built once beside this tree from `git archive`.
+build_base() {
+    local base=$1
+    old_build="$root/build-bench-$base"
+    if [[ ! -x "$old_build/src/cli/sorvane-cli" ]]; then
+        mkdir -p "$work/old-$base" && git -C "$root" archive "$base" | tar -x -C "$work/old-$base"
+        cmake -S "$work/old-$base" -B "$old_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF \
+            -DSORVANE_TESTS=OFF "${launcher[@]}" >/dev/null
+        cmake --build "$old_build" --target sorvane-cli >/dev/null
+    fi
+    old_cli="$old_build/src/cli/sorvane-cli"
 }

@@ -30,14 +30,7 @@ source "$(dirname "$0")/lib.sh"
 bench_setup "$files"
 
 # The same program at commit BASE, and the window, in build folders of their own.
-old_build="$root/build-bench-$base"
-if [[ ! -x "$old_build/src/cli/sorvane-cli" ]]; then
-    mkdir -p "$work/old" && git -C "$root" archive "$base" | tar -x -C "$work/old"
-    cmake -S "$work/old" -B "$old_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF \
-        -DSORVANE_TESTS=OFF "${launcher[@]}" >/dev/null
-    cmake --build "$old_build" --target sorvane-cli >/dev/null
-fi
-old_cli="$old_build/src/cli/sorvane-cli"
+build_base "$base"
 gui_build="$root/build-bench-gui"
 cmake -S "$root" -B "$gui_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_TESTS=OFF -DSORVANE_BENCH=ON \
     "${launcher[@]}" >/dev/null
