@@ -62,19 +62,15 @@ void TAutoBackup::SwitchOn(int64_t minutes) {
     Start();
 }
 
+TAutoBackupState& TAutoBackup::Settled() { return state_ == TAutoBackupState::Running ? afterRun_ : state_; }
+
 void TAutoBackup::Start() {
-    if (state_ == TAutoBackupState::Running)
-        afterRun_ = TAutoBackupState::Waiting;
-    else
-        state_ = TAutoBackupState::Waiting;
+    Settled() = TAutoBackupState::Waiting;
     Show();
 }
 
 void TAutoBackup::SwitchOff() {
-    if (state_ == TAutoBackupState::Running)
-        afterRun_ = TAutoBackupState::Off;
-    else
-        state_ = TAutoBackupState::Off;
+    Settled() = TAutoBackupState::Off;
     Show();
 }
 
@@ -109,11 +105,9 @@ bool TAutoBackup::TakeBack() {
     inTray_ = false;
     // The pause belongs to the notification area: the window has no control
     // for it, so it ends here by switching the automatic backup off.
-    if (state_ == TAutoBackupState::Paused) state_ = TAutoBackupState::Off;
-    if (state_ == TAutoBackupState::Running && afterRun_ == TAutoBackupState::Paused) afterRun_ = TAutoBackupState::Off;
+    if (Settled() == TAutoBackupState::Paused) Settled() = TAutoBackupState::Off;
     Show();
-    return state_ == TAutoBackupState::Waiting ||
-           (state_ == TAutoBackupState::Running && afterRun_ == TAutoBackupState::Waiting);
+    return Settled() == TAutoBackupState::Waiting;
 }
 
 void TAutoBackup::SetPaused(bool paused) {

@@ -92,6 +92,8 @@ public:
 
 private:
     bool PauseChosen() const;
+    // The state now, or while a run goes on the one it ends in.
+    TAutoBackupState& Settled();
     // The timer, N2's check and the icon's picture as the state says.
     void Show();
 
