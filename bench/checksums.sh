@@ -5,6 +5,9 @@
 #
 #  backup 3   a first backup, --compress 3, into a fresh destination
 #  backup 0   the same, stored (--compress 0)
+#  repeat 3   a second backup of the unchanged tree beside the first one each
+#             build made itself: this build proves each record by the
+#             trailer's hashes, BASE's by expanding it
 #  restore    a type-3 archive into a fresh folder, each build of its own
 #             archive: this build's has the trailer, so it hashes every file
 #  verify     `sorvane-cli verify` of this build's type-3 archive against
@@ -57,6 +60,18 @@ tar cf - -C "$work" include | gzip -6 >"$work/out.tar.gz"
 echo "archive: $(stat -c %s "$new_archive") bytes, at $base $(stat -c %s "$old_archive") bytes;" \
     "tar.gz: $(stat -c %s "$work/out.tar.gz") bytes"
 
+# The earlier archive of each build, under an older date name, for its repeat backups.
+for name in new old-archive; do
+    mkdir -p "$work/prev-$name/include"
+    cp "$(ls "$work/$name"/include/*.bck)" "$work/prev-$name/include/010101 000000.bck"
+done
+repeat() {  # repeat CLI NAME: a backup beside that build's earlier archive
+    rm -rf "$work/rdest" && mkdir -p "$work/rdest" && cp -a "$work/prev-$2/include" "$work/rdest/"
+    pinned "$1" backup --source "$corpus" --dest "$work/rdest" --compress 3 --keep-days -1
+}
+repeat_new() { repeat "$cli" new; }
+repeat_old() { repeat "$old_cli" old-archive; }
+
 restore() {  # restore CLI ARCHIVE
     rm -rf "$work/restore"
     pinned "$1" restore "$2" "$work/restore"
@@ -69,7 +84,7 @@ gzip_test() { pinned gzip -t "$work/out.tar.gz"; }
 
 declare -A results
 pairs=("backup $cli 3|backup $old_cli 3" "backup $cli 0|backup $old_cli 0"
-    "restore_new|restore_old" "verify|gzip_test")
+    "repeat_new|repeat_old" "restore_new|restore_old" "verify|gzip_test")
 for ((i = 0; i < rounds; i++)); do
     for pair in "${pairs[@]}"; do
         first=${pair%|*} second=${pair#*|}
@@ -87,7 +102,12 @@ said=$("$cli" verify "$new_archive")
     { echo "this build's verify said: $said" >&2; exit 1; }
 said=$("$cli" verify "$old_archive")
 [[ $said == *": $count files; no checksums"* ]] || { echo "the archive of $base is not one without a trailer: $said" >&2; exit 1; }
-echo "checked: this build's restore equals the corpus; its verify: all $count files match their checksums"
+backup "$cli" 3 >/dev/null
+repeat_new >/dev/null
+cmp "$(ls "$work"/dest/include/*.bck)" "$(ls "$work"/rdest/include/2*.bck)" ||
+    { echo "this build's repeat backup differs from its first backup" >&2; exit 1; }
+echo "checked: this build's restore equals the corpus; its verify: all $count files match their checksums;" \
+    "its repeat backup is its first backup byte for byte"
 
 med() {  # med STEP COLUMN
     local list
@@ -102,6 +122,7 @@ row() {  # row LABEL STEP REFERENCE-STEP
 printf '\n%-30s %7s %7s %9s %9s     %s\n' "ms (taskset -c $cores)" wall cpu "ref wall" "ref cpu" "ratio (wall, cpu)"
 row "backup 3 vs $base" "backup $cli 3" "backup $old_cli 3"
 row "backup 0 vs $base" "backup $cli 0" "backup $old_cli 0"
+row "repeat 3 vs $base" repeat_new repeat_old
 row "restore 3 vs $base" restore_new restore_old
 row "verify 3 vs gzip -t" verify gzip_test
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

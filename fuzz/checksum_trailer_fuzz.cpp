@@ -1,6 +1,7 @@
 // Reads the checksum trailer from arbitrary bytes, as verify meets the end of
 // any file: no input may crash the reader, a valid trailer is exactly what
-// encoding its entries gives, and its entries lie before it in rising order.
+// encoding its entries gives (for the version this program writes), and its
+// entries lie before it in rising order.
 // Random bytes almost never carry a matching trailer hash, so the input is
 // also read with a trailer of entries taken from its own bytes, which must be
 // valid exactly when those entries could describe the records before it.
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr std::size_t kEmptyTrailer = 12 + 4 + 4 + 16 + 8;
-constexpr std::size_t kEntryLength = 24;
+constexpr std::size_t kEntryLength = 40;
 constexpr int64_t kShortestRecord = 36;
 
 TTrailer Read(const std::string& bytes) {
@@ -40,7 +41,9 @@ void CheckRead(const std::string& bytes, const TTrailer& trailer) {
         if (trailer.Find(entry.Offset) != &entry) abort();
         previous = entry.Offset;
     }
-    if (EncodeTrailer(trailer.Entries) != bytes.substr(static_cast<std::size_t>(trailer.Start))) abort();
+    // A first-version trailer (no data hashes) is read but never written.
+    if (trailer.HashesData && EncodeTrailer(trailer.Entries) != bytes.substr(static_cast<std::size_t>(trailer.Start)))
+        abort();
 }
 
 uint64_t Get64(const uint8_t* bytes) {
@@ -49,12 +52,14 @@ uint64_t Get64(const uint8_t* bytes) {
     return value;
 }
 
-// Up to data[0] % 64 entries from the 24-byte groups after the first byte.
+// Up to data[0] % 64 entries from the 40-byte groups after the first byte.
 std::vector<TTrailerEntry> EntriesFrom(const uint8_t* data, size_t size) {
     std::vector<TTrailerEntry> entries;
     if (size == 0) return entries;
     for (std::size_t at = 1; entries.size() < data[0] % 64u && at + kEntryLength <= size; at += kEntryLength)
-        entries.push_back({static_cast<int64_t>(Get64(data + at)), {Get64(data + at + 8), Get64(data + at + 16)}});
+        entries.push_back({static_cast<int64_t>(Get64(data + at)),
+                           {Get64(data + at + 8), Get64(data + at + 16)},
+                           {Get64(data + at + 24), Get64(data + at + 32)}});
     return entries;
 }
 
@@ -83,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                        ? TrailerStatus::Valid
                                        : TrailerStatus::Damaged;
     if (trailer.Status != expected) abort();
-    if (expected == TrailerStatus::Valid && trailer.Start != static_cast<int64_t>(size)) abort();
+    if (expected == TrailerStatus::Valid && (trailer.Start != static_cast<int64_t>(size) || !trailer.HashesData))
+        abort();
     return 0;
 }

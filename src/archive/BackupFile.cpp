@@ -372,12 +372,16 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
     }
     if (!WriteQueued(true)) return false;
     BeginRecord(archiveName, recorded, times);
-    hasher_.Reset();
-    TFileContentReader content(source, recorded, contentHook_);
+    TFileContentReader content(source, recorded, hasher_, contentHook_);
     if (!WriteContent(archiveName, content, recorded)) return false;
     source.Close();
-    sums_.back().Hash = hasher_.Digest();
+    SetContentHash(hasher_.Digest());
     return FinishRecord();
+}
+
+void TBackupFile::SetContentHash(const TContentHash& hash) {
+    sums_.back().Hash = hash;
+    if (!dataHashed_) sums_.back().Data = hash;
 }
 
 bool TBackupFile::FinishRecord() {
@@ -450,7 +454,8 @@ void TBackupFile::ReportStored(int32_t size) {
 }
 
 void TBackupFile::BeginRecord(const std::string& archiveName, int32_t size, const TFileTimes& times) {
-    sums_.push_back({writer_->Position(), {}});
+    sums_.push_back({writer_->Position(), {}, {}});
+    dataHashed_ = false;
     writer_->PutRecordHead(archiveName, size, times);
     feedback_.AppendReport("\r\n" + archiveName + " ");
     recordName_ = archiveName;

@@ -202,11 +202,14 @@ private:
     bool WriteContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
     bool WriteStoredContent(LZSHReader& content, int32_t size);
     CompressOutcome WriteCompressedContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
-    // Copies the earlier archive's record when it expands to the file's
-    // bytes; StoreInstead, with the file rewound, when it does not.
+    // Copies the earlier archive's record when it stands in for the file's
+    // bytes (RecordStandsIn); StoreInstead, with the file rewound, when not.
     CompressOutcome ReuseRecord(const std::string& archiveName, TFileContentReader& content, int32_t size);
     // The content block of data packed (or copied) under `method`, and its report.
     bool WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size);
+    // The trailer entry of the record begun last gets its content hash (and,
+    // for a stored record, whose data is its content, its data hash).
+    void SetContentHash(const TContentHash& hash);
     // The end of every stored file's record: gauge, cancel poll, write check, count.
     bool FinishRecord();
     void ReportStored(int32_t size);
@@ -281,10 +284,11 @@ private:
     std::vector<TTrailerEntry> sums_;
     TChecksums checksums_ = TChecksums::None;
     std::string checksumProblem_;
-    TContentHasher hasher_;  // of the file being read
-    // Every byte of a file's recorded size once, as read: the hash, then the caller's OnFileData.
+    TContentHasher hasher_;      // of the file being read
+    TContentHasher dataHasher_;  // of the packed data being written
+    bool dataHashed_ = false;    // whether the record begun last has its data hash
+    // Every byte of a file's recorded size once, as read, for the caller's OnFileData.
     std::function<void(std::span<const char> bytes)> contentHook_ = [this](std::span<const char> bytes) {
-        hasher_.Update(bytes);
         if (backupOptions_ && backupOptions_->OnFileData) backupOptions_->OnFileData(bytes);
     };
     std::optional<TDirectoryId> archiveFolder_;  // the folder that holds the archive

@@ -58,7 +58,7 @@ TBackupFile::CompressOutcome TBackupFile::ReuseRecord(const std::string& archive
     // The copy refuses nothing the record holds: a stored record is as long as the file.
     TPackedBuffer copy(static_cast<int64_t>(size) + 1);
     auto progress = [&](int64_t consumed) { return ProgressCancelled(consumed, record.DataLength); };
-    if (MatchRecord(record.Method, record.DataLength, *data, content, size, *compressor_, progress, copy)) {
+    if (RecordStandsIn(record, *data, content, size, *compressor_, progress, copy)) {
         if (!WritePackedContent(record.Method, copy, size)) return CompressOutcome::Stopped;
         ReportSizeChange(content.SizeChanged());
         return CompressOutcome::Written;
@@ -73,8 +73,14 @@ TBackupFile::CompressOutcome TBackupFile::ReuseRecord(const std::string& archive
 
 bool TBackupFile::WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size) {
     writer_->PutContentHead(method, static_cast<int32_t>(packed.Size()));
-    bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) { writer_->PutBytes(data, count); });
+    dataHasher_.Reset(method);
+    bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) {
+        writer_->PutBytes(data, count);
+        dataHasher_.Update({data, count});
+    });
     if (!copied) return FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
+    sums_.back().Data = dataHasher_.Digest();
+    dataHashed_ = true;
     if (method == kStoredMethod)
         ReportStored(size);
     else

@@ -54,8 +54,7 @@ bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const 
     job->Times = times;
     job->Type = compressType_;
     job->Content.resize(static_cast<std::size_t>(size));
-    hasher_.Reset();
-    TFileContentReader content(source, size, contentHook_);
+    TFileContentReader content(source, size, hasher_, contentHook_);
     for (int32_t done = 0; done < size;) {
         std::ptrdiff_t got =
             content.Read(reinterpret_cast<uint8_t*>(job->Content.data() + done), static_cast<std::size_t>(size - done));
@@ -72,7 +71,7 @@ bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const 
     source.Close();
     if (const TPreviousRecord* record = previous_ ? previous_->Find(archiveName, size, compressType_) : nullptr) {
         // An earlier archive that cannot be read here just offers nothing.
-        if (previous_->ReadData(*record, job->Previous)) job->PreviousMethod = record->Method;
+        if (previous_->ReadData(*record, job->Previous)) job->PreviousRecord = *record;
     }
     pipeline_->Submit(std::move(job));
     return true;
@@ -115,13 +114,13 @@ bool TBackupFile::WriteJob(TPackingJob& job) {
     }
     queuedBound_ -= kRecordOverhead + static_cast<int64_t>(job.Name.size()) + job.Size() + kTrailerEntryLength;
     BeginRecord(job.Name, job.Size(), job.Times);
-    sums_.back().Hash = job.Hash;
     if (job.Packed) {
         if (!WritePackedContent(job.Method, *job.Packed, job.Size())) return false;
     } else {
         LZSHMemoryReader content(reinterpret_cast<const uint8_t*>(job.Content.data()), job.Content.size());
         if (!WriteStoredContent(content, job.Size())) return false;
     }
+    SetContentHash(job.Hash);
     ReportSizeChange(job.SizeChanged);
     return FinishRecord();
 }

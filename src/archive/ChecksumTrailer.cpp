@@ -16,9 +16,11 @@
 namespace {
 
 constexpr std::string_view kMagic = "SORVANE-SUMS";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersionWithoutDataHashes = 1;
 constexpr std::size_t kHeadLength = kMagic.size() + 4 + 4;
 constexpr std::size_t kEntryLength = kTrailerEntryLength;
+constexpr std::size_t kEntryLengthWithoutDataHashes = 8 + 16;
 constexpr std::size_t kTailLength = 16 + 8;
 static_assert(kHeadLength + kTailLength == kTrailerFixedLength);
 // The shortest record: marker, a one-byte name, its terminator, size, three
@@ -71,7 +73,7 @@ TContentHasher::TContentHasher() : state_(std::make_unique<TState>()) { Reset();
 
 TContentHasher::~TContentHasher() = default;
 
-void TContentHasher::Reset() { XXH3_128bits_reset(state_->state); }
+void TContentHasher::Reset(uint64_t seed) { XXH3_128bits_reset_withSeed(state_->state, seed); }
 
 void TContentHasher::Update(std::span<const char> bytes) {
     XXH3_128bits_update(state_->state, bytes.data(), bytes.size());
@@ -99,6 +101,8 @@ std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries) {
         Put<uint64_t>(out, static_cast<uint64_t>(entry.Offset));
         Put<uint64_t>(out, entry.Hash.Low);
         Put<uint64_t>(out, entry.Hash.High);
+        Put<uint64_t>(out, entry.Data.Low);
+        Put<uint64_t>(out, entry.Data.High);
     }
     const TContentHash own = HashOf(out);
     Put<uint64_t>(out, own.Low);
@@ -122,16 +126,17 @@ TTrailer ReadTrailer(TByteSource& source) {
     char lengthField[8];
     if (!ReadAt(source, size - 8, lengthField, sizeof lengthField)) return {};
     const uint64_t length = Get<uint64_t>(lengthField);
-    const bool fits = length >= kHeadLength + kTailLength && length <= static_cast<uint64_t>(size - 1) &&
-                      (length - kHeadLength - kTailLength) % kEntryLength == 0;
     // Another length than this program writes: no trailer that can be found from the end.
-    if (!fits) return {};
+    if (length < kHeadLength + kTailLength || length > static_cast<uint64_t>(size - 1)) return {};
     char head[kHeadLength];
     const int64_t start = size - static_cast<int64_t>(length);
     if (!ReadAt(source, start, head, sizeof head) || !StartsLikeTrailer({head, sizeof head})) return {};
-    if (Get<uint32_t>(head + kMagic.size()) != kVersion) return Damaged("チェックサムの版が不明です");
+    const uint32_t version = Get<uint32_t>(head + kMagic.size());
+    if (version != kVersion && version != kVersionWithoutDataHashes) return Damaged("チェックサムの版が不明です");
+    const std::size_t entryLength = version == kVersion ? kEntryLength : kEntryLengthWithoutDataHashes;
     const uint64_t count = Get<uint32_t>(head + kMagic.size() + 4);
-    if ((length - kHeadLength - kTailLength) / kEntryLength != count ||
+    const uint64_t entryBytes = length - kHeadLength - kTailLength;
+    if (entryBytes % entryLength != 0 || entryBytes / entryLength != count ||
         static_cast<int64_t>(count) > start / kShortestRecord)
         return Damaged("チェックサムの件数が長さと合いません");
     std::string bytes(static_cast<std::size_t>(length), '\0');
@@ -142,14 +147,18 @@ TTrailer ReadTrailer(TByteSource& source) {
     TTrailer trailer;
     trailer.Status = TrailerStatus::Valid;
     trailer.Start = start;
+    trailer.HashesData = version == kVersion;
     trailer.Entries.reserve(static_cast<std::size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
-        const char* entry = bytes.data() + kHeadLength + i * kEntryLength;
+        const char* entry = bytes.data() + kHeadLength + i * entryLength;
         const auto offset = static_cast<int64_t>(Get<uint64_t>(entry));
         // Offsets rise and lie before the end byte.
         if (offset < 0 || offset >= start - 1 || (!trailer.Entries.empty() && offset <= trailer.Entries.back().Offset))
             return Damaged("チェックサムの位置が不正です");
-        trailer.Entries.push_back({offset, {Get<uint64_t>(entry + 8), Get<uint64_t>(entry + 16)}});
+        TTrailerEntry& read = trailer.Entries.emplace_back();
+        read.Offset = offset;
+        read.Hash = {Get<uint64_t>(entry + 8), Get<uint64_t>(entry + 16)};
+        if (trailer.HashesData) read.Data = {Get<uint64_t>(entry + 24), Get<uint64_t>(entry + 32)};
     }
     return trailer;
 }

@@ -3,14 +3,25 @@
 // ever looks. The records and the end byte stay exactly what the format says.
 //
 // Layout, little-endian:
-//   magic "SORVANE-SUMS" (12 bytes), version (u32, 1), count (u32),
+//   magic "SORVANE-SUMS" (12 bytes), version (u32, 2), count (u32),
 //   count entries of { record offset (u64), XXH3-128 of the file's content as
-//   restored, the bytes of its recorded size (low u64, high u64) },
+//   restored, the bytes of its recorded size (low u64, high u64), XXH3-128 of
+//   the record's data as it stands in the archive, seeded with the record's
+//   method (low u64, high u64) },
 //   XXH3-128 of every trailer byte before it (low u64, high u64),
 //   the trailer's whole length (u64).
 // The last field finds the trailer from the end of the file. The trailer is
 // outside input: it is read whole only when its length fits the file, its
 // count fits that length and the records before it, and its hash matches.
+//
+// The content hash proves what a restore gives. The data hash proves the
+// record's bytes themselves, which the content cannot: a packed stream may
+// differ where expanding ignores the bits and still give the same content.
+// With both, a later backup can copy a record for an unchanged file by
+// hashing instead of expanding it, and still copy only what was written.
+// A stored record's data is its content, so its data hash is its content
+// hash (the seed of the stored method is 0). Version 1, written before the
+// data hash, has entries of offset and content hash only; it is still read.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +47,8 @@ public:
     TContentHasher(const TContentHasher&) = delete;
     TContentHasher& operator=(const TContentHasher&) = delete;
 
-    void Reset();
+    // A fresh hash; `seed` 0 is XXH3-128 itself.
+    void Reset(uint64_t seed = 0);
     void Update(std::span<const char> bytes);
     TContentHash Digest() const;
 
@@ -50,12 +62,13 @@ std::string HashText(const TContentHash& hash);
 
 struct TTrailerEntry {
     int64_t Offset = 0;  // of the record's marker byte
-    TContentHash Hash;
+    TContentHash Hash;   // of the content
+    TContentHash Data;   // of the record's data, seeded with its method; zero in a version 1 trailer
 };
 
 // What the trailer adds to an archive: a fixed part and one entry per record.
 inline constexpr int64_t kTrailerFixedLength = 12 + 4 + 4 + 16 + 8;
-inline constexpr int64_t kTrailerEntryLength = 8 + 16;
+inline constexpr int64_t kTrailerEntryLength = 8 + 16 + 16;
 
 // The trailer's bytes for these records, in archive order.
 std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries);
@@ -69,6 +82,7 @@ enum class TrailerStatus {
 struct TTrailer {
     TrailerStatus Status = TrailerStatus::Absent;
     std::vector<TTrailerEntry> Entries;  // ascending offsets, when Valid
+    bool HashesData = false;             // whether the entries' Data hashes were written (version 2)
     int64_t Start = 0;                   // offset of the trailer's first byte, when Valid
     std::string Problem;                 // Shift-JIS, when Damaged
     // The entry of the record at `offset`, or none.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-TFileContentReader::TFileContentReader(TFileHandle& file, int32_t size, const DataHook& onData)
-    : file_(file), onData_(onData), size_(size) {}
+TFileContentReader::TFileContentReader(TFileHandle& file, int32_t size, TContentHasher& hasher, const DataHook& onData)
+    : file_(file), hasher_(hasher), onData_(onData), size_(size) {
+    hasher_.Reset();
+}
 
 std::ptrdiff_t TFileContentReader::Read(uint8_t* buffer, std::size_t size) {
     std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(size_ - offset_, static_cast<int64_t>(size)));
@@ -22,6 +24,7 @@ std::ptrdiff_t TFileContentReader::Read(uint8_t* buffer, std::size_t size) {
 }
 
 void TFileContentReader::Pass(const uint8_t* bytes, int64_t count) {
+    hasher_.Update(std::span<const char>(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count)));
     // Reads always run on from offset 0, so passed_ is never behind offset_.
     int64_t end = offset_ + count;
     if (end <= passed_) return;
@@ -34,6 +37,7 @@ void TFileContentReader::Pass(const uint8_t* bytes, int64_t count) {
 }
 
 bool TFileContentReader::Rewind() {
+    hasher_.Reset();
     offset_ = 0;
     shrank_ = false;
     return file_.Seek(0);

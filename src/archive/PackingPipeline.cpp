@@ -5,7 +5,6 @@
 #include <system_error>
 
 #include "archive/ArchiveStream.h"
-#include "archive/PreviousArchive.h"
 #include "codec/LZSHCompressor.h"
 
 int32_t SearchDepth(int type) {
@@ -22,10 +21,8 @@ bool Reuse(TPackingJob& job, TLZSHCompressor& codec, const LZSHProgress& progres
     LZSHMemoryReader data(Bytes(job.Previous), job.Previous.size());
     LZSHMemoryReader content(Bytes(job.Content), job.Content.size());
     auto copy = std::make_unique<TPackedBuffer>(static_cast<int64_t>(job.Size()) + 1);
-    if (!MatchRecord(*job.PreviousMethod, static_cast<int32_t>(job.Previous.size()), data, content, job.Size(), codec,
-                     progress, *copy))
-        return false;
-    job.Method = *job.PreviousMethod;
+    if (!RecordStandsIn(*job.PreviousRecord, data, content, job.Size(), codec, progress, *copy)) return false;
+    job.Method = job.PreviousRecord->Method;
     job.Packed = std::move(copy);
     return true;
 }
@@ -36,7 +33,7 @@ void PackJob(TPackingJob& job, TLZSHCompressor& codec, const LZSHProgress& progr
     job.Method = kStoredMethod;
     job.Packed.reset();
     try {
-        if (job.PreviousMethod && Reuse(job, codec, progress)) return;
+        if (job.PreviousRecord && Reuse(job, codec, progress)) return;
         if (job.Content.empty()) return;
         codec.SearchLimit = SearchDepth(job.Type);
         // The other cores pack other files.

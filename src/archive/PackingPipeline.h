@@ -31,6 +31,7 @@
 
 #include "archive/ChecksumTrailer.h"
 #include "archive/PackedBuffer.h"
+#include "archive/PreviousArchive.h"
 #include "codec/LZSHStream.h"
 #include "platform/FileTimes.h"
 
@@ -49,8 +50,8 @@ struct TPackingJob {
     bool SizeChanged = false;
     TContentHash Hash;  // of Content
     int Type = 0;
-    // Data of an earlier archive's record that may stand in for the file, and its method.
-    std::optional<uint8_t> PreviousMethod;
+    // An earlier archive's record that may stand in for the file, and its data.
+    std::optional<TPreviousRecord> PreviousRecord;
     std::vector<char> Previous;
     // A line for the report, in place of a file, when Name is empty.
     std::string Note;

@@ -77,6 +77,36 @@ private:
     int64_t passed_ = 0;
 };
 
+// Hashes the record's data on its way to the copy, then the content.
+bool HashesMatch(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,
+                 const LZSHProgress& progress, LZSHWriter& copy) {
+    std::vector<uint8_t> chunk(LZSHChunkSize);
+    auto bytes = [&](std::ptrdiff_t count) {
+        return std::span<const char>(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(count));
+    };
+    TContentHasher hasher;
+    hasher.Reset(record.Method);
+    for (int64_t done = 0; done < record.DataLength;) {
+        const std::ptrdiff_t got = data.Read(
+            chunk.data(),
+            static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), record.DataLength - done)));
+        if (got <= 0 || !copy.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
+        hasher.Update(bytes(got));
+        done += got;
+    }
+    if (hasher.Digest() != record.Checksums->Data) return false;
+    hasher.Reset();
+    for (int64_t done = 0; done < size;) {
+        const std::ptrdiff_t got = content.Read(chunk.data(), chunk.size());
+        if (got <= 0) return false;
+        hasher.Update(bytes(got));
+        done += got;
+        // The gauge runs over the data, as when the data is expanded.
+        if (progress && progress(done * record.DataLength / size)) return false;
+    }
+    return hasher.Digest() == record.Checksums->Hash;
+}
+
 bool CopyCompares(LZSHReader& data, int32_t size, TComparingWriter& compare, const LZSHProgress& progress) {
     std::vector<uint8_t> chunk(LZSHChunkSize);
     while (compare.Compared() < size) {
@@ -95,13 +125,17 @@ bool TPreviousArchive::Open(const std::filesystem::path& path) {
     source_ = OpenArchiveFile(path);
     TArchiveReader reader;
     if (!source_ || !reader.Open(path)) return false;
+    const TTrailer& trailer = reader.Trailer();
+    const bool hashesData = trailer.Status == TrailerStatus::Valid && trailer.HashesData;
     for (;;) {
         TArchiveRecord record;
         ReadStatus status = reader.Next(record);
         if (status == ReadStatus::End) return true;
         if (status == ReadStatus::Damaged || !reader.SkipData()) break;
         const int64_t dataOffset = record.Offset + kRecordOverhead + static_cast<int64_t>(record.Name.size());
-        records_.try_emplace(record.Name, Entry{record.Size, {dataOffset, record.DataLength, record.Method}});
+        TPreviousRecord found{dataOffset, record.DataLength, record.Method, std::nullopt};
+        if (const TTrailerEntry* sums = hashesData ? trailer.Find(record.Offset) : nullptr) found.Checksums = *sums;
+        records_.try_emplace(record.Name, Entry{record.Size, found});
         packedWith_[record.Method] = true;
     }
     records_.clear();
@@ -158,13 +192,15 @@ std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& 
     return std::make_unique<TRecordData>(*source_, record);
 }
 
-bool MatchRecord(uint8_t method, int32_t dataLength, LZSHReader& data, LZSHReader& content, int32_t size,
-                 TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy) {
+bool RecordStandsIn(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,
+                    TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy) {
+    if (record.Checksums) return HashesMatch(record, data, content, size, progress, copy);
     TCopyingReader source(data, copy);
     TComparingWriter compare(content);
-    if (method == kStoredMethod) return dataLength == size && CopyCompares(source, size, compare, progress);
+    if (record.Method == kStoredMethod)
+        return record.DataLength == size && CopyCompares(source, size, compare, progress);
     LZSHJob job;
-    job.inputLength = dataLength;
+    job.inputLength = record.DataLength;
     job.outputSize = size;
     job.progress = progress;
     // Damage where expanding ignores the bits, or bytes after the stream,

@@ -10,7 +10,10 @@
 // Which records may stand in for a file under a type: one packed with that
 // type, or one stored where the archive holds a record packed with that type
 // (so the file was stored because packing did not make it smaller). The
-// caller still compares every byte (MatchRecord) before it copies anything.
+// caller still proves the record (RecordStandsIn) before it copies anything:
+// where the archive's checksum trailer hashes each record's data, hashing
+// the file and the data proves it; elsewhere the data is expanded and
+// compared with the file byte for byte.
 //
 // The earlier archive is only ever a shortcut: one that cannot be opened or
 // is damaged anywhere in its record heads gives no records, and a record
@@ -20,11 +23,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "archive/ByteStream.h"
+#include "archive/ChecksumTrailer.h"
 #include "codec/LZSHStream.h"
 
 class TLZSHCompressor;
@@ -33,6 +38,8 @@ struct TPreviousRecord {
     int64_t DataOffset = 0;
     int32_t DataLength = 0;
     uint8_t Method = 0;
+    // The record's content and data hashes, when the trailer holds both.
+    std::optional<TTrailerEntry> Checksums;
 };
 
 class TPreviousArchive {
@@ -71,11 +78,12 @@ private:
     bool packedWith_[5] = {};  // by method: whether any record was packed with it
 };
 
-// True when a record's data (`dataLength` bytes under `method`, read from
-// `data`) expands to exactly the `size` bytes `content` yields and, packed,
-// is the stream the encoder writes for them; every data byte read goes on to
-// `copy`, which then holds the whole data. Reads no further than the first
-// difference. `codec` expands packed data; `progress` may cancel, which gives
-// false.
-bool MatchRecord(uint8_t method, int32_t dataLength, LZSHReader& data, LZSHReader& content, int32_t size,
-                 TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy);
+// True when the record's data (`data`, the record's DataLength bytes) may be
+// copied for a file whose `size` bytes `content` yields: with checksums, when
+// the content and the data hash to them; without, when the data expand to
+// exactly the content and, packed, are the stream the encoder writes for it
+// (reading no further than the first difference). Every data byte read goes
+// on to `copy`, which then holds the whole data. `codec` expands packed data;
+// `progress` counts data bytes and may cancel, which gives false.
+bool RecordStandsIn(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,
+                    TLZSHCompressor& codec, const LZSHProgress& progress, LZSHWriter& copy);

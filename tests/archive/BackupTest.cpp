@@ -95,10 +95,11 @@ TEST_F(Backup, WorkedExampleIsFortyEightBytes) {
                            little(times.LastAccess, 8) + little(times.LastWrite, 8) +
                            std::string("\0\x03\0\0\0abc\0", 9);
     ASSERT_EQ(expected.size(), 48u);
-    // The format's 48 bytes, then, where its readers never look, the checksum of the one record.
+    // The format's 48 bytes, then, where its readers never look, the checksums of the one
+    // record: a stored record's data is its content, so both hashes are the same.
     TContentHasher abc;
     abc.Update(std::span<const char>("abc", 3));
-    EXPECT_EQ(ReadFile(archive_), expected + EncodeTrailer({{0, abc.Digest()}}));
+    EXPECT_EQ(ReadFile(archive_), expected + EncodeTrailer({{0, abc.Digest(), abc.Digest()}}));
     EXPECT_EQ(file_.FileCount(), 1);
     EXPECT_EQ(OutFolder(), std::vector<std::string>{archive_.filename()});
 }

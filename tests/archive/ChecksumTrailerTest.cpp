@@ -16,7 +16,7 @@ namespace {
 constexpr std::size_t kVersionAt = 12;
 constexpr std::size_t kCountAt = 16;
 constexpr std::size_t kEntriesAt = 20;
-constexpr std::size_t kEntryLength = 24;
+constexpr std::size_t kEntryLength = 40;
 
 // Stands for the records: bytes that vary, then the end byte.
 std::string FakeBody(std::size_t size) {
@@ -35,7 +35,9 @@ std::vector<TTrailerEntry> Entries(std::size_t count, int64_t step) {
     std::vector<TTrailerEntry> entries;
     for (std::size_t i = 0; i < count; ++i) {
         const uint64_t n = i + 1;
-        entries.push_back({static_cast<int64_t>(i) * step, {n * 0x9E3779B97F4A7C15ull, ~n * 0xC2B2AE3D27D4EB4Full}});
+        entries.push_back({static_cast<int64_t>(i) * step,
+                           {n * 0x9E3779B97F4A7C15ull, ~n * 0xC2B2AE3D27D4EB4Full},
+                           {n * 0x165667B19E3779F9ull, n ^ 0x27D4EB2F165667C5ull}});
     }
     return entries;
 }
@@ -67,11 +69,13 @@ TEST(ChecksumTrailer, WhatIsEncodedReadsBackAfterTheEndByte) {
         const TTrailer trailer = Read(body + EncodeTrailer(entries));
 
         ASSERT_EQ(trailer.Status, TrailerStatus::Valid) << trailer.Problem;
+        EXPECT_TRUE(trailer.HashesData);
         EXPECT_EQ(trailer.Start, static_cast<int64_t>(body.size()));
         ASSERT_EQ(trailer.Entries.size(), entries.size());
         for (std::size_t i = 0; i < count; ++i) {
             EXPECT_EQ(trailer.Entries[i].Offset, entries[i].Offset);
             EXPECT_EQ(trailer.Entries[i].Hash, entries[i].Hash);
+            EXPECT_EQ(trailer.Entries[i].Data, entries[i].Data);
             const TTrailerEntry* found = trailer.Find(entries[i].Offset);
             ASSERT_NE(found, nullptr);
             EXPECT_EQ(found->Hash, entries[i].Hash);
@@ -83,27 +87,53 @@ TEST(ChecksumTrailer, WhatIsEncodedReadsBackAfterTheEndByte) {
 }
 
 // The bytes pinned by hand from the layout; the trailer's own hash is what
-// `xxhsum -H2` prints for its first 44 bytes (e59ecd89f20957cd51c09cb4490e2149),
+// `xxhsum -H2` prints for its first 60 bytes (b1ca2bbf158c2b87093bc377ecbcaf40),
 // stored low half first.
 TEST(ChecksumTrailer, EncodesTheDocumentedLayout) {
     const std::string expected(
         "SORVANE-SUMS"
-        "\x01\x00\x00\x00"
+        "\x02\x00\x00\x00"
         "\x01\x00\x00\x00"
         "\x45\x23\x01\x00\x00\x00\x00\x00"
         "\x10\x11\x12\x13\x14\x15\x16\x17"
         "\x20\x21\x22\x23\x24\x25\x26\x27"
-        "\x49\x21\x0e\x49\xb4\x9c\xc0\x51"
-        "\xcd\x57\x09\xf2\x89\xcd\x9e\xe5"
-        "\x44\x00\x00\x00\x00\x00\x00\x00",
-        68);
-    EXPECT_EQ(EncodeTrailer({{0x12345, {0x1716151413121110ull, 0x2726252423222120ull}}}), expected);
+        "\x30\x31\x32\x33\x34\x35\x36\x37"
+        "\x40\x41\x42\x43\x44\x45\x46\x47"
+        "\x40\xaf\xbc\xec\x77\xc3\x3b\x09"
+        "\x87\x2b\x8c\x15\xbf\x2b\xca\xb1"
+        "\x54\x00\x00\x00\x00\x00\x00\x00",
+        84);
+    EXPECT_EQ(EncodeTrailer({{0x12345,
+                              {0x1716151413121110ull, 0x2726252423222120ull},
+                              {0x3736353433323130ull, 0x4746454443424140ull}}}),
+              expected);
+}
+
+// Trailers of the first version, written before records had a data hash,
+// still prove their content; they only cannot prove the data.
+TEST(ChecksumTrailer, AFirstVersionTrailerReadsWithoutDataHashes) {
+    std::string trailer("SORVANE-SUMS\x01\x00\x00\x00\x02\x00\x00\x00", kEntriesAt);
+    for (const TTrailerEntry& entry : Entries(2, 41)) {
+        for (const uint64_t field : {static_cast<uint64_t>(entry.Offset), entry.Hash.Low, entry.Hash.High})
+            for (int i = 0; i < 8; ++i) trailer += static_cast<char>((field >> (8 * i)) & 0xFF);
+    }
+    const uint64_t length = trailer.size() + 24;
+    trailer += std::string(16, '\0');
+    for (int i = 0; i < 8; ++i) trailer += static_cast<char>((length >> (8 * i)) & 0xFF);
+
+    const TTrailer read = Read(FakeBody(100) + Resealed(trailer));
+    ASSERT_EQ(read.Status, TrailerStatus::Valid) << read.Problem;
+    EXPECT_FALSE(read.HashesData);
+    ASSERT_EQ(read.Entries.size(), 2u);
+    EXPECT_EQ(read.Entries[1].Offset, 41);
+    EXPECT_EQ(read.Entries[1].Hash, Entries(2, 41)[1].Hash);
+    EXPECT_EQ(read.Entries[1].Data, TContentHash{});
 }
 
 TEST(ChecksumTrailer, DamageIsToldFromAnArchiveWithoutChecksums) {
     const std::string body = FakeBody(200);
     const std::size_t at = body.size();  // the trailer's first byte
-    const std::string trailer = EncodeTrailer({{0, {1, 2}}, {57, {3, 4}}, {198, {5, 6}}});
+    const std::string trailer = EncodeTrailer({{0, {1, 2}, {}}, {57, {3, 4}, {}}, {198, {5, 6}, {}}});
     const std::string good = body + trailer;
     const std::size_t ownHashAt = at + kEntriesAt + 3 * kEntryLength;
     const std::size_t lengthAt = ownHashAt + 16;
@@ -120,7 +150,9 @@ TEST(ChecksumTrailer, DamageIsToldFromAnArchiveWithoutChecksums) {
         {"count", Flipped(good, at + kCountAt, 0), TrailerStatus::Damaged},
         {"count high byte", Flipped(good, at + kCountAt + 3, 7), TrailerStatus::Damaged},
         {"version", Flipped(good, at + kVersionAt, 1), TrailerStatus::Damaged},
-        {"version 2, sealed", body + Resealed(Flipped(trailer, kVersionAt, 1)), TrailerStatus::Damaged},
+        {"version 0, sealed", body + Resealed(Flipped(trailer, kVersionAt, 1)), TrailerStatus::Damaged},
+        {"version 1 over entries of 2, sealed",
+         body + Resealed(Flipped(Flipped(trailer, kVersionAt, 0), kVersionAt, 1)), TrailerStatus::Damaged},
         {"count, sealed", body + Resealed(Flipped(trailer, kCountAt, 0)), TrailerStatus::Damaged},
         {"magic", Flipped(good, at + 3, 0), TrailerStatus::Absent},
         {"own hash", Flipped(good, ownHashAt + 9, 6), TrailerStatus::Damaged},
@@ -130,11 +162,11 @@ TEST(ChecksumTrailer, DamageIsToldFromAnArchiveWithoutChecksums) {
         {"cut by one byte", good.substr(0, good.size() - 1), TrailerStatus::Absent},
         {"cut by half", good.substr(0, good.size() - trailer.size() / 2), TrailerStatus::Absent},
         {"more records than fit before it", tooManyForTheBody, TrailerStatus::Damaged},
-        {"offsets falling", body + EncodeTrailer({{57, {1, 2}}, {0, {3, 4}}}), TrailerStatus::Damaged},
-        {"offsets repeated", body + EncodeTrailer({{57, {1, 2}}, {57, {3, 4}}}), TrailerStatus::Damaged},
-        {"offset of the end byte", body + EncodeTrailer({{0, {1, 2}}, {199, {3, 4}}}), TrailerStatus::Damaged},
-        {"offset past the end", body + EncodeTrailer({{250, {1, 2}}}), TrailerStatus::Damaged},
-        {"offset negative", body + EncodeTrailer({{-1, {1, 2}}}), TrailerStatus::Damaged},
+        {"offsets falling", body + EncodeTrailer({{57, {1, 2}, {}}, {0, {3, 4}, {}}}), TrailerStatus::Damaged},
+        {"offsets repeated", body + EncodeTrailer({{57, {1, 2}, {}}, {57, {3, 4}, {}}}), TrailerStatus::Damaged},
+        {"offset of the end byte", body + EncodeTrailer({{0, {1, 2}, {}}, {199, {3, 4}, {}}}), TrailerStatus::Damaged},
+        {"offset past the end", body + EncodeTrailer({{250, {1, 2}, {}}}), TrailerStatus::Damaged},
+        {"offset negative", body + EncodeTrailer({{-1, {1, 2}, {}}}), TrailerStatus::Damaged},
         {"no end byte before it", trailer, TrailerStatus::Absent},
         {"shorter than a trailer", good.substr(good.size() - 40), TrailerStatus::Absent},
         {"empty file", "", TrailerStatus::Absent},
@@ -205,8 +237,8 @@ TEST(ChecksumTrailer, AHugeCountIsRefusedBeforeItsBytesAreRead) {
     std::memcpy(head.data() + kCountAt, &count, sizeof count);
     std::string tail(24, '\0');
     std::memcpy(tail.data() + 16, &length, sizeof length);
-    // Twice the trailer's length: the length fits the file, the records before it cannot.
-    const auto size = static_cast<int64_t>(2 * length);
+    // Half as much again: the length fits the file, the records before it cannot.
+    const auto size = static_cast<int64_t>(length + length / 2);
     TVastSource source(size, size - static_cast<int64_t>(length), head, tail);
 
     const TTrailer trailer = ReadTrailer(source);

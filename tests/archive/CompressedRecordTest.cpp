@@ -188,6 +188,27 @@ TEST_F(CompressedRecord, FileDataHookCountsTheZerosOfAFileThatShrank) {
     EXPECT_TRUE(seen == SourceLikeText(10) + std::string(99990, '\0'));
 }
 
+// A file too large to be queued is read once to be packed and, when that
+// does not make it smaller, again to be stored: the checksum is of the bytes
+// stored, even where the file changed between the two reads.
+TEST_F(CompressedRecord, AFileChangedBetweenPackingAndStoringHasTheChecksumOfWhatWasStored) {
+    const std::string first = RandomBytes(3 << 20, 1);
+    WriteFile(source_ / "noise.bin", first);
+    int blue = 0;
+    feedback_.OnColor = [&](GaugeColor color) {
+        // Blue again once the packed stream is given up: the file is rewound, about to be stored.
+        if (color == GaugeColor::Blue && ++blue == 2) WriteFile(source_ / "noise.bin", RandomBytes(3 << 20, 2));
+    };
+    ASSERT_TRUE(Backup(1));
+    ASSERT_EQ(blue, 2);
+    std::vector<std::string> data;
+    Records(archive_, &data);
+    ASSERT_EQ(data.size(), 1u);
+    EXPECT_TRUE(data[0] == RandomBytes(3 << 20, 2)) << "the second read is stored";
+    EXPECT_TRUE(file_.Verify(Sjis(archive_))) << Utf8(file_.FailureReason());
+    EXPECT_EQ(file_.Checksums(), TBackupFile::TChecksums::Matched);
+}
+
 TEST_F(CompressedRecord, CancelWhileCompressingLeavesNoArchive) {
     WriteFile(source_ / "a.txt", SourceLikeText(100000));
     feedback_.OnColor = [&](GaugeColor color) {

@@ -140,35 +140,66 @@ TEST_F(Packing, EveryEarlierArchiveAndCoreCountGivesTheFreshSingleCoreArchive) {
     }
 }
 
+// Streams of type 4 expand to the same bytes as those of type 1 but differ
+// from them; relabelled as type 1, a copied record shows itself. Its
+// checksums prove a relabelled record only where they were made for the new
+// label: the data hash is seeded with the method.
 TEST_F(Packing, AMatchingRecordIsCopiedNotPackedAgain) {
-    // Streams of type 4 decode to the same bytes as those of type 1 but differ
-    // from them; relabelled as type 1, a copied record shows itself.
-    MakeTree();
-    WritePrevious(4);
-    std::string bytes = ReadFile(previous_);
-    std::vector<std::string> oldData;
-    for (const TArchiveRecord& record : Records(previous_, &oldData)) {
-        const std::size_t method = record.Offset + kRecordOverhead + record.Name.size() - 5;
-        if (bytes[method] == 4) bytes[method] = 1;
-    }
-    WriteFile(previous_, bytes);
+    enum class Sums { Resealed, None, AsWritten };
+    const struct {
+        const char* what;
+        Sums sums;
+        bool copied;
+    } cases[] = {
+        {"proven by its checksums", Sums::Resealed, true},
+        {"proven by expanding it, without checksums", Sums::None, true},
+        {"checksums made for another method", Sums::AsWritten, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(source_);
+        fs::remove(previous_);
+        MakeTree();
+        WritePrevious(4);
+        std::string bytes = ReadFile(previous_);
+        TMemorySource source(bytes);
+        std::vector<TTrailerEntry> sums = ReadTrailer(source).Entries;
+        std::vector<std::string> oldData;
+        const auto oldRecords = Records(previous_, &oldData);
+        ASSERT_EQ(sums.size(), oldRecords.size());
+        for (std::size_t i = 0; i < oldRecords.size(); ++i) {
+            const std::size_t method = oldRecords[i].Offset + kRecordOverhead + oldRecords[i].Name.size() - 5;
+            if (bytes[method] != 4) continue;
+            bytes[method] = 1;
+            TContentHasher data;
+            data.Reset(1);
+            data.Update(oldData[i]);
+            sums[i].Data = data.Digest();
+        }
+        const std::string relabelled = RecordsOf(bytes) + '\0';
+        WriteFile(previous_, c.sums == Sums::Resealed ? relabelled + EncodeTrailer(sums)
+                             : c.sums == Sums::None   ? relabelled
+                                                      : bytes);
 
-    file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1, options_);
-    std::vector<std::string> freshData;
-    Records(archive_, &freshData);
-    fs::remove(archive_);
-    options_.Cores = 2;
-    options_.PreviousArchive = Sjis(previous_);
-    ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1, options_));
-    std::vector<std::string> newData;
-    const auto records = Records(archive_, &newData);
-    ASSERT_EQ(newData.size(), oldData.size());
-    int unlikeFresh = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        EXPECT_TRUE(newData[i] == oldData[i]) << Utf8(records[i].Name);
-        unlikeFresh += newData[i] != freshData[i] ? 1 : 0;
+        file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1, options_);
+        std::vector<std::string> freshData;
+        Records(archive_, &freshData);
+        fs::remove(archive_);
+        options_.Cores = 2;
+        options_.PreviousArchive = Sjis(previous_);
+        ASSERT_TRUE(file_.Backup(Sjis(archive_), Sjis(source_), "*.*", "", 1, options_));
+        std::vector<std::string> newData;
+        const auto records = Records(archive_, &newData);
+        fs::remove(archive_);
+        options_.PreviousArchive.clear();
+        ASSERT_EQ(newData.size(), oldData.size());
+        int unlikeFresh = 0;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            EXPECT_TRUE(newData[i] == (c.copied ? oldData[i] : freshData[i])) << Utf8(records[i].Name);
+            unlikeFresh += oldData[i] != freshData[i] ? 1 : 0;
+        }
+        EXPECT_GT(unlikeFresh, 0) << "no record tells a copy from a fresh stream";
     }
-    EXPECT_GT(unlikeFresh, 0) << "no record tells a copy from a fresh stream";
 }
 
 // What a reader makes of a record's data.
@@ -188,27 +219,29 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
         const char* what;
         // Damages a record's data where no reader sees it; false when it finds no such place.
         std::function<bool(std::string& data, int32_t size)> damage;
-        // The records move, so the previous archive is given without its checksums, as one written elsewhere.
-        bool moves;
+        // Whether the previous archive keeps its checksums, which then prove
+        // each record's data; without them (as one written elsewhere, and
+        // where the records move) the data is expanded.
+        bool checksums;
+    };
+    auto bitAfterTheEndMarker = [](std::string& data, int32_t size) {
+        const auto whole = Expand(data, size);
+        for (int bit = 7; bit >= 0; --bit) {
+            data.back() = static_cast<char>(data.back() ^ (1 << bit));
+            if (Expand(data, size) == whole) return true;
+            data.back() = static_cast<char>(data.back() ^ (1 << bit));
+        }
+        return false;
     };
     const Case cases[] = {
-        {"a bit after the end marker",
-         [](std::string& data, int32_t size) {
-             const auto whole = Expand(data, size);
-             for (int bit = 7; bit >= 0; --bit) {
-                 data.back() = static_cast<char>(data.back() ^ (1 << bit));
-                 if (Expand(data, size) == whole) return true;
-                 data.back() = static_cast<char>(data.back() ^ (1 << bit));
-             }
-             return false;
-         },
-         false},
+        {"a bit after the end marker", bitAfterTheEndMarker, true},
+        {"a bit after the end marker, without checksums", bitAfterTheEndMarker, false},
         {"a byte after the stream",
          [](std::string& data, int32_t) {
              data += '\0';
              return true;
          },
-         true},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,8 +263,8 @@ TEST_F(Packing, ARecordThatEndsUnlikeAFreshStreamIsPackedAgain) {
             for (int i = 0; i < 4; ++i) bytes[start - 4 + i] = static_cast<char>(length >> (8 * i));
             bytes.replace(start, record->DataLength, data);
         }
-        // A checksum proves the content, which the damage leaves as it was, not the stream.
-        WriteFile(previous_, c.moves ? RecordsOf(bytes) + '\0' : bytes);
+        // The content hashes still match: the damage leaves the content as it was.
+        WriteFile(previous_, c.checksums ? bytes : RecordsOf(bytes) + '\0');
         ASSERT_GT(damaged, 0);
         EXPECT_TRUE(file_.Verify(Sjis(previous_))) << "the damage shows to no reader";
 

@@ -83,7 +83,6 @@ inline std::string RecordsOf(const std::string& archive) {
     return archive.substr(0, end - 1);
 }
 
-// Every record of an archive, in order; the test fails on damage.
 // Bytes no packed stream makes smaller, the same for the same seed.
 inline std::string RandomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -92,6 +91,7 @@ inline std::string RandomBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+// Every record of an archive, in order; the test fails on damage.
 inline std::vector<TArchiveRecord> Records(const fs::path& archive, std::vector<std::string>* data = nullptr) {
     TArchiveReader reader;
     EXPECT_TRUE(reader.Open(archive));
