@@ -99,6 +99,9 @@ template <class... Ts>
 struct TOverloaded : Ts... {
     using Ts::operator()...;
 };
+// Compilers before aggregate deduction (clang 14 of Debian 12) need the guide.
+template <class... Ts>
+TOverloaded(Ts...) -> TOverloaded<Ts...>;
 
 void LoadKey(const TVELConfigElement& root, std::string_view name, const TField& field, TSettings& settings) {
     std::visit(TOverloaded{
