@@ -310,6 +310,7 @@ bool TBackupFile::BackupEntry(const std::string& relative, const TDirectoryHandl
     }
     if (archiveName.size() > kLongestName)
         return RefuseName(relative, SjisLiteral("名前が長すぎるため、アーカイブに記録できません。"));
+    processArchiveName_ = archiveName;
     SetProcessFile(DisplayName((rootNative_ / relative).native()));
     // A link's file is opened where its resolution found it, so the link cannot be turned elsewhere meanwhile.
     return entry.IsLink ? StoreFile(archiveName, link.Folder, link.Name) : StoreFile(archiveName, folder, entry.Name);
@@ -348,35 +349,67 @@ bool TBackupFile::RefuseName(const std::string& relative, const std::string& rea
 bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name) {
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return false;
+    if (std::optional<bool> copied = CopyUnchanged(archiveName, folder, name)) return *copied;
     TFileFacts facts;
     TFileHandle source;
     if (!OpenWithRetries(folder, name, archiveName, source, facts)) return false;
     if (!source.IsOpen()) return true;
-    const TFileTimes& times = facts.Times;
     if (facts.Size > kFormatLimit)
         return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
-    // The record, its trailer entry, and what closes the archive stay below the format's limit.
-    const int64_t recordBytes =
-        kRecordOverhead + static_cast<int64_t>(archiveName.size()) + facts.Size + kTrailerEntryLength;
-    const int64_t closing = 1 + kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(sums_.size());
     // The queued records' exact length is known only once they are packed.
-    if (writer_->Position() + queuedBound_ + recordBytes + closing > kFormatLimit && !WriteQueued(true)) return false;
-    if (writer_->Position() + recordBytes + closing > kFormatLimit)
+    if (!FitsArchive(archiveName, queuedBound_ + facts.Size) && !WriteQueued(true)) return false;
+    if (!FitsArchive(archiveName, facts.Size))
         return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
 
     auto recorded = static_cast<int32_t>(facts.Size);
     if (pipeline_ && recorded <= TPackingPipeline::kQueuedFileBytes) {
-        if (!QueueFile(archiveName, recorded, times, source)) return false;
-        queuedBound_ += recordBytes;
+        if (!QueueFile(archiveName, facts, source)) return false;
+        queuedBound_ += RecordBound(archiveName, facts.Size);
         return WriteQueued(false);
     }
     if (!WriteQueued(true)) return false;
-    BeginRecord(archiveName, recorded, times);
+    BeginRecord(archiveName, facts);
     TFileContentReader content(source, recorded, hasher_, contentHook_);
     if (!WriteContent(archiveName, content, recorded)) return false;
     source.Close();
     SetContentHash(hasher_.Digest());
     return FinishRecord();
+}
+
+std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, const TDirectoryHandle& folder,
+                                               const std::string& name) {
+    if (!previous_ || !backupOptions_->KnownFile) return std::nullopt;
+    const std::optional<TFileFacts> facts = folder.FileFacts(name);
+    if (!facts || facts->Size > kFormatLimit) return std::nullopt;
+    const std::optional<TKnownFile> known = backupOptions_->KnownFile(archiveName, *facts);
+    const auto size = static_cast<int32_t>(facts->Size);
+    const TPreviousRecord* record = known ? previous_->Find(archiveName, size, compressType_) : nullptr;
+    // The record the file went to, still with the content the file had then.
+    if (!record || !record->Checksums || record->Checksums->Offset != known->RecordOffset ||
+        record->Checksums->Hash != known->Hash)
+        return std::nullopt;
+    // Records are written in the walk's order, and the limit is checked on exact lengths.
+    if (!WriteQueued(true)) return false;
+    if (!FitsArchive(archiveName, size)) return std::nullopt;
+    TPackedBuffer copy(static_cast<int64_t>(size) + 1);
+    std::unique_ptr<LZSHReader> data = previous_->DataReader(*record);
+    // A record damaged since it was written is not passed on: the file is read and packed again.
+    if (!CopyHashedData(*record, *data, copy)) return std::nullopt;
+    feedback_.SetGaugeColor(GaugeColor::Navy);
+    BeginRecord(archiveName, *facts);
+    recordUnread_ = true;
+    if (!WritePackedContent(record->Method, copy, size)) return false;
+    SetContentHash(known->Hash);
+    return FinishRecord();
+}
+
+int64_t TBackupFile::RecordBound(const std::string& archiveName, int64_t size) {
+    return kRecordOverhead + static_cast<int64_t>(archiveName.size()) + size + kTrailerEntryLength;
+}
+
+bool TBackupFile::FitsArchive(const std::string& archiveName, int64_t size) const {
+    const int64_t closing = 1 + kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(sums_.size());
+    return writer_->Position() + RecordBound(archiveName, size) + closing <= kFormatLimit;
 }
 
 void TBackupFile::SetContentHash(const TContentHash& hash) {
@@ -389,6 +422,9 @@ bool TBackupFile::FinishRecord() {
     if (PollCancel()) return false;
     if (writer_->Failed()) return FailFile(temporaryText_, NotWritten(writer_->Error()));
     ++fileCount_;
+    if (backupOptions_->OnFileStored)
+        backupOptions_->OnFileStored(
+            {recordName_, recordFacts_, sums_.back().Offset, sums_.back().Hash, recordUnread_, recordSizeChanged_});
     return true;
 }
 
@@ -453,16 +489,20 @@ void TBackupFile::ReportStored(int32_t size) {
     feedback_.AppendReport("\t(" + FormatThousands(size, 3) + stored);
 }
 
-void TBackupFile::BeginRecord(const std::string& archiveName, int32_t size, const TFileTimes& times) {
+void TBackupFile::BeginRecord(const std::string& archiveName, const TFileFacts& facts) {
     sums_.push_back({writer_->Position(), {}, {}});
     dataHashed_ = false;
-    writer_->PutRecordHead(archiveName, size, times);
+    writer_->PutRecordHead(archiveName, static_cast<int32_t>(facts.Size), facts.Times);
     feedback_.AppendReport("\r\n" + archiveName + " ");
     recordName_ = archiveName;
+    recordFacts_ = facts;
+    recordUnread_ = false;
+    recordSizeChanged_ = false;
 }
 
 void TBackupFile::ReportSizeChange(bool changed) {
     if (!changed) return;
+    recordSizeChanged_ = true;
     feedback_.AppendReport(SjisLiteral("  ※保存中にサイズが変わったため、開いた時のサイズで保存しました"));
     sizeChanged_.push_back(recordName_);
 }

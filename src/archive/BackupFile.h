@@ -77,6 +77,23 @@ struct TUnreadablePolicy {
 
 // How one Backup runs. Given with the call and kept by nothing after it, so
 // no run inherits another's callbacks.
+// A file of a repeat backup that has not changed since the earlier archive
+// stored it: that archive's record of it, and the content hash it had.
+struct TKnownFile {
+    int64_t RecordOffset = 0;
+    TContentHash Hash;
+};
+
+// A file just stored, as the archive's record and trailer hold it.
+struct TStoredFile {
+    const std::string& Name;  // the archive name
+    const TFileFacts& Facts;  // from the look before it was read (or copied)
+    int64_t RecordOffset = 0;
+    TContentHash Hash;
+    bool Unread = false;       // copied from the earlier archive without being opened
+    bool SizeChanged = false;  // stored at the length it had when opened, which changed
+};
+
 struct TBackupOptions {
     // An earlier archive of the same source (Shift-JIS path, empty for none).
     // A compressed backup copies its records for files whose bytes have not
@@ -94,6 +111,14 @@ struct TBackupOptions {
     // OnProcessFileChange and the next; so a caller counts without reading
     // the file again.
     std::function<void(std::span<const char> bytes)> OnFileData;
+    // With an earlier archive: whether the file `archiveName`, which looks as
+    // `facts` say, is known unchanged since that archive stored it. A file
+    // whose record there still carries the hash given is copied without being
+    // opened, its content never reaching OnFileData; any other is read. The
+    // earlier archive serves a stored backup (type 0) only through this.
+    std::function<std::optional<TKnownFile>(const std::string& archiveName, const TFileFacts& facts)> KnownFile;
+    // Called once a file's record is complete, before the next file.
+    std::function<void(const TStoredFile& file)> OnFileStored;
     // Called when the complete archive's path is taken by another file: the
     // next path to try (Shift-JIS, same folder), or an empty text to give up.
     // The archive takes the last path offered. Unset: a taken path fails the run.
@@ -167,6 +192,8 @@ public:
     int FileCount() const { return fileCount_; }
     // Full path of the file about to be stored or restored.
     const std::string& ProcessFile() const { return processFile_; }
+    // During a backup: the archive name of the file ProcessFile names.
+    const std::string& ProcessArchiveName() const { return processArchiveName_; }
     // Entries of the last Backup that could not be examined or read and were passed over.
     int PassedOver() const { return passedOver_; }
     // Archive names of the files of the last Backup whose length changed
@@ -207,6 +234,15 @@ private:
     CompressOutcome ReuseRecord(const std::string& archiveName, TFileContentReader& content, int32_t size);
     // The content block of data packed (or copied) under `method`, and its report.
     bool WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size);
+    // Copies the earlier archive's record of a file that KnownFile vouches
+    // for, without opening the file; none when the file is to be read.
+    std::optional<bool> CopyUnchanged(const std::string& archiveName, const TDirectoryHandle& folder,
+                                      const std::string& name);
+    // Whether a record of this name and size, its trailer entry, and what
+    // closes the archive fit below the format's limit after what is written.
+    bool FitsArchive(const std::string& archiveName, int64_t size) const;
+    // The most archive bytes a record of this name and size can take, its trailer entry included.
+    static int64_t RecordBound(const std::string& archiveName, int64_t size);
     // The trailer entry of the record begun last gets its content hash (and,
     // for a stored record, whose data is its content, its data hash).
     void SetContentHash(const TContentHash& hash);
@@ -214,7 +250,7 @@ private:
     bool FinishRecord();
     void ReportStored(int32_t size);
     // A record up to its content block, and its line in the report.
-    void BeginRecord(const std::string& archiveName, int32_t size, const TFileTimes& times);
+    void BeginRecord(const std::string& archiveName, const TFileFacts& facts);
     // Notes in the report, and counts, the record begun last when its file changed size while it was stored.
     void ReportSizeChange(bool changed);
     // The last words of the report: 正常終了 only for an archive that holds every file whole.
@@ -224,7 +260,7 @@ private:
     // keep the records and the report in the walk's order.
     void StartPacking();
     bool FinishPacking(bool ok);
-    bool QueueFile(const std::string& archiveName, int32_t size, const TFileTimes& times, TFileHandle& source);
+    bool QueueFile(const std::string& archiveName, const TFileFacts& facts, TFileHandle& source);
     // Writes the jobs that are done, oldest first, waiting (and pumping) while
     // the window is full; with `all`, until none is left.
     bool WriteQueued(bool all);
@@ -279,7 +315,11 @@ private:
     int linksPassedOver_ = 0;
     int passedOver_ = 0;
     std::vector<std::string> sizeChanged_;
-    std::string recordName_;  // of the record begun last
+    // The record begun last: its name, its file's facts and how it was stored.
+    std::string recordName_;
+    TFileFacts recordFacts_;
+    bool recordUnread_ = false;
+    bool recordSizeChanged_ = false;
     // Each record's offset and content hash, for the checksum trailer.
     std::vector<TTrailerEntry> sums_;
     TChecksums checksums_ = TChecksums::None;
@@ -294,6 +334,7 @@ private:
     std::optional<TDirectoryId> archiveFolder_;  // the folder that holds the archive
     std::string temporaryText_;                  // the archive's hidden file while it is written
     std::string processFile_;
+    std::string processArchiveName_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;
     std::vector<TDirectoryId> walkChain_;

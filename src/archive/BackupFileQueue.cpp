@@ -24,10 +24,11 @@ void TBackupFile::StartPacking() {
     pipeline_.reset();
     previous_.reset();
     queuedBound_ = 0;
-    if (compressType_ == 0) return;
     const TBackupOptions& options = *backupOptions_;
+    // A stored backup packs nothing, and takes records of the earlier archive only for files known unchanged.
+    if (compressType_ == 0 && !options.KnownFile) return;
     const int cores = options.Cores > 0 ? options.Cores : UsableProcessors();
-    pipeline_ = std::make_unique<TPackingPipeline>(cores - 1);
+    if (compressType_ != 0) pipeline_ = std::make_unique<TPackingPipeline>(cores - 1);
     auto previous = options.PreviousArchive.empty() ? std::nullopt : NativePath(options.PreviousArchive);
     if (!previous) return;
     previous_ = std::make_unique<TPreviousArchive>();
@@ -43,15 +44,15 @@ bool TBackupFile::FinishPacking(bool ok) {
     return ok;
 }
 
-bool TBackupFile::QueueFile(const std::string& archiveName, int32_t size, const TFileTimes& times,
-                            TFileHandle& source) {
+bool TBackupFile::QueueFile(const std::string& archiveName, const TFileFacts& facts, TFileHandle& source) {
     feedback_.SetGaugeColor(GaugeColor::Blue);
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return false;
     feedback_.SetGaugeColor(GaugeColor::Navy);
     auto job = std::make_unique<TPackingJob>();
     job->Name = archiveName;
-    job->Times = times;
+    job->Facts = facts;
+    const auto size = static_cast<int32_t>(facts.Size);
     job->Type = compressType_;
     job->Content.resize(static_cast<std::size_t>(size));
     TFileContentReader content(source, size, hasher_, contentHook_);
@@ -112,8 +113,8 @@ bool TBackupFile::WriteJob(TPackingJob& job) {
         feedback_.AppendReport(job.Note);
         return true;
     }
-    queuedBound_ -= kRecordOverhead + static_cast<int64_t>(job.Name.size()) + job.Size() + kTrailerEntryLength;
-    BeginRecord(job.Name, job.Size(), job.Times);
+    queuedBound_ -= RecordBound(job.Name, job.Size());
+    BeginRecord(job.Name, job.Facts);
     if (job.Packed) {
         if (!WritePackedContent(job.Method, *job.Packed, job.Size())) return false;
     } else {

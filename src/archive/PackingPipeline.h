@@ -33,7 +33,7 @@
 #include "archive/PackedBuffer.h"
 #include "archive/PreviousArchive.h"
 #include "codec/LZSHStream.h"
-#include "platform/FileTimes.h"
+#include "platform/FileHandle.h"
 
 class TLZSHCompressor;
 
@@ -45,7 +45,7 @@ struct TPackingJob {
 
     // The record as the caller read it.
     std::string Name;
-    TFileTimes Times;
+    TFileFacts Facts;           // of the look before it was read
     std::vector<char> Content;  // the recorded size's bytes
     bool SizeChanged = false;
     TContentHash Hash;  // of Content

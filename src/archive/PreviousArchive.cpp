@@ -77,29 +77,16 @@ private:
     int64_t passed_ = 0;
 };
 
-// Hashes the record's data on its way to the copy, then the content.
+// With the data proven, hashes the content.
 bool HashesMatch(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,
                  const LZSHProgress& progress, LZSHWriter& copy) {
+    if (!CopyHashedData(record, data, copy)) return false;
     std::vector<uint8_t> chunk(LZSHChunkSize);
-    auto bytes = [&](std::ptrdiff_t count) {
-        return std::span<const char>(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(count));
-    };
     TContentHasher hasher;
-    hasher.Reset(record.Method);
-    for (int64_t done = 0; done < record.DataLength;) {
-        const std::ptrdiff_t got = data.Read(
-            chunk.data(),
-            static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(chunk.size()), record.DataLength - done)));
-        if (got <= 0 || !copy.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
-        hasher.Update(bytes(got));
-        done += got;
-    }
-    if (hasher.Digest() != record.Checksums->Data) return false;
-    hasher.Reset();
     for (int64_t done = 0; done < size;) {
         const std::ptrdiff_t got = content.Read(chunk.data(), chunk.size());
         if (got <= 0) return false;
-        hasher.Update(bytes(got));
+        hasher.Update({reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(got)});
         done += got;
         // The gauge runs over the data, as when the data is expanded.
         if (progress && progress(done * record.DataLength / size)) return false;
@@ -190,6 +177,20 @@ bool TPreviousArchive::ReadData(const TPreviousRecord& record, std::vector<char>
 
 std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& record) {
     return std::make_unique<TRecordData>(*source_, record);
+}
+
+bool CopyHashedData(const TPreviousRecord& record, LZSHReader& data, LZSHWriter& copy) {
+    std::vector<uint8_t> chunk(LZSHChunkSize);
+    TContentHasher hasher;
+    hasher.Reset(record.Method);
+    for (int64_t done = 0; done < record.DataLength;) {
+        const auto wanted = std::min<int64_t>(static_cast<int64_t>(chunk.size()), record.DataLength - done);
+        const std::ptrdiff_t got = data.Read(chunk.data(), static_cast<std::size_t>(wanted));
+        if (got <= 0 || !copy.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
+        hasher.Update({reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(got)});
+        done += got;
+    }
+    return hasher.Digest() == record.Checksums->Data;
 }
 
 bool RecordStandsIn(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,

@@ -78,6 +78,11 @@ private:
     bool packedWith_[5] = {};  // by method: whether any record was packed with it
 };
 
+// Copies the record's DataLength bytes from `data` to `copy`, hashing them
+// as the trailer's data hash does; false when they cannot be read or copied,
+// or hash otherwise than the record's Checksums say (it must have them).
+bool CopyHashedData(const TPreviousRecord& record, LZSHReader& data, LZSHWriter& copy);
+
 // True when the record's data (`data`, the record's DataLength bytes) may be
 // copied for a file whose `size` bytes `content` yields: with checksums, when
 // the content and the data hash to them; without, when the data expand to

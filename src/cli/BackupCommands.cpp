@@ -27,6 +27,7 @@ struct TRunOptions {
     bool DryRun = false;
     bool SkipUnreadable = false;
     bool Verify = false;
+    bool Reread = false;
     bool Quiet = false;
     bool Verbose = false;
     std::optional<std::string> RetrySecondsText;
@@ -41,6 +42,7 @@ void AddRunOptions(std::vector<TOption>& table, TRunOptions& options) {
     table.push_back({"dry-run", 'n', nullptr, &options.DryRun});
     table.push_back({"skip-unreadable", 0, nullptr, &options.SkipUnreadable});
     table.push_back({"verify", 0, nullptr, &options.Verify});
+    table.push_back({"reread", 0, nullptr, &options.Reread});
     table.push_back({"retry-seconds", 0, &options.RetrySecondsText});
     table.push_back({"quiet", 'q', nullptr, &options.Quiet});
     table.push_back({"verbose", 'v', nullptr, &options.Verbose});
@@ -156,6 +158,7 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
                           .RetryPause = std::chrono::seconds(1),
                           .SkipUnreadable = options.SkipUnreadable};
     request.VerifyAfter = options.Verify;
+    request.Reread = options.Reread;
     if (feedback.DrawsProgress()) {
         TBackupRequest trimmed = request;
         trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);

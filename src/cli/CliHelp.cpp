@@ -45,6 +45,10 @@ const std::array<TCommandText, 6> kCommands = {{
      "  --verify             read the new archive back and check every file against\n"
      "                       its checksum before old archives are deleted; a file\n"
      "                       that does not match fails the run (exit status 1)\n"
+     "  --reread             read every file; without it a file whose size, inode\n"
+     "                       and times are those the last run stored is copied\n"
+     "                       from the newest archive unopened (an index kept in\n"
+     "                       $XDG_CACHE_HOME/sorvane)\n"
      "  --retry-seconds=N    try a file that cannot be opened for N seconds (default\n"
      "                       60) before asking whether to go on trying; a run\n"
      "                       without a terminal answers No\n"
@@ -54,10 +58,10 @@ const std::array<TCommandText, 6> kCommands = {{
      "  sorvane-cli backup-all [--config=FILE] [OPTION]...\n",
      "Backs up every history set in turn, in the order of their names, each with its\n"
      "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
-     "--dry-run, --skip-unreadable, --verify, --retry-seconds, --quiet and --verbose\n"
-     "as backup does. As in the window, a set whose stored compression is not 0 or 3\n"
-     "runs with the type the set before it left. The exit status is the worst of the\n"
-     "sets': 1 before 3 before 0.\n"},
+     "--dry-run, --skip-unreadable, --verify, --reread, --retry-seconds, --quiet and\n"
+     "--verbose as backup does. As in the window, a set whose stored compression is\n"
+     "not 0 or 3 runs with the type the set before it left. The exit status is the\n"
+     "worst of the sets': 1 before 3 before 0.\n"},
     {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
      "Prints one line per history set: name, destination, source, include masks,\n"
      "exclude masks, age limit in days, compression type (tab-separated; a tab, line\n"

@@ -63,10 +63,23 @@ private:
     int lastError_ = 0;
 };
 
+// Which file a look found and when it last changed, as finely as the file
+// system keeps time: what tells a later look that the file is still the one
+// seen (a new file under the name has another inode; an edit, even one that
+// puts the last-write time back, moves the status-change time).
+struct TFileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t ModifiedNs = 0;  // last write, nanoseconds since 1970
+    int64_t ChangedNs = 0;   // last status change, nanoseconds since 1970
+    bool operator==(const TFileIdentity&) const = default;
+};
+
 // What one look at an open regular file tells.
 struct TFileFacts {
     int64_t Size = 0;
     TFileTimes Times;  // as TFileHandle::Times
+    TFileIdentity Identity;
 };
 
 // Opens an existing regular file for reading; never blocks on a FIFO.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -127,9 +128,15 @@ TFileHandle OpenForReading(const std::filesystem::path& path) {
 
 std::optional<TFileFacts> FactsOfRegularFile(int directory, const char* name, int flags) {
     struct statx st;
-    constexpr unsigned kWanted = STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME;
+    constexpr unsigned kWanted =
+        STATX_TYPE | STATX_SIZE | STATX_ATIME | STATX_MTIME | STATX_BTIME | STATX_CTIME | STATX_INO;
     if (statx(directory, name, flags, kWanted, &st) != 0 || !S_ISREG(st.stx_mode)) return std::nullopt;
-    return TFileFacts{static_cast<int64_t>(st.stx_size), TimesOfStatx(st)};
+    auto nanoseconds = [](const struct statx_timestamp& time) {
+        return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    const TFileIdentity identity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, nanoseconds(st.stx_mtime),
+                                 nanoseconds(st.stx_ctime)};
+    return TFileFacts{static_cast<int64_t>(st.stx_size), TimesOfStatx(st), identity};
 }
 
 std::optional<TFileFacts> FactsOfRegularFile(int descriptor) {

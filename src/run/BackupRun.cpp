@@ -64,7 +64,55 @@ std::string BackupInputMessage(TBackupInputProblem problem) {
 void TBackupRun::CountFileData(const char* data, std::size_t size) {
     counts_.Bytes += static_cast<int64_t>(size);
     if (!countLines_) return;
-    counts_.Lines += std::count(data, data + size, '\n');
+    const auto lines = std::count(data, data + size, '\n');
+    counts_.Lines += lines;
+    countedLines_[processName_] += lines;
+}
+
+void TBackupRun::OpenIndexes(const std::string& setFolder, const std::string& previous, bool trusted) {
+    knownIndex_.reset();
+    newIndex_.reset();
+    std::error_code error;
+    const auto native = NativePath(setFolder);
+    const std::filesystem::path real = native ? std::filesystem::canonical(*native, error) : std::filesystem::path();
+    if (!native || error) return;
+    indexPath_ = FileIndexPath(IndexFolder, real.native());
+    newIndex_.emplace();
+    newIndex_->SetFolder = real.native();
+    newIndex_->StartedNs = static_cast<int64_t>(Clock()) * 1'000'000'000;
+    if (!trusted || previous.empty()) return;
+    knownIndex_ = LoadFileIndex(indexPath_, real.native());
+    if (knownIndex_ && knownIndex_->Archive != previous) knownIndex_.reset();
+}
+
+std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, const TFileFacts& facts) const {
+    const TIndexEntry* entry = knownIndex_ ? knownIndex_->Unchanged(archiveName, facts) : nullptr;
+    // Lines the index did not count are counted by reading the file.
+    if (!entry || (countLines_ && !entry->Lines)) return std::nullopt;
+    return TKnownFile{entry->RecordOffset, entry->Hash};
+}
+
+void TBackupRun::IndexStoredFile(const TStoredFile& file) {
+    std::optional<int64_t> lines;
+    if (file.Unread) {
+        lines = knownIndex_->Entries.at(file.Name).Lines;
+        ++counts_.Unread;
+        counts_.Bytes += file.Facts.Size;
+        if (countLines_) counts_.Lines += *lines;
+    } else if (auto counted = countedLines_.find(file.Name); counted != countedLines_.end()) {
+        lines = counted->second;
+        countedLines_.erase(counted);
+    }
+    // A file stored at another length than it had is read again next time.
+    if (newIndex_ && !file.SizeChanged)
+        newIndex_->Entries[file.Name] = {file.Facts.Identity, file.Facts.Size, file.RecordOffset, file.Hash, lines};
+}
+
+void TBackupRun::SaveIndex(const std::string& archiveName) {
+    if (!newIndex_) return;
+    newIndex_->Archive = archiveName;
+    // A cache: one that cannot be written only makes the next run read every file.
+    SaveFileIndex(indexPath_, *newIndex_);
 }
 
 bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
@@ -73,6 +121,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
         return false;
     }
     counts_ = TRunCounts();
+    countedLines_.clear();
     settings.LineCountMask = TrimText(settings.LineCountMask);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
     request.IncludeMasks = TrimText(request.IncludeMasks);
@@ -106,9 +155,15 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
         const std::string leaf = LeafName(sender.ProcessFile());
         host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("バックアップ中...： ") + leaf);
         countLines_ = settings.DoLineCount && MatchMaskList(leaf, settings.LineCountMask);
+        processName_ = sender.ProcessArchiveName();
+        if (countLines_) countedLines_[processName_] = 0;
         ++counts_.Files;
     };
     options.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
+    OpenIndexes(setFolder, previous, !request.Reread && !settings.ReReadFiles);
+    if (knownIndex_)
+        options.KnownFile = [this](const std::string& name, const TFileFacts& facts) { return KnownFile(name, facts); };
+    options.OnFileStored = [this](const TStoredFile& file) { IndexStoredFile(file); };
     std::string offeredName = archiveName;
     options.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {
         if (++later > kLaterSeconds) return std::string();
@@ -129,6 +184,7 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
         NoteUnverified();
     else if (!VerifyArchive())
         return false;
+    SaveIndex(archiveName);
     DeleteOldArchivesAfter(setFolder, archiveName, request.AgeLimit.Days(), now);
     host_.ShowStatus(FinishedStatus());
     settings.Statistics.AddBackup(counts_, FileSize(archivePath_), request.History);

@@ -17,9 +17,12 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "archive/BackupFile.h"
+#include "platform/CachePlace.h"
 #include "platform/DirectoryListing.h"
+#include "run/FileIndex.h"
 #include "run/RunClock.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
@@ -38,6 +41,8 @@ struct TBackupRequest {
     // Read the new archive back against its checksums before old archives
     // are deleted; a file that does not match fails the run.
     bool VerifyAfter = false;
+    // Read every file, trusting no file index (FileIndex.h) to tell an unchanged one.
+    bool Reread = false;
 };
 
 // What keeps a backup from starting, in the order the inputs are checked.
@@ -66,6 +71,8 @@ public:
     std::chrono::milliseconds FolderWait{30000};
     // What names the archive and ages the old ones.
     TRunClock Clock = SystemTime;
+    // Where the set folders' file indexes are kept.
+    std::filesystem::path IndexFolder = UserCacheFolder();
 
     // False when the run stopped at its input checks.
     bool Started() const { return !archivePath_.empty(); }
@@ -74,6 +81,13 @@ public:
 
 private:
     void CountFileData(const char* data, std::size_t size);
+    // Reads the set folder's index when it describes `previous`, the newest
+    // archive there (and the run may trust it), and begins this run's.
+    void OpenIndexes(const std::string& setFolder, const std::string& previous, bool trusted);
+    std::optional<TKnownFile> KnownFile(const std::string& archiveName, const TFileFacts& facts) const;
+    // Counts a file the run did not read by its index entry, and enters every stored file in this run's index.
+    void IndexStoredFile(const TStoredFile& file);
+    void SaveIndex(const std::string& archiveName);
     // Busy when another run still held the folder after FolderWait, or the wait was cancelled.
     LockResult LockSetFolder(TDirectoryHandle& folder, bool& cancelled);
     // Deletes old archives unless the archive just written may lack files or
@@ -97,6 +111,13 @@ private:
     TRunHost& host_;
     TRunCounts counts_;
     bool countLines_ = false;
+    std::string processName_;  // the archive name of the file being read
+    // The lines of each file read whose lines are counted, until its record is complete
+    // (a compressed backup reads files ahead of their records).
+    std::unordered_map<std::string, int64_t> countedLines_;
+    std::optional<TFileIndex> knownIndex_;
+    std::optional<TFileIndex> newIndex_;  // none when the set folder's real path is unknown
+    std::filesystem::path indexPath_;
     std::string archivePath_;
 };
 

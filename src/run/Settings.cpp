@@ -175,6 +175,9 @@ TSettings TSettings::Defaults(const std::string& home) {
 void TSettings::Load(const TVELConfigElement& root, const std::string& home) {
     *this = Defaults(home);
     for (const TKey& key : kKeys) LoadKey(root, key.Name, key.Field, *this);
+    // A key only a user adds, by hand: read, never written, so the files of
+    // everyone else keep exactly their keys (a save keeps the ones it does not know).
+    ReReadFiles = ReadIntegerOr(root, "ReReadFiles", 0) != 0;
 }
 
 void TSettings::Save(TVELConfigElement& root) const {

@@ -39,6 +39,8 @@ struct TRunCounts {
     int32_t PassedOver = 0;
     // Files stored at the length they had when opened, which changed while they were read.
     int32_t SizeChanged = 0;
+    // Files the file index knew unchanged, their records copied without opening them.
+    int32_t Unread = 0;
 };
 
 struct TStatistics {
@@ -70,6 +72,10 @@ struct TSettings {
     bool HideControl = false;
     bool DoLineCount = false;
     std::string LineCountMask;
+    // Not in the window, read but never written ("ReReadFiles", 1 by hand):
+    // backups read every file rather than trust the file index to tell the
+    // unchanged ones (for file systems whose times lie).
+    bool ReReadFiles = false;
     TStatistics Statistics;
 
     // The settings of a first start; `home` is the user's home directory as

@@ -11,6 +11,8 @@ set -uo pipefail
 cli=$1
 work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-cli-test-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The backups' file indexes go here, never into the user's cache.
+export XDG_CACHE_HOME="$work/cache"
 source "$(dirname "$0")/../support/checks.sh"
 
 status_of() { "$@" >"$work/out" 2>"$work/err"; echo $?; }
@@ -395,5 +397,26 @@ cut_settings_checks() {
     check "and no copy of the cut file was made" test -z "$(find "$cutdir" -maxdepth 1 -name "*.bak*")"
 }
 cut_settings_checks
+
+# Repeat backups: the file index of a set folder lives in the user's cache,
+# private; a repeat backup that copies unchanged files unopened writes the
+# archive a backup that reads every file (--reread) writes.
+repeat="$work/repeat"
+mkdir -p "$repeat/Src/sub" "$repeat/dest"
+for i in 1 2 3; do printf 'line %s\n%.0s' $i {1..300} >"$repeat/Src/sub/f$i.txt"; done
+touch -d '2020-01-01 00:00:00' "$repeat/Src/sub/"*
+indexes() { find "$XDG_CACHE_HOME/sorvane" -name '*.index' | wc -l; }
+before=$(indexes)
+# The index trusts only files that had not changed for a while before its run.
+sleep 2.1
+check "a first backup exits 0" test "$(status_of "$cli" backup --source "$repeat/Src" --dest "$repeat/dest" --compress 3)" = 0
+check "and leaves a file index in the cache" test "$(indexes)" = $((before + 1))
+check "readable by its owner only" test "$(stat -c %a "$XDG_CACHE_HOME/sorvane")" = 700
+check "a repeat backup exits 0" test "$(status_of "$cli" backup --source "$repeat/Src" --dest "$repeat/dest" --compress 3)" = 0
+repeated=$(ls "$repeat/dest/Src/"*.bck | tail -n 1)
+sleep 1
+check "backup --reread exits 0" test "$(status_of "$cli" backup --reread --source "$repeat/Src" --dest "$repeat/dest" --compress 3)" = 0
+reread=$(ls "$repeat/dest/Src/"*.bck | tail -n 1)
+check "and writes the archive the repeat backup wrote" cmp -s "$repeated" "$reread"
 
 checks_summary cli

@@ -72,6 +72,7 @@ protected:
         request.IncludeMasks = "*.*";
         request.AgeLimit = {"-1", -1};
         request.History = "set";
+        run.IndexFolder = cache.Path();
     }
 
     std::vector<fs::path> ArchivesIn(const fs::path& folder) const {
@@ -81,6 +82,7 @@ protected:
         return found;
     }
 
+    TScratchDir cache;  // the file indexes, apart from the tree and the archives
     TFakeRunHost host;
     TBackupFile file{host};
     TBackupRun run{file, host};

@@ -1,6 +1,6 @@
 // GUI tests run headless: without a display Qt would abort, so the platform
-// defaults to offscreen. HOME and XDG_CONFIG_HOME point into a scratch
-// directory so no test can reach the user's real settings.
+// defaults to offscreen. HOME, XDG_CONFIG_HOME and XDG_CACHE_HOME point into a
+// scratch directory so no test can reach the user's real settings or caches.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(home.data())) return 1;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
 
     QApplication application(argc, argv);
     testing::InitGoogleTest(&argc, argv);

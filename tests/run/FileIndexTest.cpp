@@ -1,0 +1,89 @@
+// The file index as bytes: what is encoded decodes to the same index, and
+// anything else (damage anywhere, a cut, another version, a count that its
+// bytes cannot hold) decodes to nothing, so a run reads every file instead.
+#include "run/FileIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "ScratchDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TFileIndex Sample() {
+    TFileIndex index;
+    index.SetFolder = "/home/user/Backups/Project";
+    index.Archive = "261215 090000";
+    index.StartedNs = 1'800'000'000'000'000'000;
+    index.Entries["src\\main.cpp"] = {
+        {2049, 77, 1'700'000'000'123'456'789, 1'700'000'001'000'000'001}, 15, 0, {1, 2}, 3};
+    index.Entries["notes.txt"] = {{2049, 78, 5, 6}, 4, 52, {3, 4}, std::nullopt};
+    return index;
+}
+
+TEST(FileIndex, WhatIsEncodedDecodes) {
+    const TFileIndex index = Sample();
+    const std::optional<TFileIndex> read = TFileIndex::Decode(index.Encode());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->SetFolder, index.SetFolder);
+    EXPECT_EQ(read->Archive, index.Archive);
+    EXPECT_EQ(read->StartedNs, index.StartedNs);
+    EXPECT_EQ(read->Entries, index.Entries);
+    EXPECT_TRUE(TFileIndex::Decode(TFileIndex().Encode()));
+}
+
+TEST(FileIndex, AnythingButAWholeIndexOfThisVersionDecodesToNothing) {
+    const std::string good = Sample().Encode();
+    auto flipped = [&](std::size_t at) {
+        std::string bytes = good;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x01);
+        return bytes;
+    };
+    for (std::size_t at = 0; at < good.size(); at += 7) EXPECT_FALSE(TFileIndex::Decode(flipped(at))) << at;
+    for (std::size_t cut : {std::size_t{0}, std::size_t{12}, good.size() / 2, good.size() - 1})
+        EXPECT_FALSE(TFileIndex::Decode(good.substr(0, cut))) << cut;
+    EXPECT_FALSE(TFileIndex::Decode(good + '\0'));
+}
+
+TEST(FileIndex, AFileIsUnchangedOnlyWithAllItsMetadataAndSettledBeforeTheIndexedRun) {
+    const TFileIndex index = Sample();
+    const TIndexEntry& entry = index.Entries.at("src\\main.cpp");
+    const TFileFacts same{15, {}, entry.Identity};
+    EXPECT_EQ(index.Unchanged("src\\main.cpp", same), &entry);
+    EXPECT_EQ(index.Unchanged("main.cpp", same), nullptr);
+    auto changed = [&](const std::function<void(TFileFacts&)>& change) {
+        TFileFacts facts = same;
+        change(facts);
+        return index.Unchanged("src\\main.cpp", facts);
+    };
+    EXPECT_EQ(changed([](TFileFacts& f) { ++f.Size; }), nullptr);
+    EXPECT_EQ(changed([](TFileFacts& f) { ++f.Identity.Device; }), nullptr);
+    EXPECT_EQ(changed([](TFileFacts& f) { ++f.Identity.Inode; }), nullptr);
+    EXPECT_EQ(changed([](TFileFacts& f) { ++f.Identity.ModifiedNs; }), nullptr);
+    EXPECT_EQ(changed([](TFileFacts& f) { ++f.Identity.ChangedNs; }), nullptr);
+
+    TFileIndex racy = index;
+    racy.StartedNs = entry.Identity.ChangedNs + TFileIndex::kRacyMargin;
+    EXPECT_EQ(racy.Unchanged("src\\main.cpp", same), nullptr) << "changed within the margin before the run";
+    racy.StartedNs += 1;
+    EXPECT_NE(racy.Unchanged("src\\main.cpp", same), nullptr);
+}
+
+TEST(FileIndex, IsFoundByTheSetFoldersRealPathOnly) {
+    TScratchDir scratch;
+    const TFileIndex index = Sample();
+    const auto path = FileIndexPath(scratch.Path() / "cache", index.SetFolder);
+    EXPECT_NE(path, FileIndexPath(scratch.Path() / "cache", index.SetFolder + "2"));
+    ASSERT_TRUE(SaveFileIndex(path, index));
+    EXPECT_EQ((fs::status(scratch.Path() / "cache").permissions() & fs::perms::all), fs::perms::owner_all);
+    ASSERT_TRUE(LoadFileIndex(path, index.SetFolder));
+    EXPECT_EQ(LoadFileIndex(path, index.SetFolder)->Entries, index.Entries);
+    EXPECT_FALSE(LoadFileIndex(path, "/elsewhere")) << "another set folder's index under this name";
+    EXPECT_FALSE(LoadFileIndex(scratch.Path() / "missing.index", index.SetFolder));
+}
+
+}  // namespace

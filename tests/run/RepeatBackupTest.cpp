@@ -1,0 +1,220 @@
+// Repeat backups through the set folder's file index: a file the index knows
+// unchanged is copied from the newest archive without being opened, every
+// change the index could miss sends the file down the full path, and either
+// way the archive, the report and the counts are those of a run that reads
+// every file.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <functional>
+#include <thread>
+
+#include "RunTestSupport.h"
+#include "archive/ArchiveStream.h"
+#include "run/BackupRun.h"
+#include "run/FileIndex.h"
+#include "run/SetFolder.h"
+
+namespace {
+
+// Run clocks far from the files' own times, so the index trusts them (a file
+// that changed shortly before the indexed run is never trusted).
+constexpr std::time_t kFirstRun = 1'800'000'000;
+constexpr std::time_t kSecondRun = kFirstRun + 60;
+constexpr std::time_t kFreshRun = kFirstRun + 120;
+
+class RepeatBackup : public TSampleTreeTest {
+protected:
+    void SetUp() override {
+        TSampleTreeTest::SetUp();
+        AddBigFile();
+        setFolder = Root() / "dest" / "Sample";
+    }
+
+    void AddBigFile() {
+        std::string text;
+        for (int i = 0; i < 400; ++i) text += "    total += Step(" + std::to_string(i % 37) + ");\n";
+        WriteFile(Root() / "Sample" / "big.txt", text);  // packs under type 3
+    }
+
+    // A record holds the file's last access, which the first read after a
+    // write moves: every file is read once, as any run would read it, a few
+    // clock ticks after the write (a read in the same tick moves it again).
+    void SettleAccessTimes() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        for (const auto& entry : fs::recursive_directory_iterator(Root() / "Sample"))
+            if (entry.is_regular_file()) ReadFile(entry.path());
+    }
+
+    // Runs at `clock`; the archive's bytes and the run's report.
+    std::pair<std::string, std::string> Run(std::time_t clock, TBackupRequest& with) {
+        host.Feedback = TFakeRunFeedback();
+        run.Clock = [clock] { return clock; };
+        EXPECT_TRUE(run.Run(with, settings)) << Utf8(host.Feedback.Report);
+        return {ReadFile(Sjis(run.ArchivePath())), host.Feedback.Report};
+    }
+
+    fs::path IndexPath() const { return FileIndexPath(cache.Path(), fs::canonical(setFolder).native()); }
+
+    fs::path setFolder;
+};
+
+void Rewrite(const fs::path& path, const std::function<void(std::string&)>& edit) {
+    std::string bytes = ReadFile(path);
+    edit(bytes);
+    WriteFile(path, bytes);
+}
+
+TEST_F(RepeatBackup, UnchangedFilesAreCopiedUnopenedAndEveryChangeIsSeen) {
+    const fs::path tree = Root() / "Sample";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int unread;  // of the four files
+    };
+    const Case cases[] = {
+        {"nothing changed", nullptr, 4},
+        {"content changed, last-write time put back",
+         [&] {
+             const auto written = fs::last_write_time(tree / "main.cpp");
+             Rewrite(tree / "main.cpp", [](std::string& b) { b[4] = 'X'; });
+             fs::last_write_time(tree / "main.cpp", written);
+         },
+         3},
+        {"replaced by another file of the same size and times",
+         [&] {
+             const auto written = fs::last_write_time(tree / "notes.txt");
+             WriteFile(tree / "other.tmp", "c\nd\n");
+             fs::last_write_time(tree / "other.tmp", written);
+             fs::rename(tree / "other.tmp", tree / "notes.txt");
+         },
+         3},
+        {"moved to another folder", [&] { fs::rename(tree / "sub" / "util.h", tree / "util.h"); }, 3},
+        {"a record of the archive damaged since",
+         [&] {
+             const fs::path archive = Sjis(run.ArchivePath());
+             const std::string bytes = ReadFile(archive);
+             for (const TArchiveRecord& record : Records(archive)) {
+                 if (record.Name != "big.txt") continue;
+                 std::string damaged = bytes;
+                 const std::size_t data = record.Offset + kRecordOverhead + record.Name.size();
+                 damaged[data + record.DataLength / 2] ^= 0x10;
+                 WriteFile(archive, damaged);
+             }
+         },
+         3},
+        {"the archive deleted", [&] { fs::remove(Sjis(run.ArchivePath())); }, 0},
+        {"the archive renamed",
+         [&] {
+             fs::rename(Sjis(run.ArchivePath()), setFolder / (MakeArchiveName(LocalTime(kFirstRun - 60)) + ".bck"));
+         },
+         0},
+        {"the set folder moved with its archives",
+         [&] {
+             fs::rename(Root() / "dest", Root() / "moved");
+             request.Dest = Sjis(Root() / "moved");
+         },
+         0},
+        {"an index of other device numbers",
+         [&] {
+             std::optional<TFileIndex> index = TFileIndex::Decode(ReadFile(IndexPath()));
+             ASSERT_TRUE(index);
+             for (auto& [name, entry] : index->Entries) ++entry.Identity.Device;
+             WriteFile(IndexPath(), index->Encode());
+         },
+         0},
+        {"the index damaged", [&] { Rewrite(IndexPath(), [](std::string& b) { b[20] ^= 1; }); }, 0},
+        {"reread asked for", [&] { request.Reread = true; }, 0},
+        {"reread set in the settings file", [&] { settings.ReReadFiles = true; }, 0},
+    };
+    for (TCompressType type : {TCompressType::Stored, TCompressType::Depth256}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (type == TCompressType::Stored ? ", stored" : ", type 3"));
+            TBackupRequest original = request;
+            original.Compress = type;
+            request = original;
+            fs::remove_all(Root() / "dest");
+            fs::remove_all(Root() / "moved");
+            fs::remove_all(Root() / "Sample");
+            TSampleTreeTest::SetUp();
+            AddBigFile();
+            request = original;
+            settings.ReReadFiles = false;
+            SettleAccessTimes();
+            Run(kFirstRun, request);
+            if (c.change) c.change();
+            SettleAccessTimes();
+            TBackupRequest repeat = request;
+            const auto [repeated, report] = Run(kSecondRun, repeat);
+            EXPECT_EQ(run.Counts().Unread, c.unread);
+            const int files = run.Counts().Files;
+            const int64_t bytes = run.Counts().Bytes;
+
+            TBackupRequest fresh = repeat;
+            fresh.Reread = true;
+            const auto [expected, expectedReport] = Run(kFreshRun, fresh);
+            EXPECT_EQ(run.Counts().Unread, 0);
+            EXPECT_TRUE(repeated == expected) << "the archive a run that reads every file writes";
+            EXPECT_EQ(run.Counts().Files, files);
+            EXPECT_EQ(run.Counts().Bytes, bytes);
+            // The reports differ in the archive's name only.
+            const auto lines = [](const std::string& text) {
+                return text.substr(text.find(SjisLiteral("ファイルへ")));
+            };
+            EXPECT_EQ(Utf8(lines(report)), Utf8(lines(expectedReport)));
+            request = original;
+        }
+    }
+}
+
+TEST_F(RepeatBackup, LineCountsComeFromTheIndexWhereItCountedThem) {
+    settings.DoLineCount = true;
+    settings.LineCountMask = "*.cpp;*.txt";
+    request.Compress = TCompressType::Depth256;
+    Run(kFirstRun, request);
+    const int64_t lines = run.Counts().Lines;
+    ASSERT_EQ(lines, 3 + 2 + 400);
+    Run(kSecondRun, request);
+    EXPECT_EQ(run.Counts().Unread, 4);
+    EXPECT_EQ(run.Counts().Lines, lines);
+
+    // Lines the index did not count are counted by reading those files.
+    settings.LineCountMask = "*.h";
+    Run(kFreshRun, request);
+    EXPECT_EQ(run.Counts().Lines, 1);
+    EXPECT_EQ(run.Counts().Unread, 3) << "util.h was not counted before";
+}
+
+TEST_F(RepeatBackup, FilesChangedJustBeforeTheIndexedRunAreReadAgain) {
+    // The run's clock at the files' own times: they may have changed in the same tick as they were read.
+    Run(std::time(nullptr), request);
+    Run(std::time(nullptr) + 60, request);
+    EXPECT_EQ(run.Counts().Unread, 0);
+    // Now the index was written well after the files last changed.
+    Run(std::time(nullptr) + 120, request);
+    EXPECT_EQ(run.Counts().Unread, 4);
+}
+
+TEST_F(RepeatBackup, ACancelledOrFailedRunLeavesTheIndexAsItWas) {
+    Run(kFirstRun, request);
+    const std::string before = ReadFile(IndexPath());
+    ASSERT_FALSE(before.empty());
+    WriteFile(Root() / "Sample" / "new.txt", "new\n");
+
+    host.Feedback = TFakeRunFeedback();
+    host.Feedback.CancelAtPoll = 5;
+    run.Clock = [] { return kSecondRun; };
+    EXPECT_FALSE(run.Run(request, settings));
+    EXPECT_EQ(ReadFile(IndexPath()), before);
+
+    fs::permissions(Root() / "Sample" / "new.txt", fs::perms::none);
+    request.Unreadable.RetryAttempts = 1;
+    request.Unreadable.RetryPause = std::chrono::milliseconds(1);
+    host.Feedback = TFakeRunFeedback();
+    if (geteuid() != 0) {
+        EXPECT_FALSE(run.Run(request, settings)) << "an unreadable file fails the run";
+        EXPECT_EQ(ReadFile(IndexPath()), before);
+    }
+}
+
+}  // namespace
