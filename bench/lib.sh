@@ -1,10 +1,15 @@
 # Shared by the bench scripts (sourced): a Release build of sorvane-cli, a
 # corpus copied from a real source tree, and timing helpers.
-#   bench_setup FILES   sets root, build, cli, work, corpus, count, bytes
+#   bench_setup FILES [FOLDER...]   sets root, build, cli, work, corpus, count, bytes:
+#                       the corpus ($work/include) is the first FILES regular files
+#                       of the folders (default /usr/include), in byte order of
+#                       their paths: the first folder's at its top, each later
+#                       one's in a subfolder named after it
 #   build_base REV      sorvane-cli of commit REV in build-bench-REV; sets old_build, old_cli
 
 bench_setup() {
-    local files=$1
+    local files=$1 folders=("${@:2}")
+    ((${#folders[@]})) || folders=(/usr/include)
     root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
     build="$root/build-bench"
     work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench-XXXXXX")
@@ -19,8 +24,14 @@ bench_setup() {
     # The corpus: regular files of a real source tree, copied so every tool reads the same bytes.
     corpus="$work/include"
     mkdir -p "$corpus"
-    (cd /usr/include && find . -type f | LC_ALL=C sort >"$work/list" && head -n "$files" "$work/list" |
-        xargs -d '\n' cp -p --parents -t "$corpus")
+    local left=$files into=$corpus i
+    for ((i = 0; i < ${#folders[@]} && left > 0; i++)); do
+        ((i == 0)) || into="$corpus/$(basename "${folders[i]}")"
+        mkdir -p "$into"
+        (cd "${folders[i]}" && find . -type f | LC_ALL=C sort >"$work/list" && head -n "$left" "$work/list" |
+            xargs -r -d '\n' cp -p --parents -t "$into")
+        left=$((files - $(find "$corpus" -type f | wc -l)))
+    done
     count=$(find "$corpus" -type f | wc -l)
     bytes=$(du -sb "$corpus" | cut -f1)
 }

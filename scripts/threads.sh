@@ -10,10 +10,12 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANE_GUI=OFF \
   -DSORVANE_THREAD_SANITIZE=ON -DSORVANE_WERROR=ON "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target test_archive test_codec
+cmake --build "$build" -j"$(nproc)" --target test_archive test_codec test_run
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 "$build/tests/test_codec" --gtest_brief=1 --gtest_filter='LZSHCompressor.SearchOnOneCoreOrTwo*'
 # The table of earlier archives and core counts takes minutes here; the other
 # packing tests drive the same threads through reuse, cancel and failures.
 "$build/tests/test_archive" --gtest_brief=1 \
   --gtest_filter='Packing.*:Restore.DecodeAhead*:Restore.AReadFailure*:Threads/RestoreFault.*-Packing.EveryEarlier*'
+# Unchanged files' records queued beside the files being packed.
+"$build/tests/test_run" --gtest_brief=1 --gtest_filter='RepeatBackup.*'

@@ -388,17 +388,21 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
     if (!record || !record->Checksums || record->Checksums->Offset != known->RecordOffset ||
         record->Checksums->Hash != known->Hash)
         return std::nullopt;
-    // Records are written in the walk's order, and the limit is checked on exact lengths.
-    if (!WriteQueued(true)) return false;
-    if (!FitsArchive(archiveName, size)) return std::nullopt;
-    TPackedBuffer copy(static_cast<int64_t>(size) + 1);
-    std::unique_ptr<LZSHReader> data = previous_->DataReader(*record);
     // A record damaged since it was written is not passed on: the file is read and packed again.
-    if (!CopyHashedData(*record, *data, copy)) return std::nullopt;
+    if (!previous_->DataProven(*record)) return std::nullopt;
+    if (!FitsArchive(archiveName, queuedBound_ + size) && !WriteQueued(true)) return false;
+    if (!FitsArchive(archiveName, size)) return std::nullopt;
     feedback_.SetGaugeColor(GaugeColor::Navy);
+    // Behind the files still being packed, as a read file would be.
+    if (pipeline_ && size <= TPackingPipeline::kQueuedFileBytes)
+        return QueueUnread(archiveName, *facts, *record, known->Hash);
+    if (!WriteQueued(true)) return false;
     BeginRecord(archiveName, *facts);
     recordUnread_ = true;
-    if (!WritePackedContent(record->Method, copy, size)) return false;
+    BeginData(record->Method, record->DataLength);
+    if (!previous_->ForEachDataPiece(*record, [this](std::span<const char> piece) { PutData(piece); }))
+        return FailFile(processFile_, SjisLiteral("以前のアーカイブを読み戻せませんでした。"));
+    EndData(record->Method, record->DataLength, size);
     SetContentHash(known->Hash);
     return FinishRecord();
 }

@@ -55,6 +55,7 @@
 
 class LZSHReader;
 class TFileContentReader;
+struct TPreviousRecord;
 class TLZSHCompressor;
 class TPendingFile;
 class TPackedBuffer;
@@ -234,6 +235,11 @@ private:
     CompressOutcome ReuseRecord(const std::string& archiveName, TFileContentReader& content, int32_t size);
     // The content block of data packed (or copied) under `method`, and its report.
     bool WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size);
+    // The pieces of WritePackedContent: the content head, the data (hashed
+    // for the trailer), and the data hash and report line once it is all written.
+    void BeginData(uint8_t method, int32_t dataLength);
+    void PutData(std::span<const char> data);
+    void EndData(uint8_t method, int32_t dataLength, int32_t size);
     // Copies the earlier archive's record of a file that KnownFile vouches
     // for, without opening the file; none when the file is to be read.
     std::optional<bool> CopyUnchanged(const std::string& archiveName, const TDirectoryHandle& folder,
@@ -261,6 +267,10 @@ private:
     void StartPacking();
     bool FinishPacking(bool ok);
     bool QueueFile(const std::string& archiveName, const TFileFacts& facts, TFileHandle& source);
+    // Queues the earlier archive's proven record of an unchanged file; none
+    // when that archive can no longer be read there (the file is read instead).
+    std::optional<bool> QueueUnread(const std::string& archiveName, const TFileFacts& facts,
+                                    const TPreviousRecord& record, const TContentHash& hash);
     // Writes the jobs that are done, oldest first, waiting (and pumping) while
     // the window is full; with `all`, until none is left.
     bool WriteQueued(bool all);

@@ -72,19 +72,29 @@ TBackupFile::CompressOutcome TBackupFile::ReuseRecord(const std::string& archive
 }
 
 bool TBackupFile::WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size) {
-    writer_->PutContentHead(method, static_cast<int32_t>(packed.Size()));
+    BeginData(method, static_cast<int32_t>(packed.Size()));
+    if (!packed.ForEachPiece([this](const char* data, std::size_t count) { PutData({data, count}); }))
+        return FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
+    EndData(method, static_cast<int32_t>(packed.Size()), size);
+    return true;
+}
+
+void TBackupFile::BeginData(uint8_t method, int32_t dataLength) {
+    writer_->PutContentHead(method, dataLength);
     dataHasher_.Reset(method);
-    bool copied = packed.ForEachPiece([this](const char* data, std::size_t count) {
-        writer_->PutBytes(data, count);
-        dataHasher_.Update({data, count});
-    });
-    if (!copied) return FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
+}
+
+void TBackupFile::PutData(std::span<const char> data) {
+    writer_->PutBytes(data.data(), data.size());
+    dataHasher_.Update(data);
+}
+
+void TBackupFile::EndData(uint8_t method, int32_t dataLength, int32_t size) {
     sums_.back().Data = dataHasher_.Digest();
     dataHashed_ = true;
     if (method == kStoredMethod)
         ReportStored(size);
     else
-        feedback_.AppendReport("\t(" + FormatThousands(packed.Size(), 3) + "/" + FormatThousands(size, 3) + ")  [" +
-                               Ratio(packed.Size(), size) + "%]");
-    return true;
+        feedback_.AppendReport("\t(" + FormatThousands(dataLength, 3) + "/" + FormatThousands(size, 3) + ")  [" +
+                               Ratio(dataLength, size) + "%]");
 }

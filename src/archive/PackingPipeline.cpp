@@ -55,8 +55,12 @@ void PackJob(TPackingJob& job, TLZSHCompressor& codec, const LZSHProgress& progr
     }
 }
 
-TPackingPipeline::TPackingPipeline(int workers) : callerCodec_(std::make_unique<TLZSHCompressor>()) {
-    for (int i = 0; i < workers; ++i) {
+TPackingPipeline::TPackingPipeline(int workers) : workersWanted_(workers) {}
+
+void TPackingPipeline::StartWorkers() {
+    started_ = true;
+    callerCodec_ = std::make_unique<TLZSHCompressor>();
+    for (int i = 0; i < workersWanted_; ++i) {
         codecs_.push_back(std::make_unique<TLZSHCompressor>());
         try {
             workers_.emplace_back(&TPackingPipeline::WorkerLoop, this, std::ref(*codecs_.back()));
@@ -82,6 +86,7 @@ void TPackingPipeline::Stop() {
 }
 
 void TPackingPipeline::Submit(std::unique_ptr<TPackingJob> job) {
+    if (!started_) StartWorkers();
     {
         std::lock_guard<std::mutex> hold(lock_);
         bytes_ += job->Size();
@@ -95,6 +100,13 @@ void TPackingPipeline::SubmitNote(std::string note) {
     job->Note = std::move(note);
     job->Progress = TPackingJob::State::Done;
     std::lock_guard<std::mutex> hold(lock_);
+    jobs_.push_back(std::move(job));
+}
+
+void TPackingPipeline::SubmitDone(std::unique_ptr<TPackingJob> job) {
+    job->Progress = TPackingJob::State::Done;
+    std::lock_guard<std::mutex> hold(lock_);
+    bytes_ += job->Size();
     jobs_.push_back(std::move(job));
 }
 

@@ -55,6 +55,9 @@ struct TPackingJob {
     std::vector<char> Previous;
     // A line for the report, in place of a file, when Name is empty.
     std::string Note;
+    // An unchanged file never opened: Packed holds the earlier archive's data
+    // for it under Method from the start, and Content is empty.
+    bool Unread = false;
 
     // The outcome once Done: the data under Method, or none to store the content.
     uint8_t Method = 0;
@@ -63,7 +66,7 @@ struct TPackingJob {
 
     State Progress = State::Waiting;   // guarded by the pipeline's lock
     std::atomic<int64_t> Consumed{0};  // content bytes worked through, for the gauge
-    int32_t Size() const { return static_cast<int32_t>(Content.size()); }
+    int32_t Size() const { return static_cast<int32_t>(Facts.Size); }
 };
 
 class TPackingPipeline {
@@ -71,7 +74,8 @@ public:
     // Files up to this size are read whole and packed in a job.
     static constexpr int32_t kQueuedFileBytes = 2 << 20;
 
-    // `workers` threads besides the caller's; fewer when the system has none to give.
+    // `workers` threads besides the caller's, started with the first job
+    // (a repeat backup may pack nothing); fewer when the system has none to give.
     explicit TPackingPipeline(int workers);
     ~TPackingPipeline();
     TPackingPipeline(const TPackingPipeline&) = delete;
@@ -80,6 +84,8 @@ public:
     void Submit(std::unique_ptr<TPackingJob> job);
     // A report line that must come after the jobs given so far.
     void SubmitNote(std::string note);
+    // A job that needs no packing (an unchanged file's copied record), to be taken in its turn.
+    void SubmitDone(std::unique_ptr<TPackingJob> job);
     bool Empty() const;
     // Whether the window is full and the caller should take jobs back first.
     bool Full() const;
@@ -100,6 +106,7 @@ private:
     static constexpr std::size_t kMaxJobs = 64;
     static constexpr int64_t kMaxBytes = 8 << 20;
 
+    void StartWorkers();
     void WorkerLoop(TLZSHCompressor& codec);
     // The first waiting job, now Packing; null when none. Needs the lock.
     TPackingJob* ClaimWaiting();
@@ -111,6 +118,8 @@ private:
     std::deque<std::unique_ptr<TPackingJob>> jobs_;
     int64_t bytes_ = 0;
     std::atomic<bool> stopping_{false};
+    int workersWanted_ = 0;
+    bool started_ = false;  // touched by the caller's thread only
     std::unique_ptr<TLZSHCompressor> callerCodec_;
     std::vector<std::unique_ptr<TLZSHCompressor>> codecs_;
     std::vector<std::thread> workers_;

@@ -77,16 +77,35 @@ private:
     int64_t passed_ = 0;
 };
 
+// Copies the record's DataLength bytes to `copy`, hashing them as the
+// trailer's data hash does; false when they cannot be read or copied, or hash
+// otherwise than the record's Checksums say.
+bool CopyHashedData(const TPreviousRecord& record, LZSHReader& data, LZSHWriter& copy) {
+    // Not zeroed: every byte hashed was read first.
+    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(LZSHChunkSize);
+    TContentHasher hasher;
+    hasher.Reset(record.Method);
+    for (int64_t done = 0; done < record.DataLength;) {
+        const auto wanted = std::min<int64_t>(static_cast<int64_t>(LZSHChunkSize), record.DataLength - done);
+        const std::ptrdiff_t got = data.Read(chunk.get(), static_cast<std::size_t>(wanted));
+        if (got <= 0 || !copy.Write(chunk.get(), static_cast<std::size_t>(got))) return false;
+        hasher.Update({reinterpret_cast<const char*>(chunk.get()), static_cast<std::size_t>(got)});
+        done += got;
+    }
+    return hasher.Digest() == record.Checksums->Data;
+}
+
 // With the data proven, hashes the content.
 bool HashesMatch(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,
                  const LZSHProgress& progress, LZSHWriter& copy) {
     if (!CopyHashedData(record, data, copy)) return false;
-    std::vector<uint8_t> chunk(LZSHChunkSize);
+    // Not zeroed: every byte hashed was read first.
+    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(LZSHChunkSize);
     TContentHasher hasher;
     for (int64_t done = 0; done < size;) {
-        const std::ptrdiff_t got = content.Read(chunk.data(), chunk.size());
+        const std::ptrdiff_t got = content.Read(chunk.get(), LZSHChunkSize);
         if (got <= 0) return false;
-        hasher.Update({reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(got)});
+        hasher.Update({reinterpret_cast<const char*>(chunk.get()), static_cast<std::size_t>(got)});
         done += got;
         // The gauge runs over the data, as when the data is expanded.
         if (progress && progress(done * record.DataLength / size)) return false;
@@ -159,38 +178,40 @@ bool TPreviousArchive::MoveWindow(int64_t offset) {
 }
 
 bool TPreviousArchive::ReadData(const TPreviousRecord& record, std::vector<char>& data) {
-    data.resize(static_cast<std::size_t>(record.DataLength));
-    if (data.empty()) return true;
+    data.clear();
+    data.reserve(static_cast<std::size_t>(record.DataLength));
+    return ForEachDataPiece(record,
+                            [&](std::span<const char> piece) { data.insert(data.end(), piece.begin(), piece.end()); });
+}
+
+bool TPreviousArchive::ForEachDataPiece(const TPreviousRecord& record,
+                                        const std::function<void(std::span<const char>)>& consume) {
+    if (record.DataLength == 0) return true;
     if (record.DataLength <= kWindowBytes / 2 &&
         (Windowed(record) || (MoveWindow(record.DataOffset) && Windowed(record)))) {
-        std::memcpy(data.data(), window_.data() + (record.DataOffset - windowStart_), data.size());
+        consume({window_.data() + (record.DataOffset - windowStart_), static_cast<std::size_t>(record.DataLength)});
         return true;
     }
+    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kWindowBytes);
     TRecordData reader(*source_, record);
-    for (std::size_t done = 0; done < data.size();) {
-        std::ptrdiff_t got = reader.Read(reinterpret_cast<uint8_t*>(data.data() + done), data.size() - done);
+    for (int64_t done = 0; done < record.DataLength;) {
+        const std::ptrdiff_t got = reader.Read(reinterpret_cast<uint8_t*>(piece_.get()), kWindowBytes);
         if (got <= 0) return false;
-        done += static_cast<std::size_t>(got);
+        consume({piece_.get(), static_cast<std::size_t>(got)});
+        done += got;
     }
     return true;
 }
 
-std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& record) {
-    return std::make_unique<TRecordData>(*source_, record);
-}
-
-bool CopyHashedData(const TPreviousRecord& record, LZSHReader& data, LZSHWriter& copy) {
-    std::vector<uint8_t> chunk(LZSHChunkSize);
+bool TPreviousArchive::DataProven(const TPreviousRecord& record) {
     TContentHasher hasher;
     hasher.Reset(record.Method);
-    for (int64_t done = 0; done < record.DataLength;) {
-        const auto wanted = std::min<int64_t>(static_cast<int64_t>(chunk.size()), record.DataLength - done);
-        const std::ptrdiff_t got = data.Read(chunk.data(), static_cast<std::size_t>(wanted));
-        if (got <= 0 || !copy.Write(chunk.data(), static_cast<std::size_t>(got))) return false;
-        hasher.Update({reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(got)});
-        done += got;
-    }
-    return hasher.Digest() == record.Checksums->Data;
+    return ForEachDataPiece(record, [&](std::span<const char> piece) { hasher.Update(piece); }) &&
+           hasher.Digest() == record.Checksums->Data;
+}
+
+std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& record) {
+    return std::make_unique<TRecordData>(*source_, record);
 }
 
 bool RecordStandsIn(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,

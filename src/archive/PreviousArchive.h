@@ -22,8 +22,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +56,11 @@ public:
 
     // The record's data; false when the archive can no longer be read there.
     bool ReadData(const TPreviousRecord& record, std::vector<char>& data);
+    // The same in pieces, each valid during its call, straight from the
+    // window where the record lies in it.
+    bool ForEachDataPiece(const TPreviousRecord& record, const std::function<void(std::span<const char>)>& consume);
+    // Whether the record's data hash as its Checksums say (it must have them).
+    bool DataProven(const TPreviousRecord& record);
     // The record's data as a stream, for files too large to hold.
     std::unique_ptr<LZSHReader> DataReader(const TPreviousRecord& record);
 
@@ -73,15 +80,11 @@ private:
 
     std::unique_ptr<TByteSource> source_;
     std::vector<char> window_;
+    std::unique_ptr<char[]> piece_;  // for records read past the window
     int64_t windowStart_ = 0;
     std::unordered_map<std::string, Entry> records_;
     bool packedWith_[5] = {};  // by method: whether any record was packed with it
 };
-
-// Copies the record's DataLength bytes from `data` to `copy`, hashing them
-// as the trailer's data hash does; false when they cannot be read or copied,
-// or hash otherwise than the record's Checksums say (it must have them).
-bool CopyHashedData(const TPreviousRecord& record, LZSHReader& data, LZSHWriter& copy);
 
 // True when the record's data (`data`, the record's DataLength bytes) may be
 // copied for a file whose `size` bytes `content` yields: with checksums, when

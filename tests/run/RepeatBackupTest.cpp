@@ -167,6 +167,23 @@ TEST_F(RepeatBackup, UnchangedFilesAreCopiedUnopenedAndEveryChangeIsSeen) {
     }
 }
 
+// Files too large to be queued are copied as they would be read: at once, in their turn.
+TEST_F(RepeatBackup, ALargeUnchangedFileIsCopiedInItsTurn) {
+    std::string large;
+    for (int i = 0; large.size() < (3u << 20); ++i) large += "row " + std::to_string(i % 1000) + " of the table\n";
+    WriteFile(Root() / "Sample" / "large.txt", large);
+    request.Compress = TCompressType::Depth64;
+    SettleAccessTimes();
+    Run(kFirstRun, request);
+    WriteFile(Root() / "Sample" / "main.cpp", "int main()\n{ }\n");  // one changed file, packed beside
+    SettleAccessTimes();
+    const auto repeated = Run(kSecondRun, request);
+    EXPECT_EQ(run.Counts().Unread, 4);
+    TBackupRequest fresh = request;
+    fresh.Reread = true;
+    EXPECT_TRUE(Run(kFreshRun, fresh).first == repeated.first);
+}
+
 TEST_F(RepeatBackup, LineCountsComeFromTheIndexWhereItCountedThem) {
     settings.DoLineCount = true;
     settings.LineCountMask = "*.cpp;*.txt";
