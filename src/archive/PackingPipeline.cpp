@@ -57,18 +57,14 @@ void PackJob(TPackingJob& job, TLZSHCompressor& codec, const LZSHProgress& progr
 
 TPackingPipeline::TPackingPipeline(int workers) : workersWanted_(workers) {}
 
-void TPackingPipeline::StartWorkers() {
-    started_ = true;
-    callerCodec_ = std::make_unique<TLZSHCompressor>();
-    for (int i = 0; i < workersWanted_; ++i) {
-        codecs_.push_back(std::make_unique<TLZSHCompressor>());
-        try {
-            workers_.emplace_back(&TPackingPipeline::WorkerLoop, this, std::ref(*codecs_.back()));
-        } catch (const std::system_error&) {
-            // No more threads to be had: the caller packs what the others leave.
-            codecs_.pop_back();
-            break;
-        }
+void TPackingPipeline::StartWorker() {
+    codecs_.push_back(std::make_unique<TLZSHCompressor>());
+    try {
+        workers_.emplace_back(&TPackingPipeline::WorkerLoop, this, std::ref(*codecs_.back()));
+    } catch (const std::system_error&) {
+        // No more threads to be had: the caller packs what the others leave.
+        codecs_.pop_back();
+        workersWanted_ = static_cast<int>(workers_.size());
     }
 }
 
@@ -86,12 +82,18 @@ void TPackingPipeline::Stop() {
 }
 
 void TPackingPipeline::Submit(std::unique_ptr<TPackingJob> job) {
-    if (!started_) StartWorkers();
+    if (!callerCodec_) callerCodec_ = std::make_unique<TLZSHCompressor>();
+    std::size_t waiting = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
         bytes_ += job->Size();
+        ++toPack_;
         jobs_.push_back(std::move(job));
+        for (const auto& queued : jobs_) waiting += queued->Progress == TPackingJob::State::Waiting ? 1 : 0;
     }
+    // One more thread only while the ones there leave files waiting: a
+    // repeat backup with a few changed files starts one or two.
+    if (waiting > workers_.size() && static_cast<int>(workers_.size()) < workersWanted_) StartWorker();
     work_.notify_one();
 }
 
@@ -117,7 +119,7 @@ bool TPackingPipeline::Empty() const {
 
 bool TPackingPipeline::Full() const {
     std::lock_guard<std::mutex> hold(lock_);
-    return jobs_.size() >= kMaxJobs || bytes_ >= kMaxBytes;
+    return toPack_ >= kMaxJobs || jobs_.size() >= kMaxQueued || bytes_ >= kMaxBytes;
 }
 
 std::unique_ptr<TPackingJob> TPackingPipeline::TakeFinished() {
@@ -148,6 +150,7 @@ void TPackingPipeline::Finish(TPackingJob& job) {
     {
         std::lock_guard<std::mutex> hold(lock_);
         job.Progress = TPackingJob::State::Done;
+        --toPack_;
     }
     finished_.notify_all();
 }

@@ -74,8 +74,9 @@ public:
     // Files up to this size are read whole and packed in a job.
     static constexpr int32_t kQueuedFileBytes = 2 << 20;
 
-    // `workers` threads besides the caller's, started with the first job
-    // (a repeat backup may pack nothing); fewer when the system has none to give.
+    // Up to `workers` threads besides the caller's, each started once the
+    // others leave a file waiting (a repeat backup may pack next to nothing);
+    // fewer when the system has none to give.
     explicit TPackingPipeline(int workers);
     ~TPackingPipeline();
     TPackingPipeline(const TPackingPipeline&) = delete;
@@ -103,10 +104,13 @@ public:
     void Stop();
 
 private:
+    // Files in flight to be packed; beyond them, jobs that need no packing
+    // (copied records, notes) may wait their turn up to kMaxQueued in all.
     static constexpr std::size_t kMaxJobs = 64;
+    static constexpr std::size_t kMaxQueued = 1024;
     static constexpr int64_t kMaxBytes = 8 << 20;
 
-    void StartWorkers();
+    void StartWorker();
     void WorkerLoop(TLZSHCompressor& codec);
     // The first waiting job, now Packing; null when none. Needs the lock.
     TPackingJob* ClaimWaiting();
@@ -117,9 +121,9 @@ private:
     std::condition_variable finished_;  // a job is done
     std::deque<std::unique_ptr<TPackingJob>> jobs_;
     int64_t bytes_ = 0;
+    std::size_t toPack_ = 0;  // jobs not yet Done
     std::atomic<bool> stopping_{false};
-    int workersWanted_ = 0;
-    bool started_ = false;  // touched by the caller's thread only
+    int workersWanted_ = 0;  // this and the threads are touched by the caller's thread only
     std::unique_ptr<TLZSHCompressor> callerCodec_;
     std::vector<std::unique_ptr<TLZSHCompressor>> codecs_;
     std::vector<std::thread> workers_;

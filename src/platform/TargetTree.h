@@ -15,10 +15,17 @@
 // A restore that was killed cannot remove its work files; they are locked
 // while written, so the next restore into a folder, as it first writes
 // there, removes those that no live process holds.
+//
+// A file costs as few system calls as the rules allow: the folder's
+// descriptor is shared with the file rather than duplicated, and in a folder
+// the tree made itself no name is looked at before the rename (only what the
+// tree wrote can be there, and the rename replaces no directory and follows
+// no link).
 #pragma once
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -26,6 +33,16 @@
 
 #include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
+
+// An open folder of the tree, closed when neither the tree nor a file uses it.
+struct TOpenFolder {
+    explicit TOpenFolder(int descriptor, bool made) : Descriptor(descriptor), Made(made) {}
+    ~TOpenFolder();
+    TOpenFolder(const TOpenFolder&) = delete;
+    TOpenFolder& operator=(const TOpenFolder&) = delete;
+    const int Descriptor;
+    const bool Made;  // made by the tree: it holds nothing but what the tree wrote
+};
 
 // A restored file on its way to its place. Destroyed without Commit, it is
 // removed and its place keeps what it held.
@@ -48,7 +65,7 @@ public:
 private:
     friend class TTargetTree;
 
-    int directory_ = -1;  // a descriptor of its own, whatever the tree closes meanwhile
+    std::shared_ptr<const TOpenFolder> directory_;  // kept open, whatever the tree closes meanwhile
     std::string temporaryName_;
     std::string name_;
     TFileHandle handle_;
@@ -67,9 +84,9 @@ public:
     TTargetFile CreateFile(const std::vector<std::string>& components);
 
 private:
-    // The deepest directory open; sweepDue_ tells whether it was just opened and
+    // The deepest directory open, or null; sweepDue_ tells whether it was just opened and
     // not made by this tree (a folder just made holds no abandoned work files).
-    int OpenDirectories(const std::vector<std::string>& directories);
+    const TOpenFolder* OpenDirectories(const std::vector<std::string>& directories);
     void CloseFrom(std::size_t level);
     // Removes the abandoned work files of a folder the first time a file is made in it.
     void SweepOnce(int directory);
@@ -77,7 +94,7 @@ private:
 
     std::filesystem::path root_;
     std::vector<std::string> openPath_;
-    std::vector<int> openDescriptors_;
+    std::vector<std::shared_ptr<const TOpenFolder>> openFolders_;
     std::set<TDirectoryId> swept_;
     bool sweepDue_ = false;
     std::minstd_rand random_;

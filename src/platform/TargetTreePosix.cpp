@@ -11,49 +11,50 @@
 
 TTargetTree::TTargetTree(std::filesystem::path root) : root_(std::move(root)), random_(std::random_device()()) {}
 
+TOpenFolder::~TOpenFolder() {
+    if (Descriptor >= 0) close(Descriptor);
+}
+
 TTargetTree::~TTargetTree() { CloseFrom(0); }
 
 void TTargetTree::CloseFrom(std::size_t level) {
-    while (openDescriptors_.size() > level) {
-        close(openDescriptors_.back());
-        openDescriptors_.pop_back();
-    }
+    if (openFolders_.size() > level) openFolders_.resize(level);
 }
 
-int TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
-    // openDescriptors_[0] is the root, [k] the directory directories[k - 1].
+const TOpenFolder* TTargetTree::OpenDirectories(const std::vector<std::string>& directories) {
+    // openFolders_[0] is the root, [k] the directory directories[k - 1].
     std::size_t kept = 0;
-    while (kept < directories.size() && kept + 1 < openDescriptors_.size() && openPath_[kept] == directories[kept])
-        ++kept;
+    while (kept < directories.size() && kept + 1 < openFolders_.size() && openPath_[kept] == directories[kept]) ++kept;
     CloseFrom(kept + 1);
-    openPath_.resize(openDescriptors_.empty() ? 0 : openDescriptors_.size() - 1);
+    openPath_.resize(openFolders_.empty() ? 0 : openFolders_.size() - 1);
     sweepDue_ = false;
-    if (openDescriptors_.empty()) {
+    if (openFolders_.empty()) {
         // The root is the caller's choice and may itself be a link; below it
         // nothing is followed. A missing root is made with the first file, so
         // an archive without files leaves no trace.
         int root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         sweepDue_ = root >= 0;
-        if (root < 0 && errno == ENOENT) {
+        const bool made = root < 0 && errno == ENOENT;
+        if (made) {
             std::error_code error;
             std::filesystem::create_directories(root_, error);
             root = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         }
-        if (root < 0) return -1;
-        openDescriptors_.push_back(root);
+        if (root < 0) return nullptr;
+        openFolders_.push_back(std::make_shared<const TOpenFolder>(root, made));
     }
     for (std::size_t level = openPath_.size(); level < directories.size(); ++level) {
-        int parent = openDescriptors_.back();
+        int parent = openFolders_.back()->Descriptor;
         const char* name = directories[level].c_str();
         int next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         sweepDue_ = next >= 0;
-        if (next < 0 && errno == ENOENT && mkdirat(parent, name, 0777) == 0)
-            next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return -1;
-        openDescriptors_.push_back(next);
+        const bool made = next < 0 && errno == ENOENT && mkdirat(parent, name, 0777) == 0;
+        if (made) next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return nullptr;
+        openFolders_.push_back(std::make_shared<const TOpenFolder>(next, made));
         openPath_.push_back(directories[level]);
     }
-    return openDescriptors_.back();
+    return openFolders_.back().get();
 }
 
 namespace {
@@ -85,13 +86,14 @@ std::string TTargetTree::TemporaryName(const std::string& name) {
 TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) {
     if (components.empty()) return TTargetFile();
     std::vector<std::string> directories(components.begin(), components.end() - 1);
-    int directory = OpenDirectories(directories);
-    if (directory >= 0 && sweepDue_) SweepOnce(directory);
+    const TOpenFolder* folder = OpenDirectories(directories);
+    if (!folder) return TTargetFile();
+    const int directory = folder->Descriptor;
+    if (sweepDue_) SweepOnce(directory);
     const std::string& name = components.back();
-    if (directory < 0 || !MayTakeName(directory, name.c_str())) return TTargetFile();
+    if (!folder->Made && !MayTakeName(directory, name.c_str())) return TTargetFile();
     TTargetFile file;
-    file.directory_ = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-    if (file.directory_ < 0) return TTargetFile();
+    file.directory_ = openFolders_.back();
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     // A name taken by chance, even by a file of the archive itself, is tried again under another.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -111,22 +113,20 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
 }
 
 TTargetFile::TTargetFile(TTargetFile&& other) noexcept
-    : directory_(other.directory_),
+    : directory_(std::move(other.directory_)),
       temporaryName_(std::move(other.temporaryName_)),
       name_(std::move(other.name_)),
       handle_(std::move(other.handle_)) {
-    other.directory_ = -1;
     other.temporaryName_.clear();
 }
 
 TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
     if (this != &other) {
         Discard();
-        directory_ = other.directory_;
+        directory_ = std::move(other.directory_);
         temporaryName_ = std::move(other.temporaryName_);
         name_ = std::move(other.name_);
         handle_ = std::move(other.handle_);
-        other.directory_ = -1;
         other.temporaryName_.clear();
     }
     return *this;
@@ -138,7 +138,8 @@ bool TTargetFile::Commit() {
     if (temporaryName_.empty()) return false;
     bool closed = handle_.Close();
     // renameat never follows the name it replaces, and refuses a directory.
-    if (closed && renameat(directory_, temporaryName_.c_str(), directory_, name_.c_str()) == 0) temporaryName_.clear();
+    if (closed && renameat(directory_->Descriptor, temporaryName_.c_str(), directory_->Descriptor, name_.c_str()) == 0)
+        temporaryName_.clear();
     bool committed = temporaryName_.empty();
     Discard();
     return committed;
@@ -146,8 +147,7 @@ bool TTargetFile::Commit() {
 
 void TTargetFile::Discard() {
     handle_.Close();
-    if (!temporaryName_.empty()) unlinkat(directory_, temporaryName_.c_str(), 0);
+    if (!temporaryName_.empty()) unlinkat(directory_->Descriptor, temporaryName_.c_str(), 0);
     temporaryName_.clear();
-    if (directory_ >= 0) close(directory_);
-    directory_ = -1;
+    directory_.reset();
 }

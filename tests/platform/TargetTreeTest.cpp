@@ -107,6 +107,22 @@ TEST(TargetTree, NamesThatMayNotBeReplacedAreRefused) {
     EXPECT_EQ(Names(root).size(), refused.size()) << "no temporaries";
 }
 
+// A folder the tree made holds only what it wrote there, so no name is looked
+// at before a file takes it: the rename itself must still refuse a folder.
+TEST(TargetTree, InAFolderItMadeAFileTakesNoFolderAndLeavesNothing) {
+    TScratchDir dir;
+    const fs::path root = dir.Path() / "new";
+    TTargetTree tree(root);
+    ASSERT_TRUE(Restore(tree, {"a", "b.txt"}, "inside"));
+    EXPECT_FALSE(Restore(tree, {"a"}, "a file over the folder"));
+    EXPECT_EQ(ReadFile(root / "a" / "b.txt"), "inside");
+    EXPECT_EQ(Names(root), std::vector<std::string>{"a"}) << "no temporaries";
+    // A second file of one name replaces the first, as in a folder that was there.
+    ASSERT_TRUE(Restore(tree, {"a", "b.txt"}, "again"));
+    EXPECT_EQ(ReadFile(root / "a" / "b.txt"), "again");
+    EXPECT_EQ(Names(root / "a"), std::vector<std::string>{"b.txt"});
+}
+
 TEST(TargetTree, LongestNameStillGetsATemporaryBesideIt) {
     TScratchDir dir;
     TTargetTree tree(dir.Path());
