@@ -9,7 +9,18 @@
 #include "platform/NativeFile.h"
 #include "platform/WorkFile.h"
 
-TTargetTree::TTargetTree(std::filesystem::path root) : root_(std::move(root)), random_(std::random_device()()) {}
+namespace {
+
+std::optional<TDirectoryId> FolderId(int descriptor) {
+    struct stat st;
+    if (fstat(descriptor, &st) != 0) return std::nullopt;
+    return TDirectoryId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
+TTargetTree::TTargetTree(std::filesystem::path root)
+    : root_(std::move(root)), random_(std::random_device()()), linkable_(access("/proc/self/fd", X_OK) == 0) {}
 
 TOpenFolder::~TOpenFolder() {
     if (Descriptor >= 0) close(Descriptor);
@@ -48,9 +59,15 @@ const TOpenFolder* TTargetTree::OpenDirectories(const std::vector<std::string>& 
         const char* name = directories[level].c_str();
         int next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         sweepDue_ = next >= 0;
-        const bool made = next < 0 && errno == ENOENT && mkdirat(parent, name, 0777) == 0;
+        bool made = next < 0 && errno == ENOENT && mkdirat(parent, name, 0777) == 0;
         if (made) next = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) return nullptr;
+        // A folder made earlier in the run, opened again after the tree went elsewhere, is still the tree's.
+        if (made || !made_.empty()) {
+            const std::optional<TDirectoryId> id = FolderId(next);
+            if (made && id) made_.insert(*id);
+            made = made || (id && made_.count(*id) > 0);
+        }
         openFolders_.push_back(std::make_shared<const TOpenFolder>(next, made));
         openPath_.push_back(directories[level]);
     }
@@ -94,6 +111,19 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
     if (!folder->Made && !MayTakeName(directory, name.c_str())) return TTargetFile();
     TTargetFile file;
     file.directory_ = openFolders_.back();
+    file.name_ = name;
+    // In a folder it made, the file is made without a name and linked to its
+    // own once complete: one change to the folder rather than two, and a
+    // killed restore leaves nothing behind at all.
+    if (folder->Made && linkable_) {
+        int descriptor = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            file.handle_ = TNativeFile::Adopt(descriptor);
+            file.unnamed_ = true;
+            file.spareName_ = TemporaryName(name);
+            return file;
+        }
+    }
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     // A name taken by chance, even by a file of the archive itself, is tried again under another.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -104,7 +134,6 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
             // Where the file system keeps no locks, nothing ever counts as abandoned.
             file.handle_.TryLock();
             file.temporaryName_ = std::move(temporary);
-            file.name_ = name;
             return file;
         }
         if (errno != EEXIST) break;
@@ -116,8 +145,11 @@ TTargetFile::TTargetFile(TTargetFile&& other) noexcept
     : directory_(std::move(other.directory_)),
       temporaryName_(std::move(other.temporaryName_)),
       name_(std::move(other.name_)),
+      spareName_(std::move(other.spareName_)),
+      unnamed_(other.unnamed_),
       handle_(std::move(other.handle_)) {
     other.temporaryName_.clear();
+    other.unnamed_ = false;
 }
 
 TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
@@ -126,15 +158,38 @@ TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
         directory_ = std::move(other.directory_);
         temporaryName_ = std::move(other.temporaryName_);
         name_ = std::move(other.name_);
+        spareName_ = std::move(other.spareName_);
+        unnamed_ = other.unnamed_;
         handle_ = std::move(other.handle_);
         other.temporaryName_.clear();
+        other.unnamed_ = false;
     }
     return *this;
 }
 
 TTargetFile::~TTargetFile() { Discard(); }
 
+bool TTargetFile::LinkUnnamed() {
+    const int directory = directory_->Descriptor;
+    const std::string self = "/proc/self/fd/" + std::to_string(TNativeFile::DescriptorOf(handle_));
+    if (linkat(AT_FDCWD, self.c_str(), directory, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    // The archive gave the name twice: the later file replaces the earlier, as a rename does.
+    if (errno != EEXIST || linkat(AT_FDCWD, self.c_str(), directory, spareName_.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return false;
+    if (renameat(directory, spareName_.c_str(), directory, name_.c_str()) == 0) return true;
+    unlinkat(directory, spareName_.c_str(), 0);
+    return false;
+}
+
 bool TTargetFile::Commit() {
+    if (unnamed_) {
+        unnamed_ = false;
+        const bool linked = handle_.IsOpen() && LinkUnnamed();
+        const bool closed = handle_.Close();
+        if (linked && !closed) unlinkat(directory_->Descriptor, name_.c_str(), 0);
+        Discard();
+        return linked && closed;
+    }
     if (temporaryName_.empty()) return false;
     bool closed = handle_.Close();
     // renameat never follows the name it replaces, and refuses a directory.
@@ -146,6 +201,7 @@ bool TTargetFile::Commit() {
 }
 
 void TTargetFile::Discard() {
+    unnamed_ = false;
     handle_.Close();
     if (!temporaryName_.empty()) unlinkat(directory_->Descriptor, temporaryName_.c_str(), 0);
     temporaryName_.clear();
