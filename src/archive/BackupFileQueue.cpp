@@ -17,6 +17,10 @@ namespace {
 
 // How long the caller waits for a worker before it pumps messages again.
 constexpr std::chrono::milliseconds kPumpInterval{50};
+// Each packing thread keeps about three megabytes of search tables and
+// buffers: past ten, a backup would pass 64 MB on a large tree for a few
+// percent of speed.
+constexpr int kMostPackingCores = 10;
 
 }  // namespace
 
@@ -27,7 +31,7 @@ void TBackupFile::StartPacking() {
     const TBackupOptions& options = *backupOptions_;
     // A stored backup packs nothing, and takes records of the earlier archive only for files known unchanged.
     if (compressType_ == 0 && !options.KnownFile) return;
-    const int cores = options.Cores > 0 ? options.Cores : UsableProcessors();
+    const int cores = options.Cores > 0 ? options.Cores : std::min(UsableProcessors(), kMostPackingCores);
     if (compressType_ != 0) pipeline_ = std::make_unique<TPackingPipeline>(cores - 1);
     auto previous = options.PreviousArchive.empty() ? std::nullopt : NativePath(options.PreviousArchive);
     if (!previous) return;

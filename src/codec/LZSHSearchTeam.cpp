@@ -74,11 +74,9 @@ constexpr double ShareStep = 0.002;
 
 }  // namespace
 
-LZSHSearchTeam::LZSHSearchTeam() {
-    for (auto& finder : finders_) {
-        finder = std::make_unique<LZSHMatchFinder>();
-    }
-}
+// The second finder's tables (about a megabyte) are made only for a search
+// on two cores: the packing threads of a backup each search on one.
+LZSHSearchTeam::LZSHSearchTeam() { finders_[0] = std::make_unique<LZSHMatchFinder>(); }
 
 LZSHSearchTeam::~LZSHSearchTeam() {
     if (helper_.joinable()) {
@@ -100,6 +98,7 @@ void LZSHSearchTeam::Start(int finders) {
         }
     }
     findersUsed_ = finders >= 2 ? 2 : 1;
+    if (findersUsed_ == 2 && !finders_[1]) finders_[1] = std::make_unique<LZSHMatchFinder>();
     for (int k = 0; k < findersUsed_; ++k) {
         finders_[k]->Reset();
     }
