@@ -394,17 +394,20 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
     if (!FitsArchive(archiveName, size)) return std::nullopt;
     feedback_.SetGaugeColor(GaugeColor::Navy);
     // Behind the files still being packed, as a read file would be.
-    if (pipeline_ && size <= TPackingPipeline::kQueuedFileBytes)
-        return QueueUnread(archiveName, *facts, *record, known->Hash);
-    if (!WriteQueued(true)) return false;
+    if (pipeline_) return QueueUnread(archiveName, *facts, *record, known->Hash);
     BeginRecord(archiveName, *facts);
-    recordUnread_ = true;
-    BeginData(record->Method, record->DataLength);
-    if (!previous_->ForEachDataPiece(*record, [this](std::span<const char> piece) { PutData(piece); }))
-        return FailFile(processFile_, SjisLiteral("以前のアーカイブを読み戻せませんでした。"));
-    EndData(record->Method, record->DataLength, size);
+    if (!WriteUnreadRecord(*record, size)) return false;
     SetContentHash(known->Hash);
     return FinishRecord();
+}
+
+bool TBackupFile::WriteUnreadRecord(const TPreviousRecord& record, int32_t size) {
+    recordUnread_ = true;
+    BeginData(record.Method, record.DataLength);
+    if (!previous_->ForEachDataPiece(record, [this](std::span<const char> piece) { PutData(piece); }))
+        return FailFile(processFile_, SjisLiteral("以前のアーカイブを読み戻せませんでした。"));
+    EndData(record.Method, record.DataLength, size);
+    return true;
 }
 
 int64_t TBackupFile::RecordBound(const std::string& archiveName, int64_t size) {

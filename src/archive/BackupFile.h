@@ -267,10 +267,12 @@ private:
     void StartPacking();
     bool FinishPacking(bool ok);
     bool QueueFile(const std::string& archiveName, const TFileFacts& facts, TFileHandle& source);
-    // Queues the earlier archive's proven record of an unchanged file; none
-    // when that archive can no longer be read there (the file is read instead).
-    std::optional<bool> QueueUnread(const std::string& archiveName, const TFileFacts& facts,
-                                    const TPreviousRecord& record, const TContentHash& hash);
+    // Queues the earlier archive's proven record of an unchanged file, to be
+    // copied in its turn.
+    bool QueueUnread(const std::string& archiveName, const TFileFacts& facts, const TPreviousRecord& record,
+                     const TContentHash& hash);
+    // The content block of the record begun last: the earlier archive's data for an unchanged file.
+    bool WriteUnreadRecord(const TPreviousRecord& record, int32_t size);
     // Writes the jobs that are done, oldest first, waiting (and pumping) while
     // the window is full; with `all`, until none is left.
     bool WriteQueued(bool all);

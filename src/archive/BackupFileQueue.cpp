@@ -82,20 +82,13 @@ bool TBackupFile::QueueFile(const std::string& archiveName, const TFileFacts& fa
     return true;
 }
 
-std::optional<bool> TBackupFile::QueueUnread(const std::string& archiveName, const TFileFacts& facts,
-                                             const TPreviousRecord& record, const TContentHash& hash) {
+bool TBackupFile::QueueUnread(const std::string& archiveName, const TFileFacts& facts, const TPreviousRecord& record,
+                              const TContentHash& hash) {
     auto job = std::make_unique<TPackingJob>();
     job->Name = archiveName;
     job->Facts = facts;
     job->Hash = hash;
-    job->Unread = true;
-    job->Method = record.Method;
-    job->Packed = std::make_unique<TPackedBuffer>(facts.Size + 1);
-    TPackedBuffer& data = *job->Packed;
-    if (!previous_->ForEachDataPiece(record, [&](std::span<const char> piece) {
-            data.Write(reinterpret_cast<const uint8_t*>(piece.data()), piece.size());
-        }))
-        return std::nullopt;
+    job->UnreadRecord = record;
     pipeline_->SubmitDone(std::move(job));
     queuedBound_ += RecordBound(archiveName, facts.Size);
     return WriteQueued(false);
@@ -138,8 +131,9 @@ bool TBackupFile::WriteJob(TPackingJob& job) {
     }
     queuedBound_ -= RecordBound(job.Name, job.Size());
     BeginRecord(job.Name, job.Facts);
-    recordUnread_ = job.Unread;
-    if (job.Packed) {
+    if (job.UnreadRecord) {
+        if (!WriteUnreadRecord(*job.UnreadRecord, job.Size())) return false;
+    } else if (job.Packed) {
         if (!WritePackedContent(job.Method, *job.Packed, job.Size())) return false;
     } else {
         LZSHMemoryReader content(reinterpret_cast<const uint8_t*>(job.Content.data()), job.Content.size());

@@ -86,7 +86,7 @@ void TPackingPipeline::Submit(std::unique_ptr<TPackingJob> job) {
     std::size_t waiting = 0;
     {
         std::lock_guard<std::mutex> hold(lock_);
-        bytes_ += job->Size();
+        bytes_ += job->HeldBytes();
         ++toPack_;
         jobs_.push_back(std::move(job));
         for (const auto& queued : jobs_) waiting += queued->Progress == TPackingJob::State::Waiting ? 1 : 0;
@@ -108,7 +108,7 @@ void TPackingPipeline::SubmitNote(std::string note) {
 void TPackingPipeline::SubmitDone(std::unique_ptr<TPackingJob> job) {
     job->Progress = TPackingJob::State::Done;
     std::lock_guard<std::mutex> hold(lock_);
-    bytes_ += job->Size();
+    bytes_ += job->HeldBytes();
     jobs_.push_back(std::move(job));
 }
 
@@ -127,7 +127,7 @@ std::unique_ptr<TPackingJob> TPackingPipeline::TakeFinished() {
     if (jobs_.empty() || jobs_.front()->Progress != TPackingJob::State::Done) return nullptr;
     std::unique_ptr<TPackingJob> job = std::move(jobs_.front());
     jobs_.pop_front();
-    bytes_ -= job->Size();
+    bytes_ -= job->HeldBytes();
     return job;
 }
 

@@ -55,9 +55,9 @@ struct TPackingJob {
     std::vector<char> Previous;
     // A line for the report, in place of a file, when Name is empty.
     std::string Note;
-    // An unchanged file never opened: Packed holds the earlier archive's data
-    // for it under Method from the start, and Content is empty.
-    bool Unread = false;
+    // An unchanged file never opened: the earlier archive's record whose data
+    // is copied when the job is written (Content stays empty).
+    std::optional<TPreviousRecord> UnreadRecord;
 
     // The outcome once Done: the data under Method, or none to store the content.
     uint8_t Method = 0;
@@ -67,6 +67,8 @@ struct TPackingJob {
     State Progress = State::Waiting;   // guarded by the pipeline's lock
     std::atomic<int64_t> Consumed{0};  // content bytes worked through, for the gauge
     int32_t Size() const { return static_cast<int32_t>(Facts.Size); }
+    // What the job holds in memory, by the file's size.
+    int64_t HeldBytes() const { return UnreadRecord ? 0 : Size(); }
 };
 
 class TPackingPipeline {

@@ -83,6 +83,7 @@ void TBackupRun::OpenIndexes(const std::string& setFolder, const std::string& pr
     if (!trusted || previous.empty()) return;
     knownIndex_ = LoadFileIndex(indexPath_, real.native());
     if (knownIndex_ && knownIndex_->Archive != previous) knownIndex_.reset();
+    if (knownIndex_) newIndex_->Entries.reserve(knownIndex_->Entries.size());
 }
 
 std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, const TFileFacts& facts) const {
@@ -153,7 +154,8 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     options.Unreadable = request.Unreadable;
     options.OnProcessFileChange = [&](TBackupFile& sender) {
         const std::string leaf = LeafName(sender.ProcessFile());
-        host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("バックアップ中...： ") + leaf);
+        static const std::string atWork = SjisLiteral("バックアップ中...： ");
+        host_.ShowFileAtWork(sender.ProcessFile(), atWork + leaf);
         countLines_ = settings.DoLineCount && MatchMaskList(leaf, settings.LineCountMask);
         processName_ = sender.ProcessArchiveName();
         if (countLines_) countedLines_[processName_] = 0;

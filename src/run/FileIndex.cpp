@@ -15,8 +15,10 @@ constexpr std::size_t kEntryFixedLength = 4 + 8 * 7 + 16;
 
 template <typename T>
 void Put(std::string& out, T value) {
+    char bytes[sizeof(T)];
     for (std::size_t i = 0; i < sizeof(T); ++i)
-        out += static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+        bytes[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
+    out.append(bytes, sizeof(T));
 }
 
 void PutText(std::string& out, std::string_view text) {
@@ -83,6 +85,9 @@ const TIndexEntry* TFileIndex::Unchanged(const std::string& name, const TFileFac
 
 std::string TFileIndex::Encode() const {
     std::string out(kMagic);
+    std::size_t length = kMagic.size() + 64 + SetFolder.size() + Archive.size();
+    for (const auto& [name, entry] : Entries) length += kEntryFixedLength + name.size();
+    out.reserve(length);
     Put<uint32_t>(out, kVersion);
     PutText(out, SetFolder);
     PutText(out, Archive);

@@ -91,7 +91,8 @@ bool TRestoreRun::Run(const std::string& archivePath, const std::string& restore
     TRestoreOptions options;
     options.Masks = Masks;
     options.OnProcessFileChange = [this](TBackupFile& sender) {
-        host_.ShowFileAtWork(sender.ProcessFile(), SjisLiteral("リストア中...： ") + LeafName(sender.ProcessFile()));
+        static const std::string atWork = SjisLiteral("リストア中...： ");
+        host_.ShowFileAtWork(sender.ProcessFile(), atWork + LeafName(sender.ProcessFile()));
         ++counts_.Files;
     };
     const bool restored = file_.Restore(archivePath, restoreDirectory, options);

@@ -1,6 +1,7 @@
 #include "util/NumberFormat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 std::string FormatThousands(int64_t value, int group) {
@@ -44,25 +45,39 @@ std::string Scientific(const std::string& significant, int exponent) {
     return out + "E" + std::to_string(exponent);
 }
 
-// The decimal expansion of x >= 0 as far as FormatFixed looks: its integer
-// digits, its first three decimals and whether any digit is nonzero. glibc
-// rounds a double's exact expansion at the precision asked; rounding at the
-// 24th decimal could change those digits only through a carry over twenty
-// nines, that is for a double less than 1e-23 below a multiple of 0.001, and
-// none lies that close (the gap is a nonzero multiple of the double's unit in
-// the last place divided by 125, above 1e-21). The full expansion, printed per
-// file of a report, cost a visible share of a backup.
-std::string DecimalExpansion(double x) {
+}  // namespace
+
+std::string DecimalThousandths(double x) {
+    // Below 2^53 a double is m / 2^shift exactly, m of 53 bits, so the
+    // thousandths and what is left over follow from integers (a report
+    // formats a ratio per file; printf's full expansion cost a visible share).
+    if (x >= 0 && x < 0x1p53) {
+        int exponent = 0;
+        const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(x, &exponent), 53));
+        const int shift = 53 - exponent;
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000;
+        const bool wide = shift >= 128;
+        const auto thousandths = wide ? uint64_t{0} : static_cast<uint64_t>(scaled >> shift);
+        const bool rest = wide ? m != 0 : (scaled & ((static_cast<unsigned __int128>(1) << shift) - 1)) != 0;
+        char decimals[4];
+        std::snprintf(decimals, sizeof decimals, "%03u", static_cast<unsigned>(thousandths % 1000));
+        return std::to_string(thousandths / 1000) + "." + decimals + (rest ? "1" : "");
+    }
+    // Larger (or not finite): glibc rounds the exact expansion at the
+    // precision asked, and a carry from the 24th decimal cannot reach the
+    // third (no double lies within 1e-21 below a multiple of 0.001).
     char buffer[512];
     std::snprintf(buffer, sizeof buffer, "%.24f", x);
-    return buffer;
+    std::string text = buffer;
+    const std::size_t point = text.find('.');
+    if (point == std::string::npos || text.size() < point + 4) return text;
+    const bool rest = text.find_first_not_of('0', point + 4) != std::string::npos;
+    return text.substr(0, point + 4) + (rest ? "1" : "");
 }
-
-}  // namespace
 
 std::string FormatFixed(double x) {
     bool negative = x < 0;
-    std::string text = DecimalExpansion(negative ? -x : x);
+    std::string text = DecimalThousandths(negative ? -x : x);
     std::size_t point = text.find('.');
     std::string digits = text.substr(0, point) + text.substr(point + 1);
     int pointPos = static_cast<int>(point);

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +35,30 @@ TEST(FormatFixed, RoundsToFiveSignificantDigitsAndTwoDecimals) {
                 {0.995, "0.99"},
             };
     for (const auto& [x, text] : cases) EXPECT_EQ(FormatFixed(x), text) << x;
+}
+
+// The exact digits FormatFixed rounds, against glibc's exact expansion, for
+// the ratios a report prints and for doubles of every magnitude.
+TEST(DecimalThousandths, MatchesTheExactExpansion) {
+    auto expected = [](double x) {
+        char buffer[1200];
+        std::snprintf(buffer, sizeof buffer, "%.1100f", x);
+        const std::string text = buffer;
+        const std::size_t point = text.find('.');
+        return text.substr(0, point + 4) + (text.find_first_not_of('0', point + 4) != std::string::npos ? "1" : "");
+    };
+    std::mt19937_64 random(7);
+    std::vector<double> values = {0.0, 0.001, 0.0005, 0.995, 1e-300, 5e-324, 0x1p53 - 1, 0x1p53, 1e300, 33.333};
+    for (int i = 0; i < 20000; ++i) {
+        const auto packed = static_cast<int64_t>(random() % 3'000'000);
+        const auto size = static_cast<int64_t>(1 + random() % 3'000'000);
+        values.push_back(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
+        double any = 0;
+        const uint64_t bits = random() & 0x7FEFFFFFFFFFFFFFull;  // finite, not negative
+        std::memcpy(&any, &bits, sizeof any);
+        if (any < 1e30) values.push_back(any);
+    }
+    for (const double x : values) ASSERT_EQ(DecimalThousandths(x), expected(x)) << x;
 }
 
 TEST(FormatByteSize, StepsUnitsOnlyAbove1024) {
