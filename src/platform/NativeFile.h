@@ -20,5 +20,4 @@ std::optional<TFileFacts> FactsOfRegularFile(int directory, const char* name, in
 struct TNativeFile {
     static TFileHandle Adopt(int descriptor) { return TFileHandle(descriptor); }
     static TDirectoryHandle AdoptDirectory(int descriptor) { return TDirectoryHandle(descriptor); }
-    static int DescriptorOf(const TFileHandle& file) { return static_cast<int>(file.native_); }
 };

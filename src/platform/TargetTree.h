@@ -16,14 +16,12 @@
 // while written, so the next restore into a folder, as it first writes
 // there, removes those that no live process holds.
 //
-// A file costs as few system calls and changes to its folder as the rules
-// allow: the folder's descriptor is shared with the file rather than
-// duplicated, and in a folder the tree made itself (which holds nothing but
-// what the tree wrote) no name is looked at first, and the file is made
-// without a name (O_TMPFILE) and linked to its own once complete; where the
-// file system cannot, or /proc is missing, it takes the hidden name as
-// elsewhere. Linking never replaces a name and renaming never replaces a
-// folder or follows a link.
+// A file costs as few system calls as the rules allow: the folder's
+// descriptor is shared with the file rather than duplicated, and in a folder
+// the tree made itself (which holds nothing but what the tree wrote) no name
+// is looked at before the rename, which replaces no folder and follows no
+// link. (A file made without a name and linked to its own through /proc
+// costs more than the hidden name and the rename.)
 #pragma once
 
 #include <cstddef>
@@ -68,14 +66,9 @@ public:
 private:
     friend class TTargetTree;
 
-    // Links the file made without a name to its name; false when it cannot.
-    bool LinkUnnamed();
-
     std::shared_ptr<const TOpenFolder> directory_;  // kept open, whatever the tree closes meanwhile
     std::string temporaryName_;
     std::string name_;
-    std::string spareName_;  // for a file without a name whose name is taken already
-    bool unnamed_ = false;   // made without a name, to be linked to name_
     TFileHandle handle_;
 };
 
@@ -107,5 +100,4 @@ private:
     std::set<TDirectoryId> made_;  // the folders below the root that the tree made
     bool sweepDue_ = false;
     std::minstd_rand random_;
-    bool linkable_;  // whether a file made without a name can be linked (through /proc)
 };

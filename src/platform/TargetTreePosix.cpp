@@ -19,8 +19,7 @@ std::optional<TDirectoryId> FolderId(int descriptor) {
 
 }  // namespace
 
-TTargetTree::TTargetTree(std::filesystem::path root)
-    : root_(std::move(root)), random_(std::random_device()()), linkable_(access("/proc/self/fd", X_OK) == 0) {}
+TTargetTree::TTargetTree(std::filesystem::path root) : root_(std::move(root)), random_(std::random_device()()) {}
 
 TOpenFolder::~TOpenFolder() {
     if (Descriptor >= 0) close(Descriptor);
@@ -112,18 +111,6 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
     TTargetFile file;
     file.directory_ = openFolders_.back();
     file.name_ = name;
-    // In a folder it made, the file is made without a name and linked to its
-    // own once complete: one change to the folder rather than two, and a
-    // killed restore leaves nothing behind at all.
-    if (folder->Made && linkable_) {
-        int descriptor = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (descriptor >= 0) {
-            file.handle_ = TNativeFile::Adopt(descriptor);
-            file.unnamed_ = true;
-            file.spareName_ = TemporaryName(name);
-            return file;
-        }
-    }
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     // A name taken by chance, even by a file of the archive itself, is tried again under another.
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -145,11 +132,8 @@ TTargetFile::TTargetFile(TTargetFile&& other) noexcept
     : directory_(std::move(other.directory_)),
       temporaryName_(std::move(other.temporaryName_)),
       name_(std::move(other.name_)),
-      spareName_(std::move(other.spareName_)),
-      unnamed_(other.unnamed_),
       handle_(std::move(other.handle_)) {
     other.temporaryName_.clear();
-    other.unnamed_ = false;
 }
 
 TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
@@ -158,38 +142,15 @@ TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
         directory_ = std::move(other.directory_);
         temporaryName_ = std::move(other.temporaryName_);
         name_ = std::move(other.name_);
-        spareName_ = std::move(other.spareName_);
-        unnamed_ = other.unnamed_;
         handle_ = std::move(other.handle_);
         other.temporaryName_.clear();
-        other.unnamed_ = false;
     }
     return *this;
 }
 
 TTargetFile::~TTargetFile() { Discard(); }
 
-bool TTargetFile::LinkUnnamed() {
-    const int directory = directory_->Descriptor;
-    const std::string self = "/proc/self/fd/" + std::to_string(TNativeFile::DescriptorOf(handle_));
-    if (linkat(AT_FDCWD, self.c_str(), directory, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
-    // The archive gave the name twice: the later file replaces the earlier, as a rename does.
-    if (errno != EEXIST || linkat(AT_FDCWD, self.c_str(), directory, spareName_.c_str(), AT_SYMLINK_FOLLOW) != 0)
-        return false;
-    if (renameat(directory, spareName_.c_str(), directory, name_.c_str()) == 0) return true;
-    unlinkat(directory, spareName_.c_str(), 0);
-    return false;
-}
-
 bool TTargetFile::Commit() {
-    if (unnamed_) {
-        unnamed_ = false;
-        const bool linked = handle_.IsOpen() && LinkUnnamed();
-        const bool closed = handle_.Close();
-        if (linked && !closed) unlinkat(directory_->Descriptor, name_.c_str(), 0);
-        Discard();
-        return linked && closed;
-    }
     if (temporaryName_.empty()) return false;
     bool closed = handle_.Close();
     // renameat never follows the name it replaces, and refuses a directory.
@@ -201,7 +162,6 @@ bool TTargetFile::Commit() {
 }
 
 void TTargetFile::Discard() {
-    unnamed_ = false;
     handle_.Close();
     if (!temporaryName_.empty()) unlinkat(directory_->Descriptor, temporaryName_.c_str(), 0);
     temporaryName_.clear();

@@ -121,13 +121,6 @@ TEST(TargetTree, InAFolderItMadeAFileTakesNoFolderAndLeavesNothing) {
     ASSERT_TRUE(Restore(tree, {"a", "b.txt"}, "again"));
     EXPECT_EQ(ReadFile(root / "a" / "b.txt"), "again");
     EXPECT_EQ(Names(root / "a"), std::vector<std::string>{"b.txt"});
-    {
-        TTargetFile unfinished = tree.CreateFile({"a", "c.txt"});
-        ASSERT_TRUE(unfinished.IsOpen());
-        ASSERT_TRUE(unfinished.Handle().WriteAll("part", 4));
-        EXPECT_EQ(Names(root / "a"), std::vector<std::string>{"b.txt"}) << "nothing shows before it is complete";
-    }
-    EXPECT_EQ(Names(root / "a"), std::vector<std::string>{"b.txt"}) << "nor after it was given up";
 }
 
 TEST(TargetTree, LongestNameStillGetsATemporaryBesideIt) {
