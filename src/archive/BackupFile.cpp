@@ -403,10 +403,12 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
 
 bool TBackupFile::WriteUnreadRecord(const TPreviousRecord& record, int32_t size) {
     recordUnread_ = true;
-    BeginData(record.Method, record.DataLength);
-    if (!previous_->ForEachDataPiece(record, [this](std::span<const char> piece) { PutData(piece); }))
+    writer_->PutContentHead(record.Method, record.DataLength);
+    // The data hash is the one the record was proven by.
+    if (!previous_->ForEachDataPiece(
+            record, [this](std::span<const char> piece) { writer_->PutBytes(piece.data(), piece.size()); }))
         return FailFile(processFile_, SjisLiteral("以前のアーカイブを読み戻せませんでした。"));
-    EndData(record.Method, record.DataLength, size);
+    EndData(record.Checksums->Data, record.Method, record.DataLength, size);
     return true;
 }
 

@@ -239,7 +239,7 @@ private:
     // for the trailer), and the data hash and report line once it is all written.
     void BeginData(uint8_t method, int32_t dataLength);
     void PutData(std::span<const char> data);
-    void EndData(uint8_t method, int32_t dataLength, int32_t size);
+    void EndData(const TContentHash& dataHash, uint8_t method, int32_t dataLength, int32_t size);
     // Copies the earlier archive's record of a file that KnownFile vouches
     // for, without opening the file; none when the file is to be read.
     std::optional<bool> CopyUnchanged(const std::string& archiveName, const TDirectoryHandle& folder,

@@ -75,7 +75,7 @@ bool TBackupFile::WritePackedContent(uint8_t method, TPackedBuffer& packed, int3
     BeginData(method, static_cast<int32_t>(packed.Size()));
     if (!packed.ForEachPiece([this](const char* data, std::size_t count) { PutData({data, count}); }))
         return FailFile(processFile_, SjisLiteral("圧縮データを一時ファイルから読み戻せませんでした。"));
-    EndData(method, static_cast<int32_t>(packed.Size()), size);
+    EndData(dataHasher_.Digest(), method, static_cast<int32_t>(packed.Size()), size);
     return true;
 }
 
@@ -89,8 +89,8 @@ void TBackupFile::PutData(std::span<const char> data) {
     dataHasher_.Update(data);
 }
 
-void TBackupFile::EndData(uint8_t method, int32_t dataLength, int32_t size) {
-    sums_.back().Data = dataHasher_.Digest();
+void TBackupFile::EndData(const TContentHash& dataHash, uint8_t method, int32_t dataLength, int32_t size) {
+    sums_.back().Data = dataHash;
     dataHashed_ = true;
     if (method == kStoredMethod)
         ReportStored(size);
