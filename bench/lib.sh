@@ -14,6 +14,8 @@ bench_setup() {
     build="$root/build-bench"
     work=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench-XXXXXX")
     trap 'rm -rf "$work"' EXIT
+    # The backups' file indexes stay with the run, out of the user's cache.
+    export XDG_CACHE_HOME="$work/cache"
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF -DSORVANE_TESTS=OFF \

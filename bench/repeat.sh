@@ -36,7 +36,7 @@ fi
 
 source "$(dirname "$0")/lib.sh"
 bench_setup "$files" "${folders[@]}"
-export XDG_CACHE_HOME="$work/cache" RESTIC_PASSWORD=bench BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK=yes
+export RESTIC_PASSWORD=bench BORG_UNKNOWN_UNENCRYPTED_REPO_ACCESS_IS_OK=yes
 echo "corpus: $count files, $((bytes / 1048576)) MiB from ${folders[*]}; $rounds rounds, median; $(nproc) cores"
 echo "tools: $(restic version | cut -d' ' -f1-2), $(borg --version), $(tar --version | head -n 1)"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -29,6 +29,16 @@ enum class PendingTarget {
     Keep,
 };
 
+// How far Commit makes the new file safe from a crash.
+enum class PendingDurability {
+    // On disk, under its name, before Commit returns.
+    Durable,
+    // Only whole or not at all for any reader that lives on (no flush): for a
+    // cache whose reader checks every byte, which after a crash is the old
+    // file, the new one or one it refuses, never one it trusts wrongly.
+    Cache,
+};
+
 class TPendingFile {
 public:
     TPendingFile() = default;
@@ -42,8 +52,8 @@ public:
     // The hidden name while the file is pending; empty otherwise.
     const std::filesystem::path& TemporaryPath() const { return temporaryPath_; }
     // False when flushing, closing or the rename fails (or, for Keep, the
-    // final name is taken); the new file is gone then.
-    bool Commit();
+    // final name is taken); the new file is gone then. Keep is always durable.
+    bool Commit(PendingDurability durability = PendingDurability::Durable);
     // For Keep: flushes the file and gives it the name `finalPath`, in the
     // same folder, unless anything bears that name. On TargetExists the file
     // stays pending, so another name can be tried; on Failed it is gone.

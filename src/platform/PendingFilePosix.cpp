@@ -86,18 +86,19 @@ bool TPendingFile::Create(const fs::path& finalPath, PendingTarget target) {
     return true;
 }
 
-bool TPendingFile::Commit() {
+bool TPendingFile::Commit(PendingDurability durability) {
     if (target_ == PendingTarget::Keep) {
         if (CommitAs(finalPath_) == RenameResult::Renamed) return true;
         Discard();
         return false;
     }
     if (temporaryPath_.empty()) return false;
-    bool ok = handle_.Sync();
+    const bool durable = durability == PendingDurability::Durable;
+    bool ok = !durable || handle_.Sync();
     ok = handle_.Close() && ok;
     if (ok && rename(temporaryPath_.c_str(), finalPath_.c_str()) == 0) {
         temporaryPath_.clear();
-        SyncDirectory(finalPath_.parent_path());
+        if (durable) SyncDirectory(finalPath_.parent_path());
         return true;
     }
     Discard();

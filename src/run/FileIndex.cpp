@@ -151,5 +151,7 @@ bool SaveFileIndex(const std::filesystem::path& path, const TFileIndex& index) {
     if (!MakePrivateFolders(path.parent_path())) return false;
     const std::string bytes = index.Encode();
     TPendingFile file;
-    return file.Create(path) && file.Handle().WriteAll(bytes.data(), bytes.size()) && file.Commit();
+    // A crash leaves the old index, the new one or bytes that fail its hash: no flush is needed.
+    return file.Create(path) && file.Handle().WriteAll(bytes.data(), bytes.size()) &&
+           file.Commit(PendingDurability::Cache);
 }
