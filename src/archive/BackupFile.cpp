@@ -612,9 +612,10 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const T
     const TCallOptions call(restoreOptions_, options);
     TArchiveReader reader;
     if (!reader.Open(archive)) return NoteFailure(SjisLiteral("アーカイブを読み取れませんでした。"));
-    // Verifying writes nothing, so there is nothing to decode ahead of.
+    // A verify decodes ahead as a restore does: other cores expand the
+    // records while the caller hashes the ones before.
     std::unique_ptr<TRecordFeed> feed;
-    if (target && options.DecodeAhead)
+    if (options.DecodeAhead)
         feed = std::make_unique<TDecodeAheadFeed>(reader, options.Masks,
                                                   options.Cores > 0 ? options.Cores : UsableProcessors());
     else

@@ -131,9 +131,10 @@ struct TRestoreOptions {
     // Masks (';' or ',' between them) that a record's leaf name must match to
     // be restored or verified; the others are passed over. Empty: every record.
     std::string Masks;
-    // Restore reads and expands the records ahead on other threads while
-    // the current file is written; off, it reads everything on the caller's
-    // thread. The files, events, texts and checks are the same either way.
+    // Restore and Verify read and expand the records ahead on other threads
+    // while the current file is written (or hashed); off, they read
+    // everything on the caller's thread. The files, events, texts and checks
+    // are the same either way.
     bool DecodeAhead = true;
     // Cores that expand records at once with DecodeAhead: 0 for those this
     // process may use. The restored files do not depend on it.
