@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "util/Encoding.h"
+#include "util/LittleEndian.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ static_assert(kHeadLength + kTailLength == kTrailerFixedLength);
 // The shortest record: marker, a one-byte name, its terminator, size, three
 // times, method, data length. No trailer lists more records than fit before it.
 constexpr int64_t kShortestRecord = 1 + 1 + 1 + 4 + 24 + 1 + 4;
-
-template <typename T>
-void Put(std::string& out, T value) {
-    for (std::size_t i = 0; i < sizeof(T); ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
 
 template <typename T>
 T Get(const char* bytes) {
@@ -95,19 +91,19 @@ std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries) {
     std::string out(kMagic);
     out.reserve(
         static_cast<std::size_t>(kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(entries.size())));
-    Put<uint32_t>(out, kVersion);
-    Put<uint32_t>(out, static_cast<uint32_t>(entries.size()));
+    AppendLittleEndian<uint32_t>(out, kVersion);
+    AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(entries.size()));
     for (const TTrailerEntry& entry : entries) {
-        Put<uint64_t>(out, static_cast<uint64_t>(entry.Offset));
-        Put<uint64_t>(out, entry.Hash.Low);
-        Put<uint64_t>(out, entry.Hash.High);
-        Put<uint64_t>(out, entry.Data.Low);
-        Put<uint64_t>(out, entry.Data.High);
+        AppendLittleEndian<uint64_t>(out, static_cast<uint64_t>(entry.Offset));
+        AppendLittleEndian<uint64_t>(out, entry.Hash.Low);
+        AppendLittleEndian<uint64_t>(out, entry.Hash.High);
+        AppendLittleEndian<uint64_t>(out, entry.Data.Low);
+        AppendLittleEndian<uint64_t>(out, entry.Data.High);
     }
     const TContentHash own = HashOf(out);
-    Put<uint64_t>(out, own.Low);
-    Put<uint64_t>(out, own.High);
-    Put<uint64_t>(out, static_cast<uint64_t>(out.size() + 8));
+    AppendLittleEndian<uint64_t>(out, own.Low);
+    AppendLittleEndian<uint64_t>(out, own.High);
+    AppendLittleEndian<uint64_t>(out, static_cast<uint64_t>(out.size() + 8));
     return out;
 }
 

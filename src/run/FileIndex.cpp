@@ -4,6 +4,7 @@
 
 #include "platform/PendingFile.h"
 #include "platform/PrivateFolder.h"
+#include "util/LittleEndian.h"
 
 namespace {
 
@@ -13,16 +14,8 @@ constexpr std::size_t kHashLength = 16;
 // An entry besides its name: the name's length, seven 8-byte fields and the 16-byte hash.
 constexpr std::size_t kEntryFixedLength = 4 + 8 * 7 + 16;
 
-template <typename T>
-void Put(std::string& out, T value) {
-    char bytes[sizeof(T)];
-    for (std::size_t i = 0; i < sizeof(T); ++i)
-        bytes[i] = static_cast<char>((static_cast<uint64_t>(value) >> (8 * i)) & 0xFF);
-    out.append(bytes, sizeof(T));
-}
-
 void PutText(std::string& out, std::string_view text) {
-    Put<uint32_t>(out, static_cast<uint32_t>(text.size()));
+    AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(text.size()));
     out += text;
 }
 
@@ -88,26 +81,26 @@ std::string TFileIndex::Encode() const {
     std::size_t length = kMagic.size() + 64 + SetFolder.size() + Archive.size();
     for (const auto& [name, entry] : Entries) length += kEntryFixedLength + name.size();
     out.reserve(length);
-    Put<uint32_t>(out, kVersion);
+    AppendLittleEndian<uint32_t>(out, kVersion);
     PutText(out, SetFolder);
     PutText(out, Archive);
-    Put<int64_t>(out, StartedNs);
-    Put<uint32_t>(out, static_cast<uint32_t>(Entries.size()));
+    AppendLittleEndian<int64_t>(out, StartedNs);
+    AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(Entries.size()));
     for (const auto& [name, entry] : Entries) {
         PutText(out, name);
-        Put<uint64_t>(out, entry.Identity.Device);
-        Put<uint64_t>(out, entry.Identity.Inode);
-        Put<int64_t>(out, entry.Size);
-        Put<int64_t>(out, entry.Identity.ModifiedNs);
-        Put<int64_t>(out, entry.Identity.ChangedNs);
-        Put<int64_t>(out, entry.RecordOffset);
-        Put<uint64_t>(out, entry.Hash.Low);
-        Put<uint64_t>(out, entry.Hash.High);
-        Put<int64_t>(out, entry.Lines.value_or(-1));
+        AppendLittleEndian<uint64_t>(out, entry.Identity.Device);
+        AppendLittleEndian<uint64_t>(out, entry.Identity.Inode);
+        AppendLittleEndian<int64_t>(out, entry.Size);
+        AppendLittleEndian<int64_t>(out, entry.Identity.ModifiedNs);
+        AppendLittleEndian<int64_t>(out, entry.Identity.ChangedNs);
+        AppendLittleEndian<int64_t>(out, entry.RecordOffset);
+        AppendLittleEndian<uint64_t>(out, entry.Hash.Low);
+        AppendLittleEndian<uint64_t>(out, entry.Hash.High);
+        AppendLittleEndian<int64_t>(out, entry.Lines.value_or(-1));
     }
     const TContentHash own = HashOf(out);
-    Put<uint64_t>(out, own.Low);
-    Put<uint64_t>(out, own.High);
+    AppendLittleEndian<uint64_t>(out, own.Low);
+    AppendLittleEndian<uint64_t>(out, own.High);
     return out;
 }
 
