@@ -311,9 +311,15 @@ bool TBackupFile::BackupEntry(const std::string& relative, const TDirectoryHandl
     if (archiveName.size() > kLongestName)
         return RefuseName(relative, SjisLiteral("名前が長すぎるため、アーカイブに記録できません。"));
     processArchiveName_ = archiveName;
-    SetProcessFile(DisplayName((rootNative_ / relative).native()));
+    SetProcessFile(DisplayName(SourcePath(relative)));
     // A link's file is opened where its resolution found it, so the link cannot be turned elsewhere meanwhile.
     return entry.IsLink ? StoreFile(archiveName, link.Folder, link.Name) : StoreFile(archiveName, folder, entry.Name);
+}
+
+std::string TBackupFile::SourcePath(const std::string& relative) const {
+    // As the source folder joined with the name by a path would be, without building one per file.
+    const std::string& root = rootNative_.native();
+    return root.ends_with('/') ? root + relative : root + "/" + relative;
 }
 
 bool TBackupFile::PassOverLink(const std::string& relative, LinkEnd end) {
@@ -343,7 +349,7 @@ bool TBackupFile::PassOverLink(const std::string& relative, LinkEnd end) {
 
 bool TBackupFile::RefuseName(const std::string& relative, const std::string& reason) {
     if (backupOptions_->Unreadable.SkipUnreadable) return PassOver(ReportName(relative), "[" + reason + "]");
-    return FailFile(DisplayName((rootNative_ / relative).native()), reason);
+    return FailFile(DisplayName(SourcePath(relative)), reason);
 }
 
 bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name) {

@@ -217,6 +217,8 @@ private:
     bool WalkDirectory(const std::string& relative, const TDirectoryHandle& directory);
     bool WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory);
     bool BackupEntry(const std::string& relative, const TDirectoryHandle& folder, const TDirectoryEntry& entry);
+    // The native path of an entry below the source folder (relative: not empty).
+    std::string SourcePath(const std::string& relative) const;
     // Reports a link that leads to no file inside the source; true, the run goes on.
     bool PassOverLink(const std::string& relative, LinkEnd end);
     // Stores the entry `name` of `folder`, opened there with OpenWithRetries.

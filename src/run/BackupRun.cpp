@@ -31,6 +31,11 @@ std::string LeafName(const std::string& path) {
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+std::string ArchiveLeafName(const std::string& archiveName) {
+    const std::size_t separator = FindLastSjisOf(archiveName, "\\");
+    return separator == std::string::npos ? archiveName : archiveName.substr(separator + 1);
+}
+
 bool IsRunDirectory(const std::string& text) {
     // The root has no last component to check, and is always there.
     if (text == std::string(1, kSeparator)) return true;
@@ -153,7 +158,8 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     if (!previous.empty()) options.PreviousArchive = MakeArchivePath(setFolder, previous);
     options.Unreadable = request.Unreadable;
     options.OnProcessFileChange = [&](TBackupFile& sender) {
-        const std::string leaf = LeafName(sender.ProcessFile());
+        // The leaf of the shorter archive name: the same Shift-JIS text as the full path's.
+        const std::string leaf = ArchiveLeafName(sender.ProcessArchiveName());
         static const std::string atWork = SjisLiteral("バックアップ中...： ");
         host_.ShowFileAtWork(sender.ProcessFile(), atWork + leaf);
         countLines_ = settings.DoLineCount && MatchMaskList(leaf, settings.LineCountMask);

@@ -123,6 +123,8 @@ private:
 
 // The Shift-JIS leaf name of a path the archive object reports.
 std::string LeafName(const std::string& path);
+// The leaf name of an archive name (a backslash between its parts).
+std::string ArchiveLeafName(const std::string& archiveName);
 
 // Whether a directory text of a run names an existing directory. A final
 // separator is allowed: a destination may end with one, and a source that
