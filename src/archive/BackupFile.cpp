@@ -613,6 +613,11 @@ std::unique_ptr<TByteSource> TBackupFile::OpenArchive(const std::string& archive
     return archive;
 }
 
+// Past three cores the threads that expand small records mostly wait for
+// one another and the queue: a restore of 25,000 files took 1.5-1.8 s on
+// two or three cores and 2.4 s on fifteen.
+constexpr int kMostDecodeCores = 3;
+
 bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const TRestoreOptions& options,
                               const std::string& failureCaption) {
     const TCallOptions call(restoreOptions_, options);
@@ -622,8 +627,8 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const T
     // records while the caller hashes the ones before.
     std::unique_ptr<TRecordFeed> feed;
     if (options.DecodeAhead)
-        feed = std::make_unique<TDecodeAheadFeed>(reader, options.Masks,
-                                                  options.Cores > 0 ? options.Cores : UsableProcessors());
+        feed = std::make_unique<TDecodeAheadFeed>(
+            reader, options.Masks, options.Cores > 0 ? options.Cores : std::min(UsableProcessors(), kMostDecodeCores));
     else
         feed = std::make_unique<TArchiveFeed>(reader, options.Masks);
     // Read once here, before a second thread reads the records; not changed after.
