@@ -81,7 +81,7 @@ bool TBackupFile::WritePackedContent(uint8_t method, TPackedBuffer& packed, int3
 
 void TBackupFile::BeginData(uint8_t method, int32_t dataLength) {
     writer_->PutContentHead(method, dataLength);
-    dataHasher_.Reset(method);
+    dataHasher_.ResetForData(method);
 }
 
 void TBackupFile::PutData(std::span<const char> data) {

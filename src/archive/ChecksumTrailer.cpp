@@ -69,7 +69,9 @@ TContentHasher::TContentHasher() : state_(std::make_unique<TState>()) { Reset();
 
 TContentHasher::~TContentHasher() = default;
 
-void TContentHasher::Reset(uint64_t seed) { XXH3_128bits_reset_withSeed(state_->state, seed); }
+void TContentHasher::Reset() { XXH3_128bits_reset(state_->state); }
+
+void TContentHasher::ResetForData(uint8_t method) { XXH3_128bits_reset_withSeed(state_->state, method); }
 
 void TContentHasher::Update(std::span<const char> bytes) {
     XXH3_128bits_update(state_->state, bytes.data(), bytes.size());

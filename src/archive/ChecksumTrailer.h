@@ -47,8 +47,11 @@ public:
     TContentHasher(const TContentHasher&) = delete;
     TContentHasher& operator=(const TContentHasher&) = delete;
 
-    // A fresh hash; `seed` 0 is XXH3-128 itself.
-    void Reset(uint64_t seed = 0);
+    // A fresh hash of a file's content.
+    void Reset();
+    // A fresh hash of a record's data, as the trailer's data hash is made:
+    // seeded with the record's method (0, the stored method, is no seed).
+    void ResetForData(uint8_t method);
     void Update(std::span<const char> bytes);
     TContentHash Digest() const;
 

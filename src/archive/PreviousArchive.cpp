@@ -84,7 +84,7 @@ bool CopyHashedData(const TPreviousRecord& record, LZSHReader& data, LZSHWriter&
     // Not zeroed: every byte hashed was read first.
     const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(LZSHChunkSize);
     TContentHasher hasher;
-    hasher.Reset(record.Method);
+    hasher.ResetForData(record.Method);
     for (int64_t done = 0; done < record.DataLength;) {
         const auto wanted = std::min<int64_t>(static_cast<int64_t>(LZSHChunkSize), record.DataLength - done);
         const std::ptrdiff_t got = data.Read(chunk.get(), static_cast<std::size_t>(wanted));
@@ -205,7 +205,7 @@ bool TPreviousArchive::ForEachDataPiece(const TPreviousRecord& record,
 
 bool TPreviousArchive::DataProven(const TPreviousRecord& record) {
     TContentHasher hasher;
-    hasher.Reset(record.Method);
+    hasher.ResetForData(record.Method);
     return ForEachDataPiece(record, [&](std::span<const char> piece) { hasher.Update(piece); }) &&
            hasher.Digest() == record.Checksums->Data;
 }

@@ -172,7 +172,7 @@ TEST_F(Packing, AMatchingRecordIsCopiedNotPackedAgain) {
             if (bytes[method] != 4) continue;
             bytes[method] = 1;
             TContentHasher data;
-            data.Reset(1);
+            data.ResetForData(1);
             data.Update(oldData[i]);
             sums[i].Data = data.Digest();
         }
