@@ -43,11 +43,11 @@ std::vector<std::string> ListArchiveNames(const std::string& setFolder) {
     return names;
 }
 
-std::string NewestDatedArchive(const std::string& setFolder, const std::string& except) {
+std::string NewestDatedArchive(const std::string& setFolder) {
     const std::vector<std::string> names = ListArchiveNames(setFolder);
     // Date names sort by date within their century, which is all they tell.
     for (auto name = names.rbegin(); name != names.rend(); ++name)
-        if (*name != except && IsArchiveDateName(*name)) return *name;
+        if (IsArchiveDateName(*name)) return *name;
     return {};
 }
 

@@ -17,9 +17,9 @@
 std::vector<std::string> ListArchiveNames(const std::string& setFolder);
 
 // The base name of the newest archive of the set folder by its date name
-// ("YYMMDD hhmmss", as backup runs name them) other than `except`; empty when
-// there is none. Renamed archives are not considered.
-std::string NewestDatedArchive(const std::string& setFolder, const std::string& except);
+// ("YYMMDD hhmmss", as backup runs name them); empty when there is none.
+// Renamed archives are not considered.
+std::string NewestDatedArchive(const std::string& setFolder);
 
 // Deletes the archive for good (there is no trash folder). True when it went.
 bool DeleteArchive(const std::string& setFolder, const std::string& name);

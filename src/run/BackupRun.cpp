@@ -154,7 +154,8 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunArchiveName);
 
     TBackupOptions options;
-    const std::string previous = NewestDatedArchive(setFolder, archiveName);
+    // A run never replaces an archive: one that bears this run's name is the last run's.
+    const std::string previous = NewestDatedArchive(setFolder);
     if (!previous.empty()) options.PreviousArchive = MakeArchivePath(setFolder, previous);
     options.Unreadable = request.Unreadable;
     options.OnProcessFileChange = [&](TBackupFile& sender) {

@@ -47,13 +47,12 @@ TEST_F(ArchiveListTest, AMissingFolderOrAPathWithoutNativeFormListsNothing) {
     EXPECT_TRUE(ListArchiveNames("\x81").empty()) << "a path without native form";
 }
 
-TEST_F(ArchiveListTest, NewestDatedArchiveSkipsTheCurrentOneRenamedAndHiddenFiles) {
-    EXPECT_EQ(NewestDatedArchive(Folder(), "261215 120000"), "");
+TEST_F(ArchiveListTest, NewestDatedArchiveSkipsRenamedAndHiddenFiles) {
+    EXPECT_EQ(NewestDatedArchive(Folder()), "");
     for (const char* name : {"261214 090000.bck", "261215 080000.bck", "261215 120000.bck", "zz.bck",
                              ".261216 000000.bck", "261216 000000.txt", "2612150 80000.bck"})
         Add(name);
-    EXPECT_EQ(NewestDatedArchive(Folder(), "261215 120000"), "261215 080000");
-    EXPECT_EQ(NewestDatedArchive(Folder(), "261216 000000"), "261215 120000");
+    EXPECT_EQ(NewestDatedArchive(Folder()), "261215 120000");
 }
 
 TEST_F(ArchiveListTest, DeleteRemovesOnlyTheNamedArchive) {

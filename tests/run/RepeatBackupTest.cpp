@@ -212,6 +212,20 @@ TEST_F(RepeatBackup, FilesChangedJustBeforeTheIndexedRunAreReadAgain) {
     EXPECT_EQ(run.Counts().Unread, 4);
 }
 
+// A run in the same second as the last one takes the next second's name; the
+// archive that already bears its own is the newest, the one the index describes.
+TEST_F(RepeatBackup, ARunInTheSecondOfTheLastCopiesFromTheLastOnesArchive) {
+    Run(kFirstRun, request);
+    Run(kSecondRun, request);
+    const std::string last = run.ArchivePath();
+    const auto repeated = Run(kSecondRun, request);
+    EXPECT_NE(run.ArchivePath(), last);
+    EXPECT_EQ(run.Counts().Unread, 4);
+    TBackupRequest fresh = request;
+    fresh.Reread = true;
+    EXPECT_TRUE(Run(kFreshRun, fresh).first == repeated.first);
+}
+
 TEST_F(RepeatBackup, ACancelledOrFailedRunLeavesTheIndexAsItWas) {
     Run(kFirstRun, request);
     const std::string before = ReadFile(IndexPath());
