@@ -12,12 +12,6 @@ constexpr char kNativeSeparator = '/';
 
 // Bytes below 0x80 are the same characters in Shift-JIS (code page 932) and
 // UTF-8, so most names need no converter at all.
-bool IsAscii(std::string_view text) {
-    for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 std::optional<std::string> ToSjis(std::string_view utf8) {
     return IsAscii(utf8) ? std::optional<std::string>(utf8) : Utf8ToSjis(utf8);
 }

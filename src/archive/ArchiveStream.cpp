@@ -12,7 +12,60 @@ namespace {
 // to be several times slower than 256 KiB ones on Linux page caches.
 constexpr std::size_t kBufferSize = 256 << 10;
 
+// Bytes of a record head after its name's terminator.
+constexpr std::size_t kFieldBytes = 4 + 3 * 8 + 1 + 4;
+
+template <typename T>
+T LittleEndianAt(const unsigned char* bytes) {
+    uint64_t assembled = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) assembled |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+    return static_cast<T>(assembled);
+}
+
+void ParseFields(const unsigned char* bytes, TArchiveRecord& record) {
+    record.Size = LittleEndianAt<int32_t>(bytes);
+    record.Times.Creation = LittleEndianAt<uint64_t>(bytes + 4);
+    record.Times.LastAccess = LittleEndianAt<uint64_t>(bytes + 12);
+    record.Times.LastWrite = LittleEndianAt<uint64_t>(bytes + 20);
+    record.Method = bytes[28];
+    record.DataLength = LittleEndianAt<int32_t>(bytes + 29);
+}
+
+// The damage text of a record whose fields break the format, empty when they
+// do not: one whose data cannot be passed over (its data begin at
+// `dataStart`, the records end at `recordsEnd`), and one whose data cannot be read.
+std::string FramingProblem(const TArchiveRecord& record, int64_t dataStart, int64_t recordsEnd) {
+    if (record.DataLength < 0) return SjisLiteral("データ長が負の値です");
+    if (record.DataLength > recordsEnd - dataStart) return SjisLiteral("データがファイルの終わりを越えています");
+    return {};
+}
+
+std::string ContentProblem(const TArchiveRecord& record) {
+    if (record.Size < 0) return SjisLiteral("サイズが負の値です");
+    if (record.Method > kHighestMethod)
+        return SjisLiteral("不明な格納方式です (") + std::to_string(record.Method) + ")";
+    if (record.Method == kStoredMethod && record.DataLength != record.Size)
+        return SjisLiteral("無圧縮データの長さがサイズと一致しません");
+    return {};
+}
+
 }  // namespace
+
+std::optional<TArchiveRecord> ParseRecordHead(std::span<const char> bytes, int64_t offset, int64_t recordsEnd) {
+    if (bytes.size() < 2 || bytes[0] != static_cast<char>(kRecordMarker)) return std::nullopt;
+    const std::size_t room = std::min(bytes.size() - 1, kLongestName + 1);
+    const auto* terminator = static_cast<const char*>(std::memchr(bytes.data() + 1, 0, room));
+    if (terminator == nullptr || terminator == bytes.data() + 1) return std::nullopt;
+    const auto fields = static_cast<std::size_t>(terminator + 1 - bytes.data());
+    if (bytes.size() - fields < kFieldBytes) return std::nullopt;
+    TArchiveRecord record;
+    record.Offset = offset;
+    record.Name.assign(bytes.data() + 1, terminator);
+    ParseFields(reinterpret_cast<const unsigned char*>(bytes.data() + fields), record);
+    const int64_t dataStart = offset + kRecordOverhead + static_cast<int64_t>(record.Name.size());
+    if (!FramingProblem(record, dataStart, recordsEnd).empty() || !ContentProblem(record).empty()) return std::nullopt;
+    return record;
+}
 
 TArchiveWriter::TArchiveWriter(TByteSink& sink) : sink_(sink), buffer_(kBufferSize) {}
 
@@ -113,16 +166,6 @@ bool TArchiveReader::Take(void* out, std::size_t count) {
     return true;
 }
 
-template <typename T>
-bool TArchiveReader::TakeLittleEndian(T& value) {
-    unsigned char bytes[sizeof(T)];
-    if (!Take(bytes, sizeof bytes)) return false;
-    uint64_t assembled = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) assembled |= static_cast<uint64_t>(bytes[i]) << (8 * i);
-    value = static_cast<T>(assembled);
-    return true;
-}
-
 bool TArchiveReader::FollowedByTrailer() {
     const int64_t left = source_->Size() - position_;
     const std::size_t wanted = static_cast<std::size_t>(std::min<int64_t>(left, 16));
@@ -158,44 +201,43 @@ ReadStatus TArchiveReader::Next(TArchiveRecord& record) {
     }
     if (marker != kRecordMarker)
         return Fail(SjisLiteral("レコードの先頭バイトが不正です (") + std::to_string(marker) + ")");
-    for (;;) {
-        char c = 0;
-        if (!Take(&c, 1)) return Fail(SjisLiteral("名前の途中でファイルが終わっています"));
-        if (c == '\0') break;
-        if (current_.Name.size() == kLongestName) return Fail(SjisLiteral("名前が長すぎます"));
-        current_.Name += c;
-    }
-    if (current_.Name.empty()) return Fail(SjisLiteral("名前が空です"));
-    if (!TakeFields()) return Fail(SjisLiteral("レコードの途中でファイルが終わっています"));
-    std::string problem = FramingProblem();
+    if (!TakeName()) return ReadStatus::Damaged;
+    unsigned char fields[kFieldBytes];
+    if (!Take(fields, sizeof fields)) return Fail(SjisLiteral("レコードの途中でファイルが終わっています"));
+    ParseFields(fields, current_);
+    std::string problem = FramingProblem(current_, position_, sourceSize_);
     if (!problem.empty()) return Fail(problem);
     dataLeft_ = current_.DataLength;
     record = current_;
-    problem = ContentProblem();
+    problem = ContentProblem(current_);
     if (problem.empty()) return ReadStatus::Record;
     skippable_ = true;
     return Fail(problem);
 }
 
-bool TArchiveReader::TakeFields() {
-    return TakeLittleEndian(current_.Size) && TakeLittleEndian(current_.Times.Creation) &&
-           TakeLittleEndian(current_.Times.LastAccess) && TakeLittleEndian(current_.Times.LastWrite) &&
-           TakeLittleEndian(current_.Method) && TakeLittleEndian(current_.DataLength);
-}
-
-std::string TArchiveReader::FramingProblem() const {
-    if (current_.DataLength < 0) return SjisLiteral("データ長が負の値です");
-    if (current_.DataLength > sourceSize_ - position_) return SjisLiteral("データがファイルの終わりを越えています");
-    return {};
-}
-
-std::string TArchiveReader::ContentProblem() const {
-    if (current_.Size < 0) return SjisLiteral("サイズが負の値です");
-    if (current_.Method > kHighestMethod)
-        return SjisLiteral("不明な格納方式です (") + std::to_string(current_.Method) + ")";
-    if (current_.Method == kStoredMethod && current_.DataLength != current_.Size)
-        return SjisLiteral("無圧縮データの長さがサイズと一致しません");
-    return {};
+bool TArchiveReader::TakeName() {
+    // A name is taken a buffer at a time, up to its terminator.
+    for (;;) {
+        if (begin_ == end_ && !Fill(1)) {
+            Fail(SjisLiteral("名前の途中でファイルが終わっています"));
+            return false;
+        }
+        const char* from = buffer_.data() + begin_;
+        const auto* terminator = static_cast<const char*>(std::memchr(from, 0, end_ - begin_));
+        const auto length = static_cast<std::size_t>((terminator ? terminator : buffer_.data() + end_) - from);
+        if (current_.Name.size() + length > kLongestName) {
+            Fail(SjisLiteral("名前が長すぎます"));
+            return false;
+        }
+        current_.Name.append(from, length);
+        const std::size_t taken = length + (terminator ? 1 : 0);
+        begin_ += taken;
+        position_ += static_cast<int64_t>(taken);
+        if (!terminator) continue;
+        if (!current_.Name.empty()) return true;
+        Fail(SjisLiteral("名前が空です"));
+        return false;
+    }
 }
 
 bool TArchiveReader::NextDataBlock(std::span<const char>& block) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -77,6 +78,12 @@ private:
 
 enum class ReadStatus { Record, End, Damaged };
 
+// The head of the record whose marker begins `bytes`, at `offset` in an
+// archive whose records end at `recordsEnd`: what the reader would take
+// there, for a reader that goes straight to a record it knows. None when the
+// bytes do not hold a whole head the reader would take.
+std::optional<TArchiveRecord> ParseRecordHead(std::span<const char> bytes, int64_t offset, int64_t recordsEnd);
+
 class TArchiveReader {
 public:
     TArchiveReader();
@@ -111,14 +118,9 @@ public:
 private:
     bool Fill(std::size_t wanted);
     bool Take(void* out, std::size_t count);
-    template <typename T>
-    bool TakeLittleEndian(T& value);
-    bool TakeFields();
-    // The damage text of a record whose fields break the format, empty when
-    // they do not: one whose data cannot be passed over, and one whose data
-    // cannot be read.
-    std::string FramingProblem() const;
-    std::string ContentProblem() const;
+    // The current record's name, up to and past its terminator; false, with
+    // the damage told, when it is not a name the format allows.
+    bool TakeName();
     ReadStatus Fail(const std::string& what);
     // Whether what follows the end byte begins as a checksum trailer.
     bool FollowedByTrailer();

@@ -388,12 +388,12 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
     const std::optional<TFileFacts> facts = folder.FileFacts(name);
     if (!facts || facts->Size > kFormatLimit) return std::nullopt;
     const std::optional<TKnownFile> known = backupOptions_->KnownFile(archiveName, *facts);
+    if (!known) return std::nullopt;
     const auto size = static_cast<int32_t>(facts->Size);
-    const TPreviousRecord* record = known ? previous_->Find(archiveName, size, compressType_) : nullptr;
     // The record the file went to, still with the content the file had then.
-    if (!record || !record->Checksums || record->Checksums->Offset != known->RecordOffset ||
-        record->Checksums->Hash != known->Hash)
-        return std::nullopt;
+    const std::optional<TPreviousRecord> record =
+        previous_->RecordAt(known->RecordOffset, archiveName, size, compressType_);
+    if (!record || record->Checksums->Hash != known->Hash) return std::nullopt;
     // A record damaged since it was written is not passed on: the file is read and packed again.
     if (!previous_->DataProven(*record)) return std::nullopt;
     if (!FitsArchive(archiveName, queuedBound_ + size) && !WriteQueued(true)) return false;

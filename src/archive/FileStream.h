@@ -8,15 +8,20 @@
 #include "archive/ByteStream.h"
 #include "platform/FileHandle.h"
 
+// The archive is flushed before it takes its name; handing the disk each few
+// megabytes as they are written leaves that flush little to wait for.
 class TFileSink : public TByteSink {
 public:
     explicit TFileSink(TFileHandle& file) : file_(file) {}
     std::error_code Error() const override { return file_.LastError(); }
 
 private:
-    bool WriteBytes(const char* data, std::size_t size) override { return file_.WriteAll(data, size); }
+    static constexpr int64_t kWritebackBytes = 8 << 20;
+    bool WriteBytes(const char* data, std::size_t size) override;
 
     TFileHandle& file_;
+    int64_t written_ = 0;
+    int64_t handedOn_ = 0;  // bytes whose writeback has been started
 };
 
 class TFileSource : public TByteSource {

@@ -126,35 +126,69 @@ bool CopyCompares(LZSHReader& data, int32_t size, TComparingWriter& compare, con
 }  // namespace
 
 bool TPreviousArchive::Open(const std::filesystem::path& path) {
+    path_ = path;
     records_.clear();
+    headsRead_ = false;
     std::fill(std::begin(packedWith_), std::end(packedWith_), false);
+    window_.clear();
     source_ = OpenArchiveFile(path);
+    if (!source_) return false;
+    trailer_ = ReadTrailer(*source_);
+    recordsEnd_ = trailer_.Status == TrailerStatus::Valid ? trailer_.Start : source_->Size();
+    return true;
+}
+
+bool TPreviousArchive::HashesData() const { return trailer_.Status == TrailerStatus::Valid && trailer_.HashesData; }
+
+void TPreviousArchive::ReadHeads() {
+    headsRead_ = true;
     TArchiveReader reader;
-    if (!source_ || !reader.Open(path)) return false;
-    const TTrailer& trailer = reader.Trailer();
-    const bool hashesData = trailer.Status == TrailerStatus::Valid && trailer.HashesData;
+    if (!reader.Open(path_)) return;
     for (;;) {
         TArchiveRecord record;
         ReadStatus status = reader.Next(record);
-        if (status == ReadStatus::End) return true;
+        if (status == ReadStatus::End) return;
         if (status == ReadStatus::Damaged || !reader.SkipData()) break;
         const int64_t dataOffset = record.Offset + kRecordOverhead + static_cast<int64_t>(record.Name.size());
         TPreviousRecord found{dataOffset, record.DataLength, record.Method, std::nullopt};
-        if (const TTrailerEntry* sums = hashesData ? trailer.Find(record.Offset) : nullptr) found.Checksums = *sums;
+        if (const TTrailerEntry* sums = HashesData() ? trailer_.Find(record.Offset) : nullptr) found.Checksums = *sums;
         records_.try_emplace(record.Name, Entry{record.Size, found});
         packedWith_[record.Method] = true;
     }
     records_.clear();
-    return false;
 }
 
-const TPreviousRecord* TPreviousArchive::Find(const std::string& name, int32_t size, int type) const {
+bool TPreviousArchive::MayStandIn(const TPreviousRecord& record, int32_t size, int type) const {
+    if (record.Method == type && record.DataLength < size) return true;
+    return record.Method == kStoredMethod && record.DataLength == size && packedWith_[type];
+}
+
+const TPreviousRecord* TPreviousArchive::Find(const std::string& name, int32_t size, int type) {
+    if (!headsRead_) ReadHeads();
     auto found = records_.find(name);
     if (found == records_.end() || found->second.Size != size) return nullptr;
-    const TPreviousRecord& record = found->second.Record;
-    if (record.Method == type && record.DataLength < size) return &record;
-    if (record.Method == kStoredMethod && record.DataLength == size && packedWith_[type]) return &record;
-    return nullptr;
+    return MayStandIn(found->second.Record, size, type) ? &found->second.Record : nullptr;
+}
+
+std::optional<TPreviousRecord> TPreviousArchive::RecordAt(int64_t offset, const std::string& name, int32_t size,
+                                                          int type) {
+    const TTrailerEntry* sums = HashesData() ? trailer_.Find(offset) : nullptr;
+    if (!sums) return std::nullopt;
+    const int64_t headLength = kRecordOverhead + static_cast<int64_t>(name.size());
+    auto inWindow = [&] {
+        return offset >= windowStart_ && offset + headLength <= windowStart_ + static_cast<int64_t>(window_.size());
+    };
+    if (!inWindow() && (!MoveWindow(offset) || !inWindow())) return std::nullopt;
+    const auto at = static_cast<std::size_t>(offset - windowStart_);
+    const std::optional<TArchiveRecord> head =
+        ParseRecordHead({window_.data() + at, window_.size() - at}, offset, recordsEnd_);
+    if (!head || head->Name != name || head->Size != size) return std::nullopt;
+    if (head->Method == type) packedWith_[type] = true;
+    // Whether a stored record is what this type writes depends on the whole archive.
+    if (head->Method == kStoredMethod && !packedWith_[type] && !headsRead_) ReadHeads();
+    const TPreviousRecord record{offset + headLength, head->DataLength, head->Method, *sums};
+    if (!MayStandIn(record, size, type)) return std::nullopt;
+    return record;
 }
 
 bool TPreviousArchive::Windowed(const TPreviousRecord& record) const {
@@ -204,10 +238,9 @@ bool TPreviousArchive::ForEachDataPiece(const TPreviousRecord& record,
 }
 
 bool TPreviousArchive::DataProven(const TPreviousRecord& record) {
-    TContentHasher hasher;
-    hasher.ResetForData(record.Method);
-    return ForEachDataPiece(record, [&](std::span<const char> piece) { hasher.Update(piece); }) &&
-           hasher.Digest() == record.Checksums->Data;
+    dataHasher_.ResetForData(record.Method);
+    return ForEachDataPiece(record, [&](std::span<const char> piece) { dataHasher_.Update(piece); }) &&
+           dataHasher_.Digest() == record.Checksums->Data;
 }
 
 std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& record) {

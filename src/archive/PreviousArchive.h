@@ -46,13 +46,18 @@ struct TPreviousRecord {
 
 class TPreviousArchive {
 public:
-    // True when every record head of the archive was read; otherwise the
-    // archive offers nothing.
+    // False when the archive cannot be opened. Its checksum trailer is read
+    // now, its record heads only once a record is looked for by name.
     bool Open(const std::filesystem::path& path);
 
     // The record that may stand in for a file of this archive name and
-    // recorded size under compression type `type` (1 to 4), or none.
-    const TPreviousRecord* Find(const std::string& name, int32_t size, int type) const;
+    // recorded size under compression type `type` (0 to 4), or none; none at
+    // all when any record head of the archive is damaged.
+    const TPreviousRecord* Find(const std::string& name, int32_t size, int type);
+    // The same for the record at `offset`, which the checksum trailer must
+    // list with both its hashes, without reading the heads of the others: for
+    // a file whose record is known from an earlier run.
+    std::optional<TPreviousRecord> RecordAt(int64_t offset, const std::string& name, int32_t size, int type);
 
     // The record's data; false when the archive can no longer be read there.
     bool ReadData(const TPreviousRecord& record, std::vector<char>& data);
@@ -75,15 +80,23 @@ private:
     // window of the archive, one read for many records.
     static constexpr int32_t kWindowBytes = 256 << 10;
     bool Windowed(const TPreviousRecord& record) const;
+    bool HashesData() const;
+    void ReadHeads();
+    bool MayStandIn(const TPreviousRecord& record, int32_t size, int type) const;
     // Reads the window from `offset`; false when nothing could be read there.
     bool MoveWindow(int64_t offset);
 
+    std::filesystem::path path_;
     std::unique_ptr<TByteSource> source_;
+    TTrailer trailer_;
+    int64_t recordsEnd_ = 0;
     std::vector<char> window_;
     std::unique_ptr<char[]> piece_;  // for records read past the window
     int64_t windowStart_ = 0;
-    std::unordered_map<std::string, Entry> records_;
-    bool packedWith_[5] = {};  // by method: whether any record was packed with it
+    TContentHasher dataHasher_;                       // one for all records: its state is large
+    std::unordered_map<std::string, Entry> records_;  // once the heads are read
+    bool headsRead_ = false;
+    bool packedWith_[5] = {};  // by method: whether a record seen so far was packed with it
 };
 
 // True when the record's data (`data`, the record's DataLength bytes) may be

@@ -43,6 +43,9 @@ public:
     // Sets last-access and last-write; the platform cannot set creation.
     bool SetTimes(const TFileTimes& times);
     bool Sync();
+    // Starts writing these bytes to the disk without waiting for them, so that
+    // a later Sync has less left to wait for; only a hint, never a failure.
+    void StartWriteback(int64_t offset, int64_t length);
     // Never waits; the lock goes with the handle.
     LockResult TryLock();
     // False when the system reports an error on closing (a late write failure).

@@ -98,6 +98,10 @@ bool TFileHandle::SetTimes(const TFileTimes& times) {
 
 bool TFileHandle::Sync() { return fsync(static_cast<int>(native_)) == 0 || Failed(); }
 
+void TFileHandle::StartWriteback(int64_t offset, int64_t length) {
+    sync_file_range(static_cast<int>(native_), offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
 LockResult TryLockDescriptor(int descriptor) {
     for (;;) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return LockResult::Locked;

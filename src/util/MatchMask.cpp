@@ -2,6 +2,7 @@
 
 #include "util/Sjis.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -91,6 +92,7 @@ bool MatchWholeName(std::string_view name, std::string_view mask) {
 
 std::size_t LastPos(std::string_view part, std::string_view text) {
     if (part.empty() || part.size() > text.size()) return 0;
+    if (IsAscii(text)) return text.rfind(part) + 1;  // npos + 1 is 0
     std::size_t found = 0;
     for (std::size_t i = 0; i + part.size() <= text.size(); i += SjisCharLength(text, i)) {
         if (text.compare(i, part.size(), part) == 0) found = i + 1;
@@ -110,12 +112,11 @@ bool MatchMask(std::string_view name, std::string_view mask) {
 template <typename Visit>
 bool AnyMask(std::string_view list, Visit visit) {
     if (list.empty()) return false;
-    std::string closed(list);
-    if (closed.back() != ';') closed += ';';
-    std::string_view masks(closed);
-    for (std::size_t start = 0; start < masks.size();) {
-        std::size_t end = masks.find_first_of(";,", start);
-        if (visit(masks.substr(start, end - start))) return true;
+    // The list read as if it ended in ';' (so a final ',' leaves an empty mask).
+    const std::size_t closedSize = list.size() + (list.back() == ';' ? 0 : 1);
+    for (std::size_t start = 0; start < closedSize;) {
+        const std::size_t end = std::min(list.find_first_of(";,", start), list.size());
+        if (visit(list.substr(start, end - start))) return true;
         start = end + 1;
     }
     return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 std::string FormatThousands(int64_t value, int group) {
     // Work on the magnitude as unsigned so the smallest value needs no special case.
@@ -47,21 +48,35 @@ std::string Scientific(const std::string& significant, int exponent) {
 
 }  // namespace
 
+namespace {
+
+// x as whole thousandths and whether anything is left below them.
+struct TThousandths {
+    uint64_t Whole = 0;
+    bool Rest = false;
+};
+
+// Exact, from integers: below 2^53 a double is m / 2^shift, m of 53 bits (a
+// report formats a ratio per file; printf's full expansion cost a visible
+// share). None at 2^53 and above, and for negative or not finite x.
+std::optional<TThousandths> ExactThousandths(double x) {
+    if (!(x >= 0 && x < 0x1p53)) return std::nullopt;
+    int exponent = 0;
+    const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(x, &exponent), 53));
+    const int shift = 53 - exponent;
+    const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000;
+    if (shift >= 128) return TThousandths{0, m != 0};
+    return TThousandths{static_cast<uint64_t>(scaled >> shift),
+                        (scaled & ((static_cast<unsigned __int128>(1) << shift) - 1)) != 0};
+}
+
+}  // namespace
+
 std::string DecimalThousandths(double x) {
-    // Below 2^53 a double is m / 2^shift exactly, m of 53 bits, so the
-    // thousandths and what is left over follow from integers (a report
-    // formats a ratio per file; printf's full expansion cost a visible share).
-    if (x >= 0 && x < 0x1p53) {
-        int exponent = 0;
-        const auto m = static_cast<uint64_t>(std::ldexp(std::frexp(x, &exponent), 53));
-        const int shift = 53 - exponent;
-        const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * 1000;
-        const bool wide = shift >= 128;
-        const auto thousandths = wide ? uint64_t{0} : static_cast<uint64_t>(scaled >> shift);
-        const bool rest = wide ? m != 0 : (scaled & ((static_cast<unsigned __int128>(1) << shift) - 1)) != 0;
+    if (const std::optional<TThousandths> exact = ExactThousandths(x)) {
         char decimals[4];
-        std::snprintf(decimals, sizeof decimals, "%03u", static_cast<unsigned>(thousandths % 1000));
-        return std::to_string(thousandths / 1000) + "." + decimals + (rest ? "1" : "");
+        std::snprintf(decimals, sizeof decimals, "%03u", static_cast<unsigned>(exact->Whole % 1000));
+        return std::to_string(exact->Whole / 1000) + "." + decimals + (exact->Rest ? "1" : "");
     }
     // Larger (or not finite): glibc rounds the exact expansion at the
     // precision asked, and a carry from the 24th decimal cannot reach the
@@ -76,6 +91,15 @@ std::string DecimalThousandths(double x) {
 }
 
 std::string FormatFixed(double x) {
+    // Below 1000 two decimals are always kept, rounded on the third: the
+    // ratios of a report, straight from integers.
+    if (x >= 0 && x < 1000) {
+        const uint64_t thousandths = ExactThousandths(x)->Whole;
+        const uint64_t hundredths = thousandths / 10 + (thousandths % 10 >= 5 ? 1 : 0);
+        const auto fraction = static_cast<char>(hundredths % 100);
+        return std::to_string(hundredths / 100) + '.' + static_cast<char>('0' + fraction / 10) +
+               static_cast<char>('0' + fraction % 10);
+    }
     bool negative = x < 0;
     std::string text = DecimalThousandths(negative ? -x : x);
     std::size_t point = text.find('.');

@@ -1,5 +1,7 @@
 #include "util/Sjis.h"
 
+#include <algorithm>
+
 std::string TrimText(std::string_view text) {
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -8,8 +10,21 @@ std::string TrimText(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
+bool IsAscii(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 std::size_t FindLastSjisOf(std::string_view text, std::string_view chars) {
+    // Without a byte of 0x80 or above every byte is a character of its own,
+    // as in most paths of a source tree.
     std::size_t found = std::string_view::npos;
+    if (IsAscii(text)) {
+        for (const char c : chars)
+            if (const std::size_t at = text.rfind(c);
+                at != std::string_view::npos && (found == std::string_view::npos || at > found))
+                found = at;
+        return found;
+    }
     for (std::size_t i = 0; i < text.size(); i += SjisCharLength(text, i)) {
         if (chars.find(text[i]) != std::string_view::npos && SjisCharLength(text, i) == 1) found = i;
     }

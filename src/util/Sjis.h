@@ -21,6 +21,10 @@ inline std::size_t SjisCharLength(std::string_view text, std::size_t pos) {
 // Removes every byte 0x00-0x20 from both ends.
 std::string TrimText(std::string_view text);
 
+// True when no byte is 0x80 or above: then every byte is a character of its
+// own, as in most paths of a source tree.
+bool IsAscii(std::string_view text);
+
 // Position of the last single-byte character of `chars` that stands at a
 // character boundary, or npos.
 std::size_t FindLastSjisOf(std::string_view text, std::string_view chars);

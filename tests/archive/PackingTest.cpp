@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include "ArchiveTestSupport.h"
+#include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
+#include "archive/PreviousArchive.h"
 #include "codec/LZSHCompressor.h"
 
 namespace {
@@ -138,6 +140,53 @@ TEST_F(Packing, EveryEarlierArchiveAndCoreCountGivesTheFreshSingleCoreArchive) {
         if (c.change) c.change(source_, previous_);
         ExpectReuseWritesTheFreshArchive();
     }
+}
+
+// A file known from an earlier run goes straight to its record: whatever the
+// archive's type and whatever is asked, the record there stands in exactly
+// where a look by name finds it, and nowhere else.
+TEST_F(Packing, ARecordAtItsKnownOffsetStandsInWhereALookByNameFindsIt) {
+    MakeTree();
+    auto same = [](const std::optional<TPreviousRecord>& at, const TPreviousRecord* found) {
+        if (!at || !found) return !at && !found;
+        return at->DataOffset == found->DataOffset && at->DataLength == found->DataLength &&
+               at->Method == found->Method && at->Checksums && found->Checksums &&
+               at->Checksums->Hash == found->Checksums->Hash && at->Checksums->Data == found->Checksums->Data;
+    };
+    for (int written : {0, 1, 3}) {
+        SCOPED_TRACE(written);
+        fs::remove(previous_);
+        ASSERT_NO_FATAL_FAILURE(WritePrevious(written));
+        TArchiveReader reader;
+        ASSERT_TRUE(reader.Open(previous_));
+        TArchiveRecord record;
+        int standing = 0;
+        while (reader.Next(record) == ReadStatus::Record && reader.SkipData()) {
+            for (int type = 0; type <= 4; ++type) {
+                TPreviousArchive byName;
+                TPreviousArchive byOffset;
+                ASSERT_TRUE(byName.Open(previous_) && byOffset.Open(previous_));
+                const auto at = byOffset.RecordAt(record.Offset, record.Name, record.Size, type);
+                EXPECT_TRUE(same(at, byName.Find(record.Name, record.Size, type))) << record.Name << " " << type;
+                standing += at ? 1 : 0;
+                EXPECT_FALSE(byOffset.RecordAt(record.Offset, record.Name + "x", record.Size, type));
+                EXPECT_FALSE(byOffset.RecordAt(record.Offset, record.Name, record.Size + 1, type));
+                EXPECT_FALSE(byOffset.RecordAt(record.Offset + 1, record.Name, record.Size, type));
+            }
+        }
+        EXPECT_GT(standing, 90) << "records stand in for their own type";
+    }
+    // Without the trailer nothing vouches for an offset; a look by name still finds the record.
+    TArchiveReader reader;
+    ASSERT_TRUE(reader.Open(previous_));
+    const int64_t trailerStart = reader.Trailer().Start;
+    TArchiveRecord first;
+    ASSERT_EQ(reader.Next(first), ReadStatus::Record);
+    fs::resize_file(previous_, static_cast<uintmax_t>(trailerStart));
+    TPreviousArchive bare;
+    ASSERT_TRUE(bare.Open(previous_));
+    EXPECT_FALSE(bare.RecordAt(first.Offset, first.Name, first.Size, 3));
+    EXPECT_TRUE(bare.Find(first.Name, first.Size, 3));
 }
 
 // Streams of type 4 expand to the same bytes as those of type 1 but differ

@@ -37,6 +37,32 @@ TEST(FormatFixed, RoundsToFiveSignificantDigitsAndTwoDecimals) {
     for (const auto& [x, text] : cases) EXPECT_EQ(FormatFixed(x), text) << x;
 }
 
+// Below 1000 (every ratio of a report) against the rule on glibc's exact expansion.
+TEST(FormatFixed, KeepsTwoDecimalsOfTheExactExpansionBelowAThousand) {
+    auto expected = [](double x) {
+        char buffer[1200];
+        std::snprintf(buffer, sizeof buffer, "%.1100f", x);
+        const std::string text = buffer;
+        const std::size_t point = text.find('.');
+        const int64_t hundredths = std::stoll(text.substr(0, point)) * 100 + (text[point + 1] - '0') * 10 +
+                                   (text[point + 2] - '0') + (text[point + 3] >= '5' ? 1 : 0);
+        char out[32];
+        std::snprintf(out, sizeof out, "%lld.%02lld", static_cast<long long>(hundredths / 100),
+                      static_cast<long long>(hundredths % 100));
+        return std::string(out);
+    };
+    std::mt19937_64 random(11);
+    std::vector<double> values = {0.0, 0.005, 0.0049999, 0.995, 999.994, 999.995, 999.9999, 5e-324, 12.345};
+    for (int i = 0; i < 20000; ++i) {
+        const auto packed = static_cast<int64_t>(random() % 3'000'000);
+        const auto size = static_cast<int64_t>(1 + random() % 3'000'000);
+        const double ratio = static_cast<double>(packed) * 100.0 / static_cast<double>(size);
+        if (ratio < 1000) values.push_back(ratio);
+        values.push_back(static_cast<double>(random() % 1'000'000'000) / 1e6);
+    }
+    for (const double x : values) ASSERT_EQ(FormatFixed(x), expected(x)) << x;
+}
+
 // The exact digits FormatFixed rounds, against glibc's exact expansion, for
 // the ratios a report prints and for doubles of every magnitude.
 TEST(DecimalThousandths, MatchesTheExactExpansion) {

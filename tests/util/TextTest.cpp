@@ -29,6 +29,21 @@ TEST(TrimText, RemovesControlBytesAndBlanksAtBothEnds) {
     EXPECT_EQ(TrimText(SjisLiteral(" 表 ")), SjisLiteral("表"));
 }
 
+TEST(FindLastSjisOf, FindsOnlySingleByteCharactersNeverASecondByte) {
+    const struct {
+        std::string text;
+        std::size_t found;
+    } cases[] = {
+        {"src\\app\\main.cpp", 7},
+        {"main.cpp", std::string::npos},
+        {SjisLiteral("src\\表"), 3},  // 表 ends in the byte of a backslash
+        {SjisLiteral("表"), std::string::npos},
+        {SjisLiteral("表\\a"), 2},
+        {SjisLiteral("a\\ｱ\\b"), 3},  // a half-width katakana is one byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindLastSjisOf(c.text, "\\"), c.found) << c.text;
+}
+
 TEST(SameTextIgnoringAsciiCase, FoldsOnlySingleByteLettersAtCharacterBoundaries) {
     EXPECT_TRUE(SameTextIgnoringAsciiCase("Build.BCK", "build.bck"));
     EXPECT_TRUE(SameTextIgnoringAsciiCase(SjisLiteral("表a"), SjisLiteral("表A")));
