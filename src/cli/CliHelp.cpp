@@ -16,7 +16,7 @@ const char* const kIntro =
     "archives: the command line of SORVANE, for scripts, cron jobs and systemd timers.\n"
     "Each run is the window's own run; the history sets are those of the window.\n";
 
-const std::array<TCommandText, 6> kCommands = {{
+const std::array<TCommandText, 7> kCommands = {{
     {"backup", "back up one source folder, given by options or by a history set",
      "  sorvane-cli backup --source=DIR --dest=DIR [OPTION]...\n"
      "  sorvane-cli backup --set=NAME [--config=FILE] [OPTION]...\n",
@@ -88,6 +88,21 @@ const std::array<TCommandText, 6> kCommands = {{
      "                       size, stored, method, and created, accessed, modified as\n"
      "                       ISO 8601 local times with their offset, and xxh128,\n"
      "                       the file's checksum (32 hex digits), where there is one\n"},
+    {"find", "list a file's versions in every archive of a set folder",
+     "  sorvane-cli find [--json] SETFOLDER PATH_OR_MASK\n",
+     "Prints one line per version of each file that PATH_OR_MASK names, newest\n"
+     "first: the archive (its name without .bck), the archive's last-write time,\n"
+     "size, last-write time, whether the content differs from the next newer\n"
+     "version, name (tab-separated, as list writes them). PATH_OR_MASK is a path\n"
+     "relative to the source folder with / between its parts (a folder: every file\n"
+     "below it), or, with * or ?, a mask on the files' own names (*.h). The change\n"
+     "column says newest, changed or same: by checksum where both archives have one,\n"
+     "elsewhere by size and last-write time. Archives that are damaged are named on\n"
+     "stderr; what they hold before the damage is listed. The exit status is 1 when\n"
+     "no archive holds such a file.\n"
+     "\n"
+     "  --json               one JSON object a line instead: name, archive, archived,\n"
+     "                       size, modified, change, and xxh128 where there is one\n"},
     {"verify", "read an archive to its end and check its checksums", "  sorvane-cli verify [-q] ARCHIVE\n",
      "Reads every record of ARCHIVE and every packed stream to its end, writing\n"
      "nothing, and checks each file's content against the checksum the archive\n"

@@ -4,6 +4,7 @@
 // system's Shift-JIS texts; the runs themselves are the run layer's, so both
 // front ends behave alike. This file holds the archive commands and the
 // dispatch; the backups are in BackupCommands.cpp.
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -16,10 +17,12 @@
 #include "cli/CliArguments.h"
 #include "cli/CliFeedback.h"
 #include "cli/CliHelp.h"
+#include "run/ArchiveContents.h"
 #include "run/BackupRun.h"
 #include "run/RestoreRun.h"
 #include "run/TerminalText.h"
 #include "util/Encoding.h"
+#include "util/MatchMask.h"
 #include "util/Sjis.h"
 
 namespace {
@@ -99,9 +102,9 @@ int VerifyCommand(const std::vector<std::string>& args) {
     return kFailure;
 }
 
-// The record's name with '/' between its parts (UTF-8), or none.
-std::optional<std::string> NativeName(const TArchiveRecord& record) {
-    auto parts = SplitArchiveName(record.Name);
+// The archive name with '/' between its parts (UTF-8), or none.
+std::optional<std::string> NativeName(const std::string& archiveName) {
+    auto parts = SplitArchiveName(archiveName);
     if (!parts) return std::nullopt;
     std::string name;
     for (const std::string& part : parts->Native) name += (name.empty() ? "" : "/") + part;
@@ -138,7 +141,7 @@ int ListCommand(const std::vector<std::string>& args) {
         ReadStatus status = reader.Next(record);
         if (status == ReadStatus::End) return kSuccess;
         if (status == ReadStatus::Damaged) return Fail(ForTerminal(reader.Damage()));
-        auto name = NativeName(record);
+        auto name = NativeName(record.Name);
         if (!name)
             return Fail("record " + std::to_string(record.Number) +
                         " has a name that cannot be restored: " + ForTerminal(record.Name, ""));
@@ -146,6 +149,76 @@ int ListCommand(const std::vector<std::string>& args) {
                   << '\n';
         if (!reader.SkipData()) return Fail(ForTerminal(reader.Damage()));
     }
+}
+
+// Whether an archive name is what `find` was asked for: the file or folder of
+// that path, or with a wildcard a file whose own name the mask takes.
+std::function<bool(const std::string&)> FindMatcher(const std::string& sjis) {
+    if (sjis.find_first_of("*?") != std::string::npos)
+        return [sjis](const std::string& name) { return MatchMaskList(name, sjis); };
+    std::string path = sjis;
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    for (char& c : path)
+        if (c == '/') c = '\\';  // never a second byte of Shift-JIS: see SplitArchiveName
+    return [path](const std::string& name) {
+        return name == path || (name.size() > path.size() && name.starts_with(path) && name[path.size()] == '\\');
+    };
+}
+
+const char* ChangeWord(VersionChange change) {
+    switch (change) {
+        case VersionChange::Newest:
+            return "newest";
+        case VersionChange::Differs:
+            return "changed";
+        case VersionChange::Same:
+            break;
+    }
+    return "same";
+}
+
+std::string VersionLine(const TFileVersion& version, const std::string& name, bool json) {
+    const std::string archived = IsoLocalTime(FileTimeFromUnix(version.Time, 0));
+    const std::string modified = IsoLocalTime(version.File.Times.LastWrite);
+    const std::string archive = SjisToUtf8(version.Archive).value_or(version.Archive);
+    if (json) {
+        const std::string hash = version.File.Hash ? ",\"xxh128\":" + JsonString(HashText(*version.File.Hash)) : "";
+        return "{\"name\":" + JsonString(name) + ",\"archive\":" + JsonString(archive) +
+               ",\"archived\":" + JsonString(archived) + ",\"size\":" + std::to_string(version.File.Size) +
+               ",\"modified\":" + JsonString(modified) + ",\"change\":\"" + ChangeWord(version.Change) + "\"" + hash +
+               "}";
+    }
+    auto shown = [](std::string time) {
+        time = time.substr(0, 19);
+        if (time.size() > 10) time[10] = ' ';
+        return time;
+    };
+    return EscapeControls(archive) + '\t' + shown(archived) + '\t' + std::to_string(version.File.Size) + '\t' +
+           shown(modified) + '\t' + ChangeWord(version.Change) + '\t' + EscapeControls(name);
+}
+
+int FindCommand(const std::vector<std::string>& args) {
+    bool json = false;
+    std::vector<std::string> operands;
+    if (auto status = ParseOptions("find", args, {{"json", 0, nullptr, &json}}, operands)) return *status;
+    if (operands.size() != 2) return Usage("find", "find takes a set folder and a path or mask");
+    const auto setFolder = ToSjis(operands[0]);
+    const auto wanted = ToSjis(operands[1]);
+    if (!setFolder || !wanted) return kFailure;
+    if (wanted->empty()) return Usage("find", "find needs a path or mask");
+    std::vector<std::string> unreadable;
+    const std::vector<TFileVersion> versions = FindVersions(
+        *setFolder, FindMatcher(*wanted), [] { return CancelRequested(); }, &unreadable);
+    if (CancelRequested()) return ExitCancelled();
+    for (const std::string& archive : unreadable)
+        std::cerr << "sorvane-cli: " << ForTerminal(archive, "")
+                  << ": damaged; only the files before the damage are listed\n";
+    for (const TFileVersion& version : versions) {
+        // A name without a native form is shown escaped, never left out.
+        const std::string name = NativeName(version.File.Name).value_or(ForTerminal(version.File.Name, ""));
+        std::cout << VersionLine(version, name, json) << '\n';
+    }
+    return versions.empty() ? kFailure : kSuccess;
 }
 
 }  // namespace
@@ -162,6 +235,7 @@ int main(int argc, char** argv) {
     if (command == "restore") return RestoreCommand(args);
     if (command == "list") return ListCommand(args);
     if (command == "verify") return VerifyCommand(args);
+    if (command == "find") return FindCommand(args);
     if (command == "-h" || command == "--help" || command == "help") {
         std::cout << FullHelp();
         return kSuccess;

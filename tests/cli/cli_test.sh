@@ -60,10 +60,10 @@ check "--version exits 0" test "$(status_of "$cli" --version)" = 0
 check "and names the program and version" grep -qx 'sorvane-cli (SORVANE) [0-9.]*' "$work/out"
 check "--help exits 0" test "$(status_of "$cli" --help)" = 0
 check "and describes every command, every backup option and the exit statuses" bash -c '
-    for word in backup backup-all sets restore list verify --source --dest --include --exclude --compress \
+    for word in backup backup-all sets restore list verify find --source --dest --include --exclude --compress \
         --keep-days --set --config --dry-run --skip-unreadable --retry-seconds --quiet --verbose --only --json \
         "Exit status:" 130 143; do grep -q -e "$word" "$1" || exit 1; done' _ "$work/out"
-for command in backup backup-all sets restore list verify; do
+for command in backup backup-all sets restore list verify find; do
     check "$command --help exits 0" test "$(status_of "$cli" "$command" --help)" = 0
     check "and shows its usage" grep -q "sorvane-cli $command" "$work/out"
 done
@@ -418,5 +418,22 @@ sleep 1
 check "backup --reread exits 0" test "$(status_of "$cli" backup --reread --source "$repeat/Src" --dest "$repeat/dest" --compress 3)" = 0
 reread=$(ls "$repeat/dest/Src/"*.bck | tail -n 1)
 check "and writes the archive the repeat backup wrote" cmp -s "$repeated" "$reread"
+
+# find: a file's versions in every archive of the set folder, newest first,
+# each told apart from the next newer one.
+printf 'more\n' >>"$repeat/Src/sub/f1.txt"
+check "a backup after a change exits 0" test "$(status_of "$cli" backup --source "$repeat/Src" --dest "$repeat/dest" --compress 3)" = 0
+check "find of a file exits 0" test "$(status_of "$cli" find "$repeat/dest/Src" sub/f1.txt)" = 0
+check "and lists its four versions, the change against the next newer in the fifth column" \
+    bash -c 'cut -f5,6 "$1" | tr "\t\n" ": " | grep -qx "newest:sub/f1.txt changed:sub/f1.txt same:sub/f1.txt same:sub/f1.txt "' \
+    _ "$work/out"
+check "newest first, by the archives' own names" bash -c 'cut -f1 "$1" | sort -r | cmp -s - <(cut -f1 "$1")' _ "$work/out"
+check "find of a folder lists every file below it" \
+    bash -c '"$1" find "$2" sub/ | cut -f6 | sort -u | tr "\n" " " | grep -qx "sub/f1.txt sub/f2.txt sub/f3.txt "' _ "$cli" "$repeat/dest/Src"
+check "find of a mask takes the files' own names" test "$("$cli" find "$repeat/dest/Src" 'f2.*' | wc -l)" = 4
+check "find --json gives the change and the checksum" \
+    bash -c '"$1" find --json "$2" sub/f1.txt | sed -n 2p | grep -q "\"change\":\"changed\".*\"xxh128\":\"[0-9a-f]\{32\}\""' _ "$cli" "$repeat/dest/Src"
+check "find of what no archive holds exits 1" test "$(status_of "$cli" find "$repeat/dest/Src" sub/none.txt)" = 1
+check "find with one operand is a usage error" test "$(status_of "$cli" find "$repeat/dest/Src")" = 2
 
 checks_summary cli
