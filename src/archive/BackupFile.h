@@ -128,8 +128,9 @@ struct TBackupOptions {
 
 // How one Restore or Verify reads.
 struct TRestoreOptions {
-    // Masks (';' or ',' between them) that a record's leaf name must match to
-    // be restored or verified; the others are passed over. Empty: every record.
+    // Masks and paths (';' or ',' between them, MatchPathOrMaskList) that
+    // choose the records restored or verified; the others are passed over.
+    // Empty: every record.
     std::string Masks;
     // Restore and Verify read and expand the records ahead on other threads
     // while the current file is written (or hashed); off, they read

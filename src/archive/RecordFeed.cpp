@@ -55,7 +55,7 @@ void TArchiveFeed::Next(TFeedItem& item) {
             item.Status = FeedStatus::BadName;
             return;
         }
-        if (!masks_.empty() && !MatchMaskList(parts->Sjis.back(), masks_)) {
+        if (!masks_.empty() && !MatchPathOrMaskList(item.Record.Name, masks_)) {
             if (!reader_.SkipData()) return damaged();
             continue;
         }

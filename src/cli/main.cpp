@@ -4,7 +4,6 @@
 // system's Shift-JIS texts; the runs themselves are the run layer's, so both
 // front ends behave alike. This file holds the archive commands and the
 // dispatch; the backups are in BackupCommands.cpp.
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -151,20 +150,6 @@ int ListCommand(const std::vector<std::string>& args) {
     }
 }
 
-// Whether an archive name is what `find` was asked for: the file or folder of
-// that path, or with a wildcard a file whose own name the mask takes.
-std::function<bool(const std::string&)> FindMatcher(const std::string& sjis) {
-    if (sjis.find_first_of("*?") != std::string::npos)
-        return [sjis](const std::string& name) { return MatchMaskList(name, sjis); };
-    std::string path = sjis;
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    for (char& c : path)
-        if (c == '/') c = '\\';  // never a second byte of Shift-JIS: see SplitArchiveName
-    return [path](const std::string& name) {
-        return name == path || (name.size() > path.size() && name.starts_with(path) && name[path.size()] == '\\');
-    };
-}
-
 const char* ChangeWord(VersionChange change) {
     switch (change) {
         case VersionChange::Newest:
@@ -208,7 +193,8 @@ int FindCommand(const std::vector<std::string>& args) {
     if (wanted->empty()) return Usage("find", "find needs a path or mask");
     std::vector<std::string> unreadable;
     const std::vector<TFileVersion> versions = FindVersions(
-        *setFolder, FindMatcher(*wanted), [] { return CancelRequested(); }, &unreadable);
+        *setFolder, [&](const std::string& name) { return MatchPathOrMaskList(name, *wanted); },
+        [] { return CancelRequested(); }, &unreadable);
     if (CancelRequested()) return ExitCancelled();
     for (const std::string& archive : unreadable)
         std::cerr << "sorvane-cli: " << ForTerminal(archive, "")

@@ -39,7 +39,7 @@ public:
     bool Run(const std::string& archivePath, const std::string& restoreDirectory, const std::string& preparedFolder,
              TStatistics& statistics);
 
-    // Masks a record's leaf name must match to be restored (TRestoreOptions::Masks); empty: every record.
+    // Masks and paths that choose the records restored (TRestoreOptions::Masks); empty: every record.
     std::string Masks;
 
     const TRunCounts& Counts() const { return counts_; }

@@ -126,6 +126,33 @@ bool MatchMaskList(std::string_view name, std::string_view list) {
     return AnyMask(list, [&](std::string_view mask) { return !IsFolderMask(mask) && MatchMask(name, mask); });
 }
 
+namespace {
+
+// The path a mask with a separator names, '\\' between its parts and none at its end.
+std::string PathOfMask(std::string_view mask) {
+    std::string path(mask);
+    // '/' is never the second byte of a Shift-JIS character; '\\' may be.
+    for (char& c : path)
+        if (c == '/') c = '\\';
+    while (!path.empty() && FindLastSjisOf(path, "\\") == path.size() - 1) path.pop_back();
+    return path;
+}
+
+bool NamesPath(std::string_view archiveName, std::string_view path) {
+    if (path.empty() || !archiveName.starts_with(path)) return false;
+    // The byte after a whole path begins a character: a '\\' there separates.
+    return archiveName.size() == path.size() || archiveName[path.size()] == '\\';
+}
+
+}  // namespace
+
+bool MatchPathOrMaskList(std::string_view archiveName, std::string_view list) {
+    return AnyMask(list, [&](std::string_view mask) {
+        if (FindFirstSjisOf(mask, "\\/") == std::string_view::npos) return MatchMask(archiveName, mask);
+        return NamesPath(archiveName, PathOfMask(mask));
+    });
+}
+
 bool IsFolderMask(std::string_view mask) { return !mask.empty() && FindLastSjisOf(mask, "\\/") == mask.size() - 1; }
 
 bool MatchFolderMaskList(std::string_view folderName, std::string_view list) {

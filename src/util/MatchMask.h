@@ -27,6 +27,13 @@ bool IsFolderMask(std::string_view mask);
 bool MatchFolderMaskList(std::string_view folderName, std::string_view list);
 bool MatchMask(std::string_view name, std::string_view mask);
 
+// Choosing files of an archive by their archive names ("src\\app\\main.cpp"): a
+// mask without a separator is a file mask on the file's own name, as in
+// MatchMaskList; one with "\" or "/" at a character boundary is a path from the
+// archive's top that names one file or a folder with everything below it
+// ("src/app/" and "src/app" alike), byte for byte.
+bool MatchPathOrMaskList(std::string_view archiveName, std::string_view list);
+
 // 1-based position of the last occurrence of part in text that does not begin
 // on the second byte of a double-byte character; 0 when there is none.
 std::size_t LastPos(std::string_view part, std::string_view text);

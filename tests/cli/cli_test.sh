@@ -433,6 +433,10 @@ check "find of a folder lists every file below it" \
 check "find of a mask takes the files' own names" test "$("$cli" find "$repeat/dest/Src" 'f2.*' | wc -l)" = 4
 check "find --json gives the change and the checksum" \
     bash -c '"$1" find --json "$2" sub/f1.txt | sed -n 2p | grep -q "\"change\":\"changed\".*\"xxh128\":\"[0-9a-f]\{32\}\""' _ "$cli" "$repeat/dest/Src"
+check "restore --only takes a folder's path" bash -c '"$1" restore --only sub/ "$2" "$3" >/dev/null &&
+    test -f "$3/sub/f2.txt" && test "$(find "$3" -type f | wc -l)" = 3' _ "$cli" "$(ls "$repeat/dest/Src/"*.bck | tail -n 1)" "$work/only-path"
+check "and a file's path beside a mask" bash -c '"$1" restore --only "sub/f1.txt;f3.*" "$2" "$3" >/dev/null &&
+    test "$(cd "$3" && find . -type f | sort | tr "\n" " ")" = "./sub/f1.txt ./sub/f3.txt "' _ "$cli" "$(ls "$repeat/dest/Src/"*.bck | tail -n 1)" "$work/only-file"
 check "find of what no archive holds exits 1" test "$(status_of "$cli" find "$repeat/dest/Src" sub/none.txt)" = 1
 check "find with one operand is a usage error" test "$(status_of "$cli" find "$repeat/dest/Src")" = 2
 

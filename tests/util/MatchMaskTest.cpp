@@ -135,6 +135,30 @@ TEST(FolderMasks, NameFoldersWhenTheyEndWithASeparator) {
     EXPECT_TRUE(MatchMaskList("a.obj", "build\\;*.obj"));
 }
 
+TEST(MatchPathOrMaskList, PathsNameAFileOrAFolderAndMasksTheFilesOwnName) {
+    struct Case {
+        std::string name;  // an archive name, Shift-JIS
+        std::string list;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"src\\app\\main.cpp", "src/app/", true},
+        {"src\\app\\main.cpp", "src/app", true},
+        {"src\\app\\main.cpp", "src\\app\\main.cpp", true},
+        {"src\\application\\main.cpp", "src/app", false},  // a whole part, not its beginning
+        {"src\\app\\main.cpp", "app/", false},             // from the archive's top
+        {"src\\app\\main.cpp", "SRC/app/", false},         // byte for byte
+        {"src\\app\\main.cpp", "*.cpp", true},             // a mask takes the file's own name
+        {"src\\app\\main.cpp", "main.cpp", true},
+        {"src\\app\\main.cpp", "*.h;src/app/main.cpp", true},
+        {"src\\app\\main.cpp", "/", false},  // a separator alone names nothing
+        {SjisLiteral("表\\ソ.txt"), SjisLiteral("表/"), true},
+        {SjisLiteral("表\\ソ.txt"), SjisLiteral("表"), false},  // its second byte 0x5C is no separator: a mask
+        {SjisLiteral("表\\ソ.txt"), SjisLiteral("ソ.txt"), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MatchPathOrMaskList(c.name, c.list), c.matches) << c.name << " " << c.list;
+}
+
 TEST(LastPos, SkipsSecondBytesOfDoubleByteCharacters) {
     EXPECT_EQ(LastPos(".", "a.b.c"), 4u);
     EXPECT_EQ(LastPos(".", "abc"), 0u);
