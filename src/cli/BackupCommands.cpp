@@ -126,6 +126,10 @@ int DryRun(TBackupRequest request, const TRunOptions& options) {
     for (const TPreviewEntry& entry : preview.Entries) std::cout << PreviewLine(entry) << "\n";
     std::cout << "would write: " << ForTerminal(preview.ArchivePath, "") << " (" << preview.Files << " files, "
               << preview.Bytes << " bytes)\n";
+    const std::vector<const TPreviewEntry*> largest = LargestFiles(preview);
+    if (!largest.empty()) std::cout << "largest files:\n";
+    for (const TPreviewEntry* entry : largest)
+        std::cout << "  " << entry->Size << "\t" << ForTerminal(entry->Name, "") << "\n";
     for (const TOldArchive& old : preview.OldArchives)
         std::cout << "would delete: " << EscapeControls(old.Path.string()) << "\n";
     if (preview.OldArchivesKept)

@@ -141,3 +141,15 @@ TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) 
     }
     return preview;
 }
+
+std::vector<const TPreviewEntry*> LargestFiles(const TBackupPreview& preview, std::size_t count) {
+    std::vector<const TPreviewEntry*> stored;
+    for (const TPreviewEntry& entry : preview.Entries)
+        if (entry.What == TPreviewEntry::Kind::Store) stored.push_back(&entry);
+    const std::size_t kept = std::min(count, stored.size());
+    std::partial_sort(
+        stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(kept), stored.end(),
+        [](const TPreviewEntry* a, const TPreviewEntry* b) { return a->Size != b->Size ? a->Size > b->Size : a < b; });
+    stored.resize(kept);
+    return stored;
+}

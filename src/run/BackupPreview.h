@@ -54,6 +54,10 @@ struct TBackupPreview {
     bool OldArchivesKept = false;
 };
 
+// The `count` largest files the preview would store, largest first (of equal
+// sizes the first in the walk), for the "huge file by surprise" a mask lets in.
+std::vector<const TPreviewEntry*> LargestFiles(const TBackupPreview& preview, std::size_t count = 20);
+
 // The request's masks are taken as given (the run trims them first). The
 // source and destination are expected to exist (the run's input checks).
 TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now);

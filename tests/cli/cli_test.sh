@@ -185,6 +185,7 @@ check "and lists what would be stored" grep -qx 'would store: a.txt (4 bytes)' "
 check "and what would be left out" grep -qx 'would leave out: sub/ (excluded folder)' "$work/out"
 check "and which archive would be written" grep -q "^would write: $runs/dest/Proj/[0-9]\{6\} [0-9]\{6\}\.bck (1 files, 4 bytes)$" "$work/out"
 check "and what would be deleted" grep -qx "would delete: $runs/dest/Proj/010101 000000.bck" "$work/out"
+check "and the largest files" bash -c 'grep -A1 -x "largest files:" "$1" | tail -n 1 | grep -qx "  4	a.txt"' _ "$work/out"
 mkdir -p "$runs/Empty"
 mkdir -p "$runs/dest/Empty" && touch "$runs/dest/Empty/010101 000000.bck"
 "$cli" backup -n --source "$runs/Empty" --dest "$runs/dest" --keep-days 0 >"$work/out" 2>&1

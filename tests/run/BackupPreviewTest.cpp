@@ -67,6 +67,24 @@ TEST_F(BackupPreviewTest, ListsWhatTheRunWouldStorePassOverAndLeaveOut) {
     EXPECT_TRUE(fs::exists(Root() / "dest" / "Src" / "261201 000000.bck")) << "a preview deletes nothing";
 }
 
+TEST_F(BackupPreviewTest, LargestFilesComeLargestFirstAndOnlyFromWhatWouldBeStored) {
+    WriteFile(Root() / "Src" / "a.txt", "12");
+    WriteFile(Root() / "Src" / "b.txt", "1234");
+    WriteFile(Root() / "Src" / "c.txt", "12");
+    WriteFile(Root() / "Src" / "huge.obj", std::string(100, 'x'));
+    WriteFile(Root() / "Src" / "sub" / "d.txt", "123");
+    request.ExcludeMasks = "*.obj";
+    const TBackupPreview preview = PreviewBackup(request, Noon());
+    auto names = [](const std::vector<const TPreviewEntry*>& entries) {
+        std::vector<std::string> listed;
+        for (const TPreviewEntry* entry : entries) listed.push_back(entry->Name);
+        return listed;
+    };
+    EXPECT_EQ(names(LargestFiles(preview, 3)), (std::vector<std::string>{"b.txt", "sub/d.txt", "a.txt"}));
+    EXPECT_EQ(names(LargestFiles(preview)), (std::vector<std::string>{"b.txt", "sub/d.txt", "a.txt", "c.txt"}));
+    EXPECT_TRUE(LargestFiles(preview, 0).empty());
+}
+
 TEST_F(BackupPreviewTest, NothingToStoreDeletesNothing) {
     fs::create_directories(Root() / "Src");
     const TBackupPreview preview = PreviewBackup(request, Noon());
