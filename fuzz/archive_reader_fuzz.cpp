@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the archive reader the way restore and verify meet
 // them, straight from memory, restoring into a scratch directory. Nothing may
 // be written outside that directory, no input may crash or hang the reader,
-// and every failure must leave its reason.
+// and every failure must leave its reason. A record head parsed straight at
+// its offset (as a repeat backup reads a known record) must be the head the
+// reader took there.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
 #include "archive/ByteStream.h"
 #include "archive/RunFeedback.h"
@@ -43,6 +46,23 @@ struct TScratch {
     std::filesystem::path path;
 };
 
+void ExpectHeadsParsedInPlace(std::span<const char> bytes) {
+    TMemorySource source(bytes);
+    TArchiveReader reader;
+    if (!reader.Open(source)) return;
+    const TTrailer& trailer = reader.Trailer();
+    const auto recordsEnd = trailer.Status == TrailerStatus::Valid ? trailer.Start : static_cast<int64_t>(bytes.size());
+    TArchiveRecord record;
+    while (reader.Next(record) == ReadStatus::Record) {
+        const auto at = static_cast<std::size_t>(record.Offset);
+        const std::optional<TArchiveRecord> head = ParseRecordHead(bytes.subspan(at), record.Offset, recordsEnd);
+        if (!head || head->Name != record.Name || head->Size != record.Size || head->Method != record.Method ||
+            head->DataLength != record.DataLength || head->Times.LastWrite != record.Times.LastWrite)
+            abort();
+        if (!reader.SkipData()) return;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -53,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fs::remove_all(target);
     fs::create_directory(target);
 
+    ExpectHeadsParsedInPlace({reinterpret_cast<const char*>(data), size});
     TQuietFeedback feedback;
     TBackupFile file(feedback);
     TMemorySource archive({reinterpret_cast<const char*>(data), size});
