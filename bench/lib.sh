@@ -18,9 +18,12 @@ bench_setup() {
     export XDG_CACHE_HOME="$work/cache"
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF -DSORVANE_TESTS=OFF \
-        "${launcher[@]}" >/dev/null
-    cmake --build "$build" --target sorvane-cli >/dev/null
+    # Quiet unless the build fails: then its last lines say why.
+    if ! { cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSORVANE_GUI=OFF -DSORVANE_TESTS=OFF \
+        "${launcher[@]}" && cmake --build "$build" --target sorvane-cli; } >"$work/build.log" 2>&1; then
+        tail -n 20 "$work/build.log" >&2
+        return 1
+    fi
     cli="$build/src/cli/sorvane-cli"
 
     # The corpus: regular files of a real source tree, copied so every tool reads the same bytes.
