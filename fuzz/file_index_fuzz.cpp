@@ -17,7 +17,7 @@ void CheckDecode(const std::string& bytes) {
     if (!index) return;
     const std::optional<TFileIndex> again = TFileIndex::Decode(index->Encode());
     if (!again || again->SetFolder != index->SetFolder || again->Archive != index->Archive ||
-        again->StartedNs != index->StartedNs || again->Entries != index->Entries)
+        again->StartedNs != index->StartedNs || again->Files != index->Files)
         abort();
 }
 

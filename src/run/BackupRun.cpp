@@ -77,6 +77,7 @@ void TBackupRun::CountFileData(const char* data, std::size_t size) {
 void TBackupRun::OpenIndexes(const std::string& setFolder, const std::string& previous, bool trusted) {
     knownIndex_.reset();
     newIndex_.reset();
+    walkCursor_ = storedCursor_ = {};
     std::error_code error;
     const auto native = NativePath(setFolder);
     const std::filesystem::path real = native ? std::filesystem::canonical(*native, error) : std::filesystem::path();
@@ -88,11 +89,11 @@ void TBackupRun::OpenIndexes(const std::string& setFolder, const std::string& pr
     if (!trusted || previous.empty()) return;
     knownIndex_ = LoadFileIndex(indexPath_, real.native());
     if (knownIndex_ && knownIndex_->Archive != previous) knownIndex_.reset();
-    if (knownIndex_) newIndex_->Entries.reserve(knownIndex_->Entries.size());
+    if (knownIndex_) newIndex_->Files.reserve(knownIndex_->Files.size());
 }
 
-std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, const TFileFacts& facts) const {
-    const TIndexEntry* entry = knownIndex_ ? knownIndex_->Unchanged(archiveName, facts) : nullptr;
+std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, const TFileFacts& facts) {
+    const TIndexEntry* entry = knownIndex_ ? knownIndex_->Unchanged(archiveName, facts, walkCursor_) : nullptr;
     // Lines the index did not count are counted by reading the file.
     if (!entry || (countLines_ && !entry->Lines)) return std::nullopt;
     return TKnownFile{entry->RecordOffset, entry->Hash};
@@ -101,7 +102,7 @@ std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, 
 void TBackupRun::IndexStoredFile(const TStoredFile& file) {
     std::optional<int64_t> lines;
     if (file.Unread) {
-        lines = knownIndex_->Entries.at(file.Name).Lines;
+        lines = knownIndex_->Find(file.Name, storedCursor_)->Lines;
         ++counts_.Unread;
         counts_.Bytes += file.Facts.Size;
         if (countLines_) counts_.Lines += *lines;
@@ -111,7 +112,8 @@ void TBackupRun::IndexStoredFile(const TStoredFile& file) {
     }
     // A file stored at another length than it had is read again next time.
     if (newIndex_ && !file.SizeChanged)
-        newIndex_->Entries[file.Name] = {file.Facts.Identity, file.Facts.Size, file.RecordOffset, file.Hash, lines};
+        newIndex_->Files.push_back(
+            {file.Name, {file.Facts.Identity, file.Facts.Size, file.RecordOffset, file.Hash, lines}});
 }
 
 void TBackupRun::SaveIndex(const std::string& archiveName) {

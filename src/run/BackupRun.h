@@ -84,7 +84,7 @@ private:
     // Reads the set folder's index when it describes `previous`, the newest
     // archive there (and the run may trust it), and begins this run's.
     void OpenIndexes(const std::string& setFolder, const std::string& previous, bool trusted);
-    std::optional<TKnownFile> KnownFile(const std::string& archiveName, const TFileFacts& facts) const;
+    std::optional<TKnownFile> KnownFile(const std::string& archiveName, const TFileFacts& facts);
     // Counts a file the run did not read by its index entry, and enters every stored file in this run's index.
     void IndexStoredFile(const TStoredFile& file);
     void SaveIndex(const std::string& archiveName);
@@ -117,6 +117,9 @@ private:
     std::unordered_map<std::string, int64_t> countedLines_;
     std::optional<TFileIndex> knownIndex_;
     std::optional<TFileIndex> newIndex_;  // none when the set folder's real path is unknown
+    // The walk asks the known index for files in one order, the stored files come in another.
+    TFileIndex::TCursor walkCursor_;
+    TFileIndex::TCursor storedCursor_;
     std::filesystem::path indexPath_;
     std::string archivePath_;
 };

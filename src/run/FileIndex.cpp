@@ -66,10 +66,23 @@ bool GetEntry(TFieldReader& in, std::string& name, TIndexEntry& entry) {
 
 }  // namespace
 
-const TIndexEntry* TFileIndex::Unchanged(const std::string& name, const TFileFacts& facts) const {
-    auto found = Entries.find(name);
-    if (found == Entries.end()) return nullptr;
-    const TIndexEntry& entry = found->second;
+const TIndexEntry* TFileIndex::Find(const std::string& name, TCursor& cursor) const {
+    std::size_t at = cursor.Next;
+    if (at >= Files.size() || Files[at].Name != name) {
+        if (positions_.empty())
+            for (std::size_t i = 0; i < Files.size(); ++i) positions_.try_emplace(Files[i].Name, i);
+        const auto found = positions_.find(name);
+        if (found == positions_.end()) return nullptr;
+        at = found->second;
+    }
+    cursor.Next = at + 1;
+    return &Files[at].Entry;
+}
+
+const TIndexEntry* TFileIndex::Unchanged(const std::string& name, const TFileFacts& facts, TCursor& cursor) const {
+    const TIndexEntry* found = Find(name, cursor);
+    if (!found) return nullptr;
+    const TIndexEntry& entry = *found;
     const int64_t settled = StartedNs - kRacyMargin;
     if (entry.Identity != facts.Identity || entry.Size != facts.Size) return nullptr;
     if (entry.Identity.ModifiedNs >= settled || entry.Identity.ChangedNs >= settled) return nullptr;
@@ -79,14 +92,14 @@ const TIndexEntry* TFileIndex::Unchanged(const std::string& name, const TFileFac
 std::string TFileIndex::Encode() const {
     std::string out(kMagic);
     std::size_t length = kMagic.size() + 64 + SetFolder.size() + Archive.size();
-    for (const auto& [name, entry] : Entries) length += kEntryFixedLength + name.size();
+    for (const TIndexedFile& file : Files) length += kEntryFixedLength + file.Name.size();
     out.reserve(length);
     AppendLittleEndian<uint32_t>(out, kVersion);
     PutText(out, SetFolder);
     PutText(out, Archive);
     AppendLittleEndian<int64_t>(out, StartedNs);
-    AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(Entries.size()));
-    for (const auto& [name, entry] : Entries) {
+    AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(Files.size()));
+    for (const auto& [name, entry] : Files) {
         PutText(out, name);
         AppendLittleEndian<uint64_t>(out, entry.Identity.Device);
         AppendLittleEndian<uint64_t>(out, entry.Identity.Inode);
@@ -118,12 +131,11 @@ std::optional<TFileIndex> TFileIndex::Decode(std::string_view bytes) {
     if (!in.Get(version) || version != kVersion || !in.GetText(index.SetFolder) || !in.GetText(index.Archive) ||
         !in.Get(index.StartedNs) || !in.Get(count) || count > in.Left() / kEntryFixedLength)
         return std::nullopt;
-    index.Entries.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string name;
-        TIndexEntry entry;
-        if (!GetEntry(in, name, entry) || !index.Entries.emplace(std::move(name), entry).second) return std::nullopt;
-    }
+    index.Files.resize(count);
+    // A name listed twice is never written; read, it finds the first entry,
+    // whose record must still prove itself as any other.
+    for (TIndexedFile& file : index.Files)
+        if (!GetEntry(in, file.Name, file.Entry)) return std::nullopt;
     if (in.Left() != 0) return std::nullopt;
     return index;
 }

@@ -18,7 +18,9 @@
 // bytes), the run's start (i64 ns), count (u32), count entries of { name
 // (u32 length, Shift-JIS bytes), device, inode (u64), size, last write,
 // status change, record offset (i64), content hash (low, high u64), lines
-// (i64, -1 when not counted) }, then XXH3-128 of every byte before it.
+// (i64, -1 when not counted) }, then XXH3-128 of every byte before it. The
+// entries come in the order of the archive's records, which is the order the
+// next run's walk asks for them.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "archive/ChecksumTrailer.h"
 #include "platform/FileHandle.h"
@@ -40,23 +43,41 @@ struct TIndexEntry {
     bool operator==(const TIndexEntry&) const = default;
 };
 
+struct TIndexedFile {
+    std::string Name;  // the archive name
+    TIndexEntry Entry;
+    bool operator==(const TIndexedFile&) const = default;
+};
+
 class TFileIndex {
 public:
     // How long before the indexed run a change makes a file's entry untrusted.
     static constexpr int64_t kRacyMargin = 2'000'000'000;
 
-    std::string SetFolder;                                 // the set folder's real path, native
-    std::string Archive;                                   // the file name of the archive the records are in
-    int64_t StartedNs = 0;                                 // when the indexed run began, nanoseconds since 1970
-    std::unordered_map<std::string, TIndexEntry> Entries;  // by archive name
+    std::string SetFolder;            // the set folder's real path, native
+    std::string Archive;              // the file name of the archive the records are in
+    int64_t StartedNs = 0;            // when the indexed run began, nanoseconds since 1970
+    std::vector<TIndexedFile> Files;  // in the order of the archive's records
 
+    // Where a lookup looks first: after the file it found last, so that
+    // lookups in the archive's order find each file at once. Each sequence
+    // of lookups keeps its own.
+    struct TCursor {
+        std::size_t Next = 0;
+    };
+    // The entry of the file `name`, or none; files away from the cursor are
+    // found through a table made at the first miss.
+    const TIndexEntry* Find(const std::string& name, TCursor& cursor) const;
     // The entry of the file `name`, when a file that looks as `facts` say is
     // the one it describes, unchanged since; else none.
-    const TIndexEntry* Unchanged(const std::string& name, const TFileFacts& facts) const;
+    const TIndexEntry* Unchanged(const std::string& name, const TFileFacts& facts, TCursor& cursor) const;
 
     std::string Encode() const;
     // None for anything that is not an index this version wrote, whole.
     static std::optional<TFileIndex> Decode(std::string_view bytes);
+
+private:
+    mutable std::unordered_map<std::string, std::size_t> positions_;
 };
 
 // The index file of the set folder with this real path, in `cacheFolder`.

@@ -19,9 +19,9 @@ TFileIndex Sample() {
     index.SetFolder = "/home/user/Backups/Project";
     index.Archive = "261215 090000";
     index.StartedNs = 1'800'000'000'000'000'000;
-    index.Entries["src\\main.cpp"] = {
-        {2049, 77, 1'700'000'000'123'456'789, 1'700'000'001'000'000'001}, 15, 0, {1, 2}, 3};
-    index.Entries["notes.txt"] = {{2049, 78, 5, 6}, 4, 52, {3, 4}, std::nullopt};
+    index.Files.push_back(
+        {"src\\main.cpp", {{2049, 77, 1'700'000'000'123'456'789, 1'700'000'001'000'000'001}, 15, 0, {1, 2}, 3}});
+    index.Files.push_back({"notes.txt", {{2049, 78, 5, 6}, 4, 52, {3, 4}, std::nullopt}});
     return index;
 }
 
@@ -32,7 +32,7 @@ TEST(FileIndex, WhatIsEncodedDecodes) {
     EXPECT_EQ(read->SetFolder, index.SetFolder);
     EXPECT_EQ(read->Archive, index.Archive);
     EXPECT_EQ(read->StartedNs, index.StartedNs);
-    EXPECT_EQ(read->Entries, index.Entries);
+    EXPECT_EQ(read->Files, index.Files);
     EXPECT_TRUE(TFileIndex::Decode(TFileIndex().Encode()));
 }
 
@@ -51,14 +51,15 @@ TEST(FileIndex, AnythingButAWholeIndexOfThisVersionDecodesToNothing) {
 
 TEST(FileIndex, AFileIsUnchangedOnlyWithAllItsMetadataAndSettledBeforeTheIndexedRun) {
     const TFileIndex index = Sample();
-    const TIndexEntry& entry = index.Entries.at("src\\main.cpp");
+    const TIndexEntry& entry = index.Files.at(0).Entry;
     const TFileFacts same{15, {}, entry.Identity};
-    EXPECT_EQ(index.Unchanged("src\\main.cpp", same), &entry);
-    EXPECT_EQ(index.Unchanged("main.cpp", same), nullptr);
+    TFileIndex::TCursor cursor;
+    EXPECT_EQ(index.Unchanged("src\\main.cpp", same, cursor), &entry);
+    EXPECT_EQ(index.Unchanged("main.cpp", same, cursor), nullptr);
     auto changed = [&](const std::function<void(TFileFacts&)>& change) {
         TFileFacts facts = same;
         change(facts);
-        return index.Unchanged("src\\main.cpp", facts);
+        return index.Unchanged("src\\main.cpp", facts, cursor);
     };
     EXPECT_EQ(changed([](TFileFacts& f) { ++f.Size; }), nullptr);
     EXPECT_EQ(changed([](TFileFacts& f) { ++f.Identity.Device; }), nullptr);
@@ -68,9 +69,31 @@ TEST(FileIndex, AFileIsUnchangedOnlyWithAllItsMetadataAndSettledBeforeTheIndexed
 
     TFileIndex racy = index;
     racy.StartedNs = entry.Identity.ChangedNs + TFileIndex::kRacyMargin;
-    EXPECT_EQ(racy.Unchanged("src\\main.cpp", same), nullptr) << "changed within the margin before the run";
+    EXPECT_EQ(racy.Unchanged("src\\main.cpp", same, cursor), nullptr) << "changed within the margin before the run";
     racy.StartedNs += 1;
-    EXPECT_NE(racy.Unchanged("src\\main.cpp", same), nullptr);
+    EXPECT_NE(racy.Unchanged("src\\main.cpp", same, cursor), nullptr);
+}
+
+// Lookups in the archive's order, in any other, and a name it lacks, each
+// sequence with its own cursor, find each file's own entry.
+TEST(FileIndex, FindsEveryFileWhateverTheOrderOfTheLookups) {
+    TFileIndex index;
+    for (int i = 0; i < 5; ++i)
+        index.Files.push_back({"f" + std::to_string(i), {{1, uint64_t(i), 0, 0}, i, 0, {}, {}}});
+    const std::vector<std::vector<std::string>> orders = {
+        {"f0", "f1", "f2", "f3", "f4"}, {"f4", "f3", "f2", "f1", "f0"}, {"f1", "new", "f2", "f0", "f4", "f3"}};
+    for (const auto& order : orders) {
+        TFileIndex::TCursor cursor;
+        for (const std::string& name : order) {
+            const TIndexEntry* found = index.Find(name, cursor);
+            if (name == "new") {
+                EXPECT_EQ(found, nullptr);
+                continue;
+            }
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->Size, std::stoi(name.substr(1))) << name;
+        }
+    }
 }
 
 TEST(FileIndex, IsFoundByTheSetFoldersRealPathOnly) {
@@ -81,7 +104,7 @@ TEST(FileIndex, IsFoundByTheSetFoldersRealPathOnly) {
     ASSERT_TRUE(SaveFileIndex(path, index));
     EXPECT_EQ((fs::status(scratch.Path() / "cache").permissions() & fs::perms::all), fs::perms::owner_all);
     ASSERT_TRUE(LoadFileIndex(path, index.SetFolder));
-    EXPECT_EQ(LoadFileIndex(path, index.SetFolder)->Entries, index.Entries);
+    EXPECT_EQ(LoadFileIndex(path, index.SetFolder)->Files, index.Files);
     EXPECT_FALSE(LoadFileIndex(path, "/elsewhere")) << "another set folder's index under this name";
     EXPECT_FALSE(LoadFileIndex(scratch.Path() / "missing.index", index.SetFolder));
 }

@@ -119,7 +119,7 @@ TEST_F(RepeatBackup, UnchangedFilesAreCopiedUnopenedAndEveryChangeIsSeen) {
          [&] {
              std::optional<TFileIndex> index = TFileIndex::Decode(ReadFile(IndexPath()));
              ASSERT_TRUE(index);
-             for (auto& [name, entry] : index->Entries) ++entry.Identity.Device;
+             for (TIndexedFile& file : index->Files) ++file.Entry.Identity.Device;
              WriteFile(IndexPath(), index->Encode());
          },
          0},
