@@ -118,6 +118,11 @@ struct TBackupOptions {
     // opened, its content never reaching OnFileData; any other is read. The
     // earlier archive serves a stored backup (type 0) only through this.
     std::function<std::optional<TKnownFile>(const std::string& archiveName, const TFileFacts& facts)> KnownFile;
+    // With an earlier archive: where it holds the record of the file
+    // `archiveName`, changed or not, when that is known (from the run's file
+    // index); the record is then taken from there, and is none when it
+    // cannot stand in. Unset, or none known: looked for by name among all.
+    std::function<std::optional<int64_t>(const std::string& archiveName)> KnownRecordOffset;
     // Called once a file's record is complete, before the next file.
     std::function<void(const TStoredFile& file)> OnFileStored;
     // Called when the complete archive's path is taken by another file: the
@@ -236,7 +241,9 @@ private:
     CompressOutcome WriteCompressedContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
     // Copies the earlier archive's record when it stands in for the file's
     // bytes (RecordStandsIn); StoreInstead, with the file rewound, when not.
-    CompressOutcome ReuseRecord(const std::string& archiveName, TFileContentReader& content, int32_t size);
+    CompressOutcome ReuseRecord(const TPreviousRecord& record, TFileContentReader& content, int32_t size);
+    // The earlier archive's record that may stand in for the file, or none.
+    std::optional<TPreviousRecord> PreviousRecordFor(const std::string& archiveName, int32_t size);
     // The content block of data packed (or copied) under `method`, and its report.
     bool WritePackedContent(uint8_t method, TPackedBuffer& packed, int32_t size);
     // The pieces of WritePackedContent: the content head, the data (hashed

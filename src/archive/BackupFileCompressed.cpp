@@ -30,8 +30,8 @@ TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(const std::stri
     feedback_.SetGaugeProgress(0);
     if (PollCancel()) return CompressOutcome::Stopped;
     feedback_.SetGaugeColor(GaugeColor::Navy);
-    if (previous_ && previous_->Find(archiveName, size, compressType_)) {
-        CompressOutcome reused = ReuseRecord(archiveName, content, size);
+    if (const std::optional<TPreviousRecord> record = PreviousRecordFor(archiveName, size)) {
+        CompressOutcome reused = ReuseRecord(*record, content, size);
         if (reused != CompressOutcome::StoreInstead) return reused;
     }
     if (size == 0) return CompressOutcome::StoreInstead;
@@ -51,9 +51,8 @@ TBackupFile::CompressOutcome TBackupFile::WriteCompressedContent(const std::stri
     return CompressOutcome::Written;
 }
 
-TBackupFile::CompressOutcome TBackupFile::ReuseRecord(const std::string& archiveName, TFileContentReader& content,
+TBackupFile::CompressOutcome TBackupFile::ReuseRecord(const TPreviousRecord& record, TFileContentReader& content,
                                                       int32_t size) {
-    const TPreviousRecord& record = *previous_->Find(archiveName, size, compressType_);
     std::unique_ptr<LZSHReader> data = previous_->DataReader(record);
     // The copy refuses nothing the record holds: a stored record is as long as the file.
     TPackedBuffer copy(static_cast<int64_t>(size) + 1);

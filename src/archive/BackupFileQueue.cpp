@@ -74,12 +74,21 @@ bool TBackupFile::QueueFile(const std::string& archiveName, const TFileFacts& fa
     job->SizeChanged = content.SizeChanged();
     job->Hash = hasher_.Digest();
     source.Close();
-    if (const TPreviousRecord* record = previous_ ? previous_->Find(archiveName, size, compressType_) : nullptr) {
+    if (const std::optional<TPreviousRecord> record = PreviousRecordFor(archiveName, size)) {
         // An earlier archive that cannot be read here just offers nothing.
         if (previous_->ReadData(*record, job->Previous)) job->PreviousRecord = *record;
     }
     pipeline_->Submit(std::move(job));
     return true;
+}
+
+std::optional<TPreviousRecord> TBackupFile::PreviousRecordFor(const std::string& archiveName, int32_t size) {
+    if (!previous_) return std::nullopt;
+    if (backupOptions_->KnownRecordOffset)
+        if (const std::optional<int64_t> offset = backupOptions_->KnownRecordOffset(archiveName))
+            return previous_->RecordAt(*offset, archiveName, size, compressType_);
+    const TPreviousRecord* found = previous_->Find(archiveName, size, compressType_);
+    return found ? std::optional<TPreviousRecord>(*found) : std::nullopt;
 }
 
 bool TBackupFile::QueueUnread(const std::string& archiveName, const TFileFacts& facts, const TPreviousRecord& record,

@@ -172,8 +172,14 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     };
     options.OnFileData = [this](std::span<const char> bytes) { CountFileData(bytes.data(), bytes.size()); };
     OpenIndexes(setFolder, previous, !request.Reread && !settings.ReReadFiles);
-    if (knownIndex_)
+    if (knownIndex_) {
         options.KnownFile = [this](const std::string& name, const TFileFacts& facts) { return KnownFile(name, facts); };
+        // Asked right after KnownFile for a file that is read after all.
+        options.KnownRecordOffset = [this](const std::string& name) -> std::optional<int64_t> {
+            const TIndexEntry* entry = knownIndex_->Find(name, walkCursor_);
+            return entry ? std::optional(entry->RecordOffset) : std::nullopt;
+        };
+    }
     options.OnFileStored = [this](const TStoredFile& file) { IndexStoredFile(file); };
     std::string offeredName = archiveName;
     options.OnArchivePathTaken = [&, later = 0](const std::string&) mutable {

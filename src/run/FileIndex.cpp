@@ -68,7 +68,9 @@ bool GetEntry(TFieldReader& in, std::string& name, TIndexEntry& entry) {
 
 const TIndexEntry* TFileIndex::Find(const std::string& name, TCursor& cursor) const {
     std::size_t at = cursor.Next;
-    if (at >= Files.size() || Files[at].Name != name) {
+    auto isAt = [&](std::size_t i) { return i < Files.size() && Files[i].Name == name; };
+    if (!isAt(at) && at > 0 && isAt(at - 1)) return &Files[at - 1].Entry;
+    if (!isAt(at)) {
         if (positions_.empty())
             for (std::size_t i = 0; i < Files.size(); ++i) positions_.try_emplace(Files[i].Name, i);
         const auto found = positions_.find(name);

@@ -59,9 +59,9 @@ public:
     int64_t StartedNs = 0;            // when the indexed run began, nanoseconds since 1970
     std::vector<TIndexedFile> Files;  // in the order of the archive's records
 
-    // Where a lookup looks first: after the file it found last, so that
-    // lookups in the archive's order find each file at once. Each sequence
-    // of lookups keeps its own.
+    // Where a lookup looks first: after the file it found last (then at that
+    // one again), so that lookups in the archive's order find each file at
+    // once. Each sequence of lookups keeps its own.
     struct TCursor {
         std::size_t Next = 0;
     };

@@ -80,8 +80,9 @@ TEST(FileIndex, FindsEveryFileWhateverTheOrderOfTheLookups) {
     TFileIndex index;
     for (int i = 0; i < 5; ++i)
         index.Files.push_back({"f" + std::to_string(i), {{1, uint64_t(i), 0, 0}, i, 0, {}, {}}});
-    const std::vector<std::vector<std::string>> orders = {
-        {"f0", "f1", "f2", "f3", "f4"}, {"f4", "f3", "f2", "f1", "f0"}, {"f1", "new", "f2", "f0", "f4", "f3"}};
+    const std::vector<std::vector<std::string>> orders = {{"f0", "f1", "f2", "f3", "f4"},
+                                                          {"f4", "f3", "f2", "f1", "f0"},
+                                                          {"f1", "new", "f2", "f2", "f0", "f4", "f3", "f3"}};
     for (const auto& order : orders) {
         TFileIndex::TCursor cursor;
         for (const std::string& name : order) {
