@@ -9,24 +9,37 @@
 namespace {
 
 // The folders of the last record looked at stay open: the records of one
-// folder follow each other.
+// folder follow each other. So does a folder found missing: the files below
+// it are not there either.
 class TTargetLook {
 public:
     explicit TTargetLook(const std::filesystem::path& root) : root_(TDirectoryHandle::Open(root)) {}
 
-    // A target that is not there yet holds nothing to replace.
-    bool Exists() const { return root_.IsOpen(); }
+    // A target that is not there yet, or holds nothing, holds nothing to replace.
+    bool HoldsAnything() const {
+        if (!root_.IsOpen()) return false;
+        const auto entries = root_.List();
+        return !entries || !entries->empty();
+    }
 
     std::optional<TFileFacts> ExistingFile(const std::vector<std::string>& components) {
         const std::size_t depth = components.size() - 1;
         std::size_t kept = 0;
         while (kept < std::min(depth, openPath_.size()) && openPath_[kept] == components[kept]) ++kept;
+        // The folders open so far lead to the missing one, which the file lies below.
+        if (missingBelow_ && kept == openPath_.size() && kept < depth && components[kept] == missing_)
+            return std::nullopt;
         openPath_.resize(kept);
         folders_.resize(kept);
+        missingBelow_ = false;
         for (std::size_t level = kept; level < depth; ++level) {
             const TDirectoryHandle& parent = level == 0 ? root_ : folders_.back();
             TDirectoryHandle folder = parent.OpenDirectory(components[level]);
-            if (!folder.IsOpen()) return std::nullopt;
+            if (!folder.IsOpen()) {
+                missingBelow_ = true;
+                missing_ = components[level];
+                return std::nullopt;
+            }
             openPath_.push_back(components[level]);
             folders_.push_back(std::move(folder));
         }
@@ -38,6 +51,9 @@ private:
     TDirectoryHandle root_;
     std::vector<std::string> openPath_;
     std::vector<TDirectoryHandle> folders_;
+    // A folder that could not be opened in the last folder of openPath_.
+    bool missingBelow_ = false;
+    std::string missing_;
 };
 
 // The name as the target's own folders spell it; '/' is never the second byte of a character.
@@ -55,7 +71,7 @@ std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive
     if (!reader.Open(archive)) return std::nullopt;
     std::vector<TReplacedFile> replaced;
     TTargetLook look(target);
-    if (!look.Exists()) return replaced;
+    if (!look.HoldsAnything()) return replaced;
     TArchiveFeed feed(reader, masks);
     for (;;) {
         TFeedItem item;

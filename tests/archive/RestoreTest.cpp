@@ -6,6 +6,7 @@
 #include "FileSizeLimit.h"
 #include "FileTimesSupport.h"
 #include "archive/BackupFile.h"
+#include "archive/ReplacedFiles.h"
 
 namespace {
 
@@ -203,6 +204,27 @@ TEST_F(Restore, LinksInTheTargetAreNeverFollowed) {
         EXPECT_EQ(ReadFile(outside / "victim.txt"), "untouched");
         EXPECT_FALSE(fs::exists(outside / "new.txt"));
     }
+}
+
+// The look for files a restore would replace passes over the files below a
+// folder the target lacks, and only those: a file beside that folder, or
+// after it in a folder of a name that begins alike, is still looked at.
+TEST_F(Restore, TheReplaceCheckSeesPastAFolderTheTargetLacks) {
+    WriteArchive(StoredRecord("a\\x.txt", "1") + StoredRecord("a\\sub\\y.txt", "2") + StoredRecord("a\\w.txt", "3") +
+                 StoredRecord("ab\\c.txt", "4") + StoredRecord("b\\z.txt", "5") + std::string(1, '\0'));
+    auto replaced = [&] {
+        std::vector<std::string> names;
+        const auto found = FindReplacedFiles(archive_, target_, "");
+        for (const TReplacedFile& file : found.value()) names.push_back(file.Name);
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    EXPECT_TRUE(replaced().empty()) << "an empty target";
+    WriteFile(target_ / "a" / "w.txt", "other");
+    WriteFile(target_ / "ab" / "c.txt", "other");
+    EXPECT_EQ(replaced(), (std::vector<std::string>{"a/w.txt", "ab/c.txt"}));
+    fs::remove_all(target_ / "a");
+    EXPECT_EQ(replaced(), (std::vector<std::string>{"ab/c.txt"}));
 }
 
 TEST_F(Restore, HardLinkedFileIsReplacedNotWrittenThrough) {
