@@ -226,6 +226,8 @@ bool TArchiveReader::TakeName() {
         const auto* terminator = static_cast<const char*>(std::memchr(from, 0, end_ - begin_));
         const auto length = static_cast<std::size_t>((terminator ? terminator : buffer_.data() + end_) - from);
         if (current_.Name.size() + length > kLongestName) {
+            // The damage names the longest name the format allows, as far as it goes.
+            current_.Name.append(from, kLongestName - current_.Name.size());
             Fail(SjisLiteral("名前が長すぎます"));
             return false;
         }

@@ -84,7 +84,8 @@ bool TBackupFile::QueueFile(const std::string& archiveName, const TFileFacts& fa
 
 std::optional<TPreviousRecord> TBackupFile::PreviousRecordFor(const std::string& archiveName, int32_t size) {
     if (!previous_) return std::nullopt;
-    if (backupOptions_->KnownRecordOffset)
+    // Without a trailer that vouches for offsets, by name: the data is then compared byte for byte.
+    if (backupOptions_->KnownRecordOffset && previous_->HashesData())
         if (const std::optional<int64_t> offset = backupOptions_->KnownRecordOffset(archiveName))
             return previous_->RecordAt(*offset, archiveName, size, compressType_);
     const TPreviousRecord* found = previous_->Find(archiveName, size, compressType_);

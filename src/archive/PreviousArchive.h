@@ -15,9 +15,10 @@
 // the file and the data proves it; elsewhere the data is expanded and
 // compared with the file byte for byte.
 //
-// The earlier archive is only ever a shortcut: one that cannot be opened or
-// is damaged anywhere in its record heads gives no records, and a record
-// whose data is damaged simply does not match.
+// The earlier archive is only ever a shortcut: one that cannot be opened
+// gives no records, one damaged anywhere in its record heads none by name
+// (a record its trailer lists still stands in where its hashes prove it), and
+// a record whose data is damaged simply does not match.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,9 @@ public:
     // list with both its hashes, without reading the heads of the others: for
     // a file whose record is known from an earlier run.
     std::optional<TPreviousRecord> RecordAt(int64_t offset, const std::string& name, int32_t size, int type);
+    // Whether the checksum trailer lists every record with both hashes, so
+    // that RecordAt can answer at all.
+    bool HashesData() const;
 
     // The record's data; false when the archive can no longer be read there.
     bool ReadData(const TPreviousRecord& record, std::vector<char>& data);
@@ -80,7 +84,6 @@ private:
     // window of the archive, one read for many records.
     static constexpr int32_t kWindowBytes = 256 << 10;
     bool Windowed(const TPreviousRecord& record) const;
-    bool HashesData() const;
     void ReadHeads();
     bool MayStandIn(const TPreviousRecord& record, int32_t size, int type) const;
     // Reads the window from `offset`; false when nothing could be read there.

@@ -78,7 +78,10 @@ std::vector<TFileVersion> FindVersions(const std::string& setFolder, const TName
         const std::optional<fs::path> path = NativePath(MakeArchivePath(setFolder, base));
         std::error_code error;
         const fs::file_time_type written = path ? fs::last_write_time(*path, error) : fs::file_time_type();
-        if (path && !error) archives.push_back({std::move(base), written});
+        if (path && !error)
+            archives.push_back({std::move(base), written});
+        else if (unreadable)
+            unreadable->push_back(std::move(base));
     }
     // Equal times (a file system with coarse times) leave it to the date names.
     std::sort(archives.begin(), archives.end(), [](const TArchiveAt& a, const TArchiveAt& b) {

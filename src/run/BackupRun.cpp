@@ -102,12 +102,18 @@ std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, 
 void TBackupRun::IndexStoredFile(const TStoredFile& file) {
     std::optional<int64_t> lines;
     if (file.Unread) {
-        lines = knownIndex_->Find(file.Name, storedCursor_)->Lines;
+        const TIndexEntry* entry = knownIndex_->Find(file.Name, storedCursor_);
+        lines = entry ? entry->Lines : std::nullopt;
         ++counts_.Unread;
         counts_.Bytes += file.Facts.Size;
-        if (countLines_) counts_.Lines += *lines;
-    } else if (auto counted = countedLines_.find(file.Name); counted != countedLines_.end()) {
-        lines = counted->second;
+    }
+    // Whether its lines count was decided when the walk met it, which may be
+    // files before: a copied record is written behind those still packed.
+    if (auto counted = countedLines_.find(file.Name); counted != countedLines_.end()) {
+        if (file.Unread)
+            counts_.Lines += lines.value_or(0);
+        else
+            lines = counted->second;
         countedLines_.erase(counted);
     }
     // A file stored at another length than it had is read again next time.

@@ -1,5 +1,6 @@
 #include "run/FileIndex.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/PendingFile.h"
@@ -71,9 +72,13 @@ const TIndexEntry* TFileIndex::Find(const std::string& name, TCursor& cursor) co
     auto isAt = [&](std::size_t i) { return i < Files.size() && Files[i].Name == name; };
     if (!isAt(at) && at > 0 && isAt(at - 1)) return &Files[at - 1].Entry;
     if (!isAt(at)) {
-        if (positions_.empty())
+        auto found = positions_.find(name);
+        // Made at the first miss, and again once Files no longer agree with it.
+        if (positions_.size() != Files.size() || (found != positions_.end() && !isAt(found->second))) {
+            positions_.clear();
             for (std::size_t i = 0; i < Files.size(); ++i) positions_.try_emplace(Files[i].Name, i);
-        const auto found = positions_.find(name);
+            found = positions_.find(name);
+        }
         if (found == positions_.end()) return nullptr;
         at = found->second;
     }
@@ -134,10 +139,14 @@ std::optional<TFileIndex> TFileIndex::Decode(std::string_view bytes) {
         !in.Get(index.StartedNs) || !in.Get(count) || count > in.Left() / kEntryFixedLength)
         return std::nullopt;
     index.Files.resize(count);
-    // A name listed twice is never written; read, it finds the first entry,
-    // whose record must still prove itself as any other.
     for (TIndexedFile& file : index.Files)
         if (!GetEntry(in, file.Name, file.Entry)) return std::nullopt;
+    // A name listed twice is never written.
+    std::vector<std::string_view> names;
+    names.reserve(count);
+    for (const TIndexedFile& file : index.Files) names.push_back(file.Name);
+    std::sort(names.begin(), names.end());
+    if (std::adjacent_find(names.begin(), names.end()) != names.end()) return std::nullopt;
     if (in.Left() != 0) return std::nullopt;
     return index;
 }

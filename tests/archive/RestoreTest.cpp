@@ -5,6 +5,7 @@
 #include "ArchiveTestSupport.h"
 #include "FileSizeLimit.h"
 #include "FileTimesSupport.h"
+#include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
 #include "archive/ReplacedFiles.h"
 
@@ -203,6 +204,35 @@ TEST_F(Restore, LinksInTheTargetAreNeverFollowed) {
         EXPECT_NE(Utf8(feedback_.Failures[0].second).find("このファイルの作成に失敗しました"), std::string::npos);
         EXPECT_EQ(ReadFile(outside / "victim.txt"), "untouched");
         EXPECT_FALSE(fs::exists(outside / "new.txt"));
+    }
+}
+
+// A name longer than the format allows is damage there, which names the
+// record by the longest name allowed, wherever the name lies in the reader's
+// buffer; one of just that length reads.
+TEST(ArchiveReader, ANameTooLongIsDamageNamedByItsFirstBytes) {
+    for (const std::size_t padding :
+         {std::size_t{0}, std::size_t{(256 << 10) - 140}, std::size_t{(256 << 10) - 20000}}) {
+        for (const std::size_t length : {kLongestName, kLongestName + 1, kLongestName + 5000}) {
+            SCOPED_TRACE(std::to_string(padding) + " " + std::to_string(length));
+            const std::string bytes = (padding ? StoredRecord("pad", std::string(padding, 'p')) : "") +
+                                      StoredRecord(std::string(length, 'n'), "x") + std::string(1, '\0');
+            TMemorySource source({bytes.data(), bytes.size()});
+            TArchiveReader reader;
+            ASSERT_TRUE(reader.Open(source));
+            TArchiveRecord record;
+            if (padding) {
+                ASSERT_TRUE(reader.Next(record) == ReadStatus::Record && reader.SkipData());
+            }
+            const ReadStatus status = reader.Next(record);
+            if (length == kLongestName) {
+                EXPECT_EQ(status, ReadStatus::Record);
+                continue;
+            }
+            ASSERT_EQ(status, ReadStatus::Damaged);
+            EXPECT_NE(reader.Damage().find(SjisLiteral("名前が長すぎます")), std::string::npos);
+            EXPECT_NE(reader.Damage().find("\"" + std::string(kLongestName, 'n') + "\""), std::string::npos);
+        }
     }
 }
 

@@ -47,6 +47,9 @@ TEST(FileIndex, AnythingButAWholeIndexOfThisVersionDecodesToNothing) {
     for (std::size_t cut : {std::size_t{0}, std::size_t{12}, good.size() / 2, good.size() - 1})
         EXPECT_FALSE(TFileIndex::Decode(good.substr(0, cut))) << cut;
     EXPECT_FALSE(TFileIndex::Decode(good + '\0'));
+    TFileIndex twice = Sample();
+    twice.Files.push_back(twice.Files.front());
+    EXPECT_FALSE(TFileIndex::Decode(twice.Encode())) << "a name listed twice";
 }
 
 TEST(FileIndex, AFileIsUnchangedOnlyWithAllItsMetadataAndSettledBeforeTheIndexedRun) {

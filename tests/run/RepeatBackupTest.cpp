@@ -202,6 +202,36 @@ TEST_F(RepeatBackup, LineCountsComeFromTheIndexWhereItCountedThem) {
     EXPECT_EQ(run.Counts().Unread, 3) << "util.h was not counted before";
 }
 
+// A copied record is written behind the files still being packed, by when the
+// walk may be at a file whose lines are counted and another's are not: each
+// file's lines count as its own mask decided.
+TEST_F(RepeatBackup, LinesOfCopiedRecordsCountAsTheirOwnMaskSays) {
+    settings.DoLineCount = true;
+    request.Compress = TCompressType::Depth256;
+    const std::string original = ReadFile(Root() / "Sample" / "big.txt");
+    const struct {
+        const char* mask;
+        const char* changed;  // packed while the files after it are copied
+    } cases[] = {{"*.h", "big.txt"}, {"*.cpp;*.txt", "big.txt"}, {"*.*", "main.cpp"}, {"*.h", "main.cpp"}};
+    std::time_t clock = kFirstRun;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mask) + " " + c.changed);
+        settings.LineCountMask = c.mask;
+        Run(clock += 60, request);
+        Rewrite(Root() / "Sample" / c.changed, [](std::string& bytes) { bytes[0] ^= 1; });
+        SettleAccessTimes();
+        Run(clock += 60, request);
+        const TRunCounts repeated = run.Counts();
+        EXPECT_GT(repeated.Unread, 0);
+        TBackupRequest fresh = request;
+        fresh.Reread = true;
+        Run(clock += 60, fresh);
+        EXPECT_EQ(repeated.Lines, run.Counts().Lines);
+        EXPECT_EQ(repeated.Files, run.Counts().Files);
+        WriteFile(Root() / "Sample" / "big.txt", original);
+    }
+}
+
 TEST_F(RepeatBackup, FilesChangedJustBeforeTheIndexedRunAreReadAgain) {
     // The run's clock at the files' own times: they may have changed in the same tick as they were read.
     Run(std::time(nullptr), request);
