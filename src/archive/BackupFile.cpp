@@ -6,6 +6,7 @@
 #include "archive/ArchiveNames.h"
 #include "archive/ChecksumTrailer.h"
 #include "archive/DecodeAheadFeed.h"
+#include "archive/FactsAhead.h"
 #include "archive/FileContentReader.h"
 #include "archive/FileStream.h"
 #include "archive/PackingPipeline.h"
@@ -236,23 +237,32 @@ bool TBackupFile::PublishArchive(TPendingFile& archive) {
 bool TBackupFile::WalkDirectory(const std::string& relative, const TDirectoryHandle& directory) {
     auto entries = directory.List();
     if (!entries) return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
+    std::vector<char> chosen(entries->size());
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const TDirectoryEntry& entry = (*entries)[i];
+        chosen[i] = entry.Kind != EntryKind::Directory && entry.Kind != EntryKind::Unexamined && Chosen(entry);
+    }
+    // The look ahead uses the folder, so it ends before the folder may go.
+    struct TLookAheadEnd {
+        TFactsAhead* Ahead;
+        ~TLookAheadEnd() {
+            if (Ahead) Ahead->Stop();
+        }
+    } lookAheadEnd{LookAhead(directory, *entries, chosen) ? factsAhead_.get() : nullptr};
+
     std::vector<const TDirectoryEntry*> subdirectories;
-    for (const TDirectoryEntry& entry : *entries) {
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const TDirectoryEntry& entry = (*entries)[i];
         if (entry.Kind == EntryKind::Directory) {
             subdirectories.push_back(&entry);
             continue;
         }
-        // Never the user's: a file of this run or another on its way to its name.
-        if (entry.Kind == EntryKind::File && !entry.IsLink && IsWorkFileName(entry.Name)) continue;
-        const std::string path = JoinNative(relative, entry.Name);
         // It may be a folder as well as a file: whatever the masks say, something may be missing.
         if (entry.Kind == EntryKind::Unexamined) {
-            PassOver(ReportName(path), SjisLiteral("[調べられないため、保存しません]"));
+            PassOver(ReportName(JoinNative(relative, entry.Name)), SjisLiteral("[調べられないため、保存しません]"));
             continue;
         }
-        std::string maskName = MaskName(entry.Name);
-        if (!MatchMaskList(maskName, includeMasks_) || MatchMaskList(maskName, excludeMasks_)) continue;
-        if (!BackupEntry(path, directory, entry)) return false;
+        if (chosen[i] && !BackupEntry(JoinNative(relative, entry.Name), directory, entry)) return false;
     }
     for (const TDirectoryEntry* entry : subdirectories) {
         const std::string path = JoinNative(relative, entry->Name);
@@ -268,6 +278,26 @@ bool TBackupFile::WalkDirectory(const std::string& relative, const TDirectoryHan
         }
         if (!WalkSubdirectory(path, directory.OpenDirectory(entry->Name))) return false;
     }
+    return true;
+}
+
+bool TBackupFile::Chosen(const TDirectoryEntry& entry) const {
+    // Never the user's: a file of this run or another on its way to its name.
+    if (entry.Kind == EntryKind::File && !entry.IsLink && IsWorkFileName(entry.Name)) return false;
+    const std::string maskName = MaskName(entry.Name);
+    return MatchMaskList(maskName, includeMasks_) && !MatchMaskList(maskName, excludeMasks_);
+}
+
+bool TBackupFile::LookAhead(const TDirectoryHandle& directory, const std::vector<TDirectoryEntry>& entries,
+                            const std::vector<char>& chosen) {
+    // Fewer files are looked at sooner than the helper wakes.
+    constexpr std::size_t kFewestFiles = 16;
+    if (!factsAhead_) return false;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (chosen[i] && entries[i].Kind == EntryKind::File && !entries[i].IsLink) names.push_back(entries[i].Name);
+    if (names.size() < kFewestFiles) return false;
+    factsAhead_->Start(directory, std::move(names));
     return true;
 }
 
@@ -385,7 +415,11 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
 std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, const TDirectoryHandle& folder,
                                                const std::string& name) {
     if (!previous_ || !backupOptions_->KnownFile) return std::nullopt;
-    const std::optional<TFileFacts> facts = folder.FileFacts(name);
+    std::optional<TFileFacts> facts;
+    if (auto ahead = factsAhead_ ? factsAhead_->Take(folder, name) : std::nullopt)
+        facts = std::move(*ahead);
+    else
+        facts = folder.FileFacts(name);
     if (!facts || facts->Size > kFormatLimit) return std::nullopt;
     const std::optional<TKnownFile> known = backupOptions_->KnownFile(archiveName, *facts);
     if (!known) return std::nullopt;

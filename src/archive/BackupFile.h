@@ -61,6 +61,7 @@ class TPendingFile;
 class TPackedBuffer;
 class TPackingPipeline;
 class TPreviousArchive;
+class TFactsAhead;
 struct TPackingJob;
 
 class TBackupFile;
@@ -221,6 +222,12 @@ private:
 
     // relative: native, '/' between parts; empty for the source folder itself.
     bool WalkDirectory(const std::string& relative, const TDirectoryHandle& directory);
+    // Whether the entry, neither a folder nor one that could not be examined,
+    // is a file the masks take (never a file of this or another run's own).
+    bool Chosen(const TDirectoryEntry& entry) const;
+    // Starts looking ahead at the chosen files of the folder, where that pays; false when not.
+    bool LookAhead(const TDirectoryHandle& directory, const std::vector<TDirectoryEntry>& entries,
+                   const std::vector<char>& chosen);
     bool WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory);
     bool BackupEntry(const std::string& relative, const TDirectoryHandle& folder, const TDirectoryEntry& entry);
     // The native path of an entry below the source folder (relative: not empty).
@@ -364,6 +371,7 @@ private:
     std::unique_ptr<TLZSHCompressor> compressor_;
     std::unique_ptr<TPackingPipeline> pipeline_;
     std::unique_ptr<TPreviousArchive> previous_;
-    int64_t queuedBound_ = 0;  // the most archive bytes the queued records can take
+    std::unique_ptr<TFactsAhead> factsAhead_;  // in a repeat backup
+    int64_t queuedBound_ = 0;                  // the most archive bytes the queued records can take
     bool writingQueued_ = false;
 };

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "archive/BackupFile.h"
+#include "archive/FactsAhead.h"
 #include "archive/FileContentReader.h"
 #include "archive/PackingPipeline.h"
 #include "archive/PreviousArchive.h"
@@ -27,6 +28,7 @@ constexpr int kMostPackingCores = 10;
 void TBackupFile::StartPacking() {
     pipeline_.reset();
     previous_.reset();
+    factsAhead_.reset();
     queuedBound_ = 0;
     const TBackupOptions& options = *backupOptions_;
     // A stored backup packs nothing, and takes records of the earlier archive only for files known unchanged.
@@ -37,6 +39,8 @@ void TBackupFile::StartPacking() {
     if (!previous) return;
     previous_ = std::make_unique<TPreviousArchive>();
     if (!previous_->Open(*previous)) previous_.reset();
+    // Only files known unchanged are looked at before they are opened.
+    if (previous_ && options.KnownFile) factsAhead_ = std::make_unique<TFactsAhead>();
 }
 
 bool TBackupFile::FinishPacking(bool ok) {
@@ -44,6 +48,7 @@ bool TBackupFile::FinishPacking(bool ok) {
     // would have without the queue; a cancelled one writes nothing more.
     if (pipeline_ && (ok || !PollCancel())) ok = WriteQueued(true) && ok;
     pipeline_.reset();
+    factsAhead_.reset();
     previous_.reset();
     return ok;
 }

@@ -184,6 +184,24 @@ TEST_F(RepeatBackup, ALargeUnchangedFileIsCopiedInItsTurn) {
     EXPECT_TRUE(Run(kFreshRun, fresh).first == repeated.first);
 }
 
+// A folder of many files is looked at ahead on a second thread; what the run
+// copies and reads again is what a look of its own at each file decides.
+TEST_F(RepeatBackup, AFolderOfManyFilesCopiesWhatItsOwnLooksWouldCopy) {
+    for (int i = 0; i < 60; ++i) WriteFile(Root() / "Sample" / "many" / ("f" + std::to_string(i) + ".txt"), "x");
+    request.Compress = TCompressType::Depth256;
+    SettleAccessTimes();
+    Run(kFirstRun, request);
+    for (int i = 0; i < 60; i += 7)
+        Rewrite(Root() / "Sample" / "many" / ("f" + std::to_string(i) + ".txt"),
+                [](std::string& bytes) { bytes = "y"; });
+    SettleAccessTimes();
+    const auto repeated = Run(kSecondRun, request);
+    EXPECT_EQ(run.Counts().Unread, 4 + 60 - 9);
+    TBackupRequest fresh = request;
+    fresh.Reread = true;
+    EXPECT_TRUE(Run(kFreshRun, fresh).first == repeated.first);
+}
+
 TEST_F(RepeatBackup, LineCountsComeFromTheIndexWhereItCountedThem) {
     settings.DoLineCount = true;
     settings.LineCountMask = "*.cpp;*.txt";
