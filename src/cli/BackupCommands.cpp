@@ -103,6 +103,23 @@ std::string PreviewLine(const TPreviewEntry& entry) {
     return name;
 }
 
+// The stored files that are new or changed against the newest archive, after their counts.
+void PrintChangesSinceNewest(const TBackupPreview& preview) {
+    if (preview.NewestArchive.empty()) return;
+    using Since = TPreviewEntry::Since;
+    int counts[4] = {};
+    for (const TPreviewEntry& entry : preview.Entries)
+        if (entry.What == TPreviewEntry::Kind::Store) ++counts[static_cast<int>(entry.SinceNewest)];
+    std::cout << "since the newest archive, " << ForTerminal(preview.NewestArchive, "") << ": "
+              << counts[static_cast<int>(Since::New)] << " new, " << counts[static_cast<int>(Since::Changed)]
+              << " changed, " << counts[static_cast<int>(Since::Same)] << " unchanged (by size and time)\n";
+    for (const TPreviewEntry& entry : preview.Entries) {
+        if (entry.What != TPreviewEntry::Kind::Store || entry.SinceNewest == Since::Same) continue;
+        std::cout << (entry.SinceNewest == Since::New ? "  new: " : "  changed: ") << ForTerminal(entry.Name, "")
+                  << "\n";
+    }
+}
+
 // The dry run's words for what would stop the run at its input checks.
 std::string InputProblemText(TBackupInputProblem problem, const TBackupRequest& request) {
     switch (problem) {
@@ -130,6 +147,7 @@ int DryRun(TBackupRequest request, const TRunOptions& options) {
     if (!largest.empty()) std::cout << "largest files:\n";
     for (const TPreviewEntry* entry : largest)
         std::cout << "  " << entry->Size << "\t" << ForTerminal(entry->Name, "") << "\n";
+    PrintChangesSinceNewest(preview);
     for (const TOldArchive& old : preview.OldArchives)
         std::cout << "would delete: " << EscapeControls(old.Path.string()) << "\n";
     if (preview.OldArchivesKept)

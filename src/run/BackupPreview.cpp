@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "archive/ArchiveNames.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
 #include "platform/WorkFile.h"
+#include "run/ArchiveContents.h"
+#include "run/ArchiveList.h"
 #include "run/BackupRun.h"
 #include "util/Encoding.h"
 #include "util/MatchMask.h"
@@ -72,7 +76,10 @@ private:
     }
 
     void Add(Kind kind, const std::string& relative, int64_t size = 0) {
-        preview_.Entries.push_back({kind, DisplayName(relative), size});
+        TPreviewEntry& entry = preview_.Entries.emplace_back();
+        entry.What = kind;
+        entry.Name = DisplayName(relative);
+        entry.Size = size;
         if (IsPassedOver(kind)) ++preview_.PassedOver;
     }
 
@@ -92,6 +99,9 @@ private:
             entry.IsLink ? link.Folder.OpenFile(link.Name, facts) : directory.OpenFile(entry.Name, facts);
         if (!file.IsOpen()) return Add(Kind::FileUnreadable, relative);
         Add(Kind::Store, relative, facts.Size);
+        TPreviewEntry& stored = preview_.Entries.back();
+        stored.ArchiveName = std::move(archiveName);
+        stored.LastWrite = facts.Times.LastWrite;
         ++preview_.Files;
         preview_.Bytes += facts.Size;
     }
@@ -122,6 +132,30 @@ bool IsPassedOver(Kind kind) {
     return kind == Kind::FolderUnreadable || kind == Kind::FileUnreadable || kind == Kind::NameNotRecordable;
 }
 
+namespace {
+
+void MarkChangesSinceNewest(TBackupPreview& preview, const std::string& setFolder) {
+    const std::string newest = NewestDatedArchive(setFolder);
+    if (newest.empty()) return;
+    const TArchiveContents contents = ReadArchiveContents(MakeArchivePath(setFolder, newest));
+    if (!contents.Damage.empty()) return;
+    preview.NewestArchive = newest;
+    std::unordered_map<std::string_view, const TArchiveFile*> held;
+    for (const TArchiveFile& file : contents.Files) held.try_emplace(file.Name, &file);
+    for (TPreviewEntry& entry : preview.Entries) {
+        if (entry.What != TPreviewEntry::Kind::Store) continue;
+        const auto found = held.find(entry.ArchiveName);
+        if (found == held.end())
+            entry.SinceNewest = TPreviewEntry::Since::New;
+        else if (found->second->Size != entry.Size || found->second->Times.LastWrite != entry.LastWrite)
+            entry.SinceNewest = TPreviewEntry::Since::Changed;
+        else
+            entry.SinceNewest = TPreviewEntry::Since::Same;
+    }
+}
+
+}  // namespace
+
 TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) {
     TBackupPreview preview;
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
@@ -133,6 +167,7 @@ TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) 
         TPreviewWalk walk(request, preview, folder ? DirectoryIdOf(*folder) : std::nullopt);
         walk.Start(*source);
     }
+    MarkChangesSinceNewest(preview, setFolder);
     auto old = FindOldArchives(setFolder, archiveName, request.AgeLimit.Days(), now);
     if (preview.Files > 0 && preview.PassedOver == 0) {
         preview.OldArchives = std::move(old);

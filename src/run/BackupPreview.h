@@ -33,9 +33,16 @@ struct TPreviewEntry {
         SetFolder,          // left out: the run's own set folder
         ExcludedFolder,     // left out by an exclude mask
     };
+    // Against the newest archive of the set folder, for Store: not in it, in it
+    // with another size or last-write time, or as it is now (the content is
+    // not read); Unknown without a newest archive that reads to its end.
+    enum class Since { Unknown, New, Changed, Same };
     Kind What = Kind::Store;
-    std::string Name;  // relative, '/' between parts, Shift-JIS ("<U+XXXX>" for what it cannot hold)
-    int64_t Size = 0;  // for Store
+    std::string Name;         // relative, '/' between parts, Shift-JIS ("<U+XXXX>" for what it cannot hold)
+    int64_t Size = 0;         // for Store
+    std::string ArchiveName;  // for Store: the name the record would bear
+    uint64_t LastWrite = 0;   // for Store
+    Since SinceNewest = Since::Unknown;
 };
 
 // Whether an entry of that kind would end a run, or be passed over with SkipUnreadable.
@@ -43,6 +50,10 @@ bool IsPassedOver(TPreviewEntry::Kind kind);
 
 struct TBackupPreview {
     std::string ArchivePath;
+    // The base name of the newest dated archive of the set folder, which the
+    // stored files are told against; empty when there is none or it does not
+    // read to its end.
+    std::string NewestArchive;
     std::vector<TPreviewEntry> Entries;
     int32_t Files = 0;
     int64_t Bytes = 0;

@@ -438,6 +438,13 @@ check "restore --only takes a folder's path" bash -c '"$1" restore --only sub/ "
     test -f "$3/sub/f2.txt" && test "$(find "$3" -type f | wc -l)" = 3' _ "$cli" "$(ls "$repeat/dest/Src/"*.bck | tail -n 1)" "$work/only-path"
 check "and a file's path beside a mask" bash -c '"$1" restore --only "sub/f1.txt;f3.*" "$2" "$3" >/dev/null &&
     test "$(cd "$3" && find . -type f | sort | tr "\n" " ")" = "./sub/f1.txt ./sub/f3.txt "' _ "$cli" "$(ls "$repeat/dest/Src/"*.bck | tail -n 1)" "$work/only-file"
+printf 'new\n' >"$repeat/Src/sub/f4.txt"
+check "a dry run tells the files against the newest archive" bash -c '"$1" backup -n --source "$2" --dest "$3" |
+    grep -q "^since the newest archive, [0-9]\{6\} [0-9]\{6\}: 1 new, 0 changed, 3 unchanged (by size and time)$"' \
+    _ "$cli" "$repeat/Src" "$repeat/dest"
+check "and names the new one" bash -c '"$1" backup -n --source "$2" --dest "$3" | grep -qx "  new: sub/f4.txt"' \
+    _ "$cli" "$repeat/Src" "$repeat/dest"
+rm "$repeat/Src/sub/f4.txt"
 check "find of what no archive holds exits 1" test "$(status_of "$cli" find "$repeat/dest/Src" sub/none.txt)" = 1
 check "find with one operand is a usage error" test "$(status_of "$cli" find "$repeat/dest/Src")" = 2
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ArchiveTestSupport.h"
+#include "FileTimesSupport.h"
+#include "archive/BackupFile.h"
 #include "run/BackupRun.h"
 
 namespace {
@@ -83,6 +87,39 @@ TEST_F(BackupPreviewTest, LargestFilesComeLargestFirstAndOnlyFromWhatWouldBeStor
     EXPECT_EQ(names(LargestFiles(preview, 3)), (std::vector<std::string>{"b.txt", "sub/d.txt", "a.txt"}));
     EXPECT_EQ(names(LargestFiles(preview)), (std::vector<std::string>{"b.txt", "sub/d.txt", "a.txt", "c.txt"}));
     EXPECT_TRUE(LargestFiles(preview, 0).empty());
+}
+
+// Told against the newest dated archive by size and last-write time; a newest
+// archive that does not read to its end tells nothing.
+TEST_F(BackupPreviewTest, StoredFilesAreToldNewChangedOrUnchangedSinceTheNewestArchive) {
+    WriteFile(Root() / "Src" / "same.txt", "1");
+    WriteFile(Root() / "Src" / "grown.txt", "1");
+    WriteFile(Root() / "Src" / "sub" / "touched.txt", "1");
+    TFakeRunFeedback quiet;
+    TBackupFile writer(quiet);
+    ASSERT_TRUE(writer.Backup(Sjis(Root() / "dest" / "Src" / "261210 000000.bck"), request.Source, "*.*", "", 0));
+    WriteFile(Root() / "Src" / "grown.txt", "12");
+    TFileTimes times;
+    ASSERT_TRUE(GetFileTimes(Root() / "Src" / "sub" / "touched.txt", times));
+    times.LastWrite += 10'000'000;
+    ASSERT_TRUE(SetFileTimes(Root() / "Src" / "sub" / "touched.txt", times));
+    WriteFile(Root() / "Src" / "new.txt", "1");
+
+    using Since = TPreviewEntry::Since;
+    auto told = [&] {
+        std::map<std::string, Since> result;
+        for (const TPreviewEntry& entry : PreviewBackup(request, Noon()).Entries)
+            result[entry.Name] = entry.SinceNewest;
+        return result;
+    };
+    EXPECT_EQ(told(), (std::map<std::string, Since>{{"grown.txt", Since::Changed},
+                                                    {"new.txt", Since::New},
+                                                    {"same.txt", Since::Same},
+                                                    {"sub/touched.txt", Since::Changed}}));
+    EXPECT_EQ(PreviewBackup(request, Noon()).NewestArchive, "261210 000000");
+    fs::resize_file(Root() / "dest" / "Src" / "261210 000000.bck", 20);
+    EXPECT_EQ(told().at("same.txt"), Since::Unknown);
+    EXPECT_EQ(PreviewBackup(request, Noon()).NewestArchive, "");
 }
 
 TEST_F(BackupPreviewTest, NothingToStoreDeletesNothing) {
