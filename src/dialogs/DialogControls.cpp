@@ -12,11 +12,15 @@
 void SetUpDialogForm(QDialog& form, int clientWidth, int clientHeight) {
     form.setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SetDialogFont(form);
+    form.setFixedSize(clientWidth, clientHeight);
+}
+
+void SetDialogFont(QWidget& form) {
     QFont font;
     font.setFamilies({"MS PGothic", "IPAPGothic", "IPAGothic"});
     font.setPixelSize(12);
     form.setFont(font);
-    form.setFixedSize(clientWidth, clientHeight);
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, QRect geometry) {

@@ -21,6 +21,8 @@ class TSpeedButton;
 
 // A dialog with a fixed client area and border, in the program's font.
 void SetUpDialogForm(QDialog& form, int clientWidth, int clientHeight);
+// The program's font, for a dialog the user may size.
+void SetDialogFont(QWidget& form);
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, QRect geometry);
 QPushButton* MakeButton(QWidget* parent, const char* caption, QRect geometry);

@@ -1,5 +1,6 @@
 #include "dialogs/RestoreDlg.h"
 
+#include "dialogs/ArchiveContentsDlg.h"
 #include "dialogs/BrowseFolderDlg.h"
 #include "dialogs/DialogControls.h"
 #include "run/ArchiveList.h"
@@ -34,8 +35,9 @@ TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(own
     DateListBox = new QListWidget(this);
     DateListBox->setGeometry(8, 26, 257, 265);
     DateListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    RenameBtn = MakeSpeedButton(this, "名前変更(&R)", {8, 295, 126, 24});
-    RemoveBtn = MakeSpeedButton(this, "削除(&D)", {139, 295, 126, 24});
+    RenameBtn = MakeSpeedButton(this, "名前変更(&R)", {8, 295, 83, 24});
+    RemoveBtn = MakeSpeedButton(this, "削除(&D)", {95, 295, 83, 24});
+    ContentsBtn = MakeSpeedButton(this, "内容(&C)...", {182, 295, 83, 24});
     Label2 = MakeLabel(this, "リストア先のディレクトリを選択してください。", {8, 329, 257, 16});
     RestoreDirEd = new QLineEdit(this);
     RestoreDirEd->setGeometry(8, 347, 205, 21);
@@ -56,10 +58,14 @@ TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(own
 
     RenameBtn->OnClick = [this](TSpeedButton*) { RenameBtnClick(); };
     RemoveBtn->OnClick = [this](TSpeedButton*) { RemoveBtnClick(); };
+    ContentsBtn->OnClick = [this](TSpeedButton*) { ContentsBtnClick(); };
+    connect(DateListBox, &QListWidget::itemDoubleClicked, this, [this] { ContentsBtnClick(); });
     BrowseBtn->OnClick = [this](TSpeedButton*) { BrowseBtnClick(); };
     connect(ExecBtn, &QPushButton::clicked, this, [this] { ExecBtnClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
+
+TRestoreDlg::~TRestoreDlg() = default;
 
 bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText) {
     setWindowTitle(ToQString(SjisLiteral("リストア - ") + historyText));
@@ -120,6 +126,14 @@ void TRestoreDlg::RemoveBtnClick() {
         DateListBox->setCurrentRow(std::min(selected, DateListBox->count() - 1));
     }
     RemoveBtn->setText(caption);
+}
+
+void TRestoreDlg::ContentsBtnClick() {
+    const int selected = SelectedIndex();
+    if (selected < 0) return;
+    if (!contentsDlg_) contentsDlg_ = std::make_unique<TArchiveContentsDlg>(services_, this);
+    const std::string name = Entry(selected);
+    contentsDlg_->Execute(MakeArchivePath(BackupFolder, name), name);
 }
 
 // The file is deleted outright, not moved to a wastebasket, so the question says so.

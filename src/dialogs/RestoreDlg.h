@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,12 +21,14 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class TAppServices;
+class TArchiveContentsDlg;
 class TSpeedButton;
 
 class TRestoreDlg : public TFormShow<QDialog> {
 public:
     // The dialog is centred over `owner` whenever it is shown.
     TRestoreDlg(TAppServices& services, QWidget* owner);
+    ~TRestoreDlg() override;
 
     // Lists the archives of the set folder `folder`, proposes `restoreDir`
     // and shows the dialog modally under "リストア - " and `historyText`.
@@ -39,6 +42,8 @@ public:
     void RenameBtnClick();
     // Deletes the selected archive once the user confirmed it.
     void RemoveBtnClick();
+    // Shows what the selected archive holds (also on a double click).
+    void ContentsBtnClick();
     // Closes for the restore, unless the directory holds a character
     // Shift-JIS cannot hold: that is said, and the dialog stays.
     void ExecBtnClick();
@@ -51,6 +56,7 @@ public:
     QListWidget* DateListBox;
     TSpeedButton* RenameBtn;
     TSpeedButton* RemoveBtn;
+    TSpeedButton* ContentsBtn;
     QLabel* Label2;
     TSpeedButton* BrowseBtn;
     QLineEdit* RestoreDirEd;
@@ -68,4 +74,5 @@ private:
     std::optional<std::string> RestoreDirText() const;
 
     TAppServices& services_;
+    std::unique_ptr<TArchiveContentsDlg> contentsDlg_;  // made when first asked for
 };

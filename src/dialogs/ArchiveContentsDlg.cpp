@@ -1,0 +1,163 @@
+#include "dialogs/ArchiveContentsDlg.h"
+
+#include "archive/ArchiveNames.h"
+#include "archive/ArchiveStream.h"
+#include "dialogs/DialogControls.h"
+#include "run/TerminalText.h"
+#include "ui/AppServices.h"
+#include "ui/CenterForm.h"
+#include "ui/WidgetText.h"
+#include "util/Encoding.h"
+#include "util/MatchMask.h"
+#include "util/NumberFormat.h"
+#include "util/Sjis.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+enum Column { kName, kSize, kWritten, kKept, kChecksum };
+// A file's row keeps its archive name and size; a folder's row has neither.
+constexpr int kArchiveNameRole = Qt::UserRole;
+constexpr int kSizeRole = Qt::UserRole + 1;
+
+QString KeptText(const TArchiveFile& file) {
+    if (file.Method == kStoredMethod) return Jp("無圧縮");
+    const double ratio = file.Size > 0 ? static_cast<double>(file.DataLength) * 100.0 / file.Size : 0.0;
+    return Jp("圧縮 ") + QString::fromStdString(FormatFixed(ratio) + "%");
+}
+
+QString TimeText(uint64_t filetime) {
+    std::string text = IsoLocalTime(filetime).substr(0, 19);
+    if (text.size() > 10) text[10] = ' ';
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+    SetDialogFont(*this);
+    // Fits a 1280x800 screen at a scale of two.
+    resize(600, 360);
+    auto* layout = new QVBoxLayout(this);
+    FilterLabel = new QLabel(Jp("絞り込み(&F)："), this);
+    FilterEd = new QLineEdit(this);
+    FilterEd->setPlaceholderText(Jp("*.cpp;*.h"));
+    FilterLabel->setBuddy(FilterEd);
+    ContentsTree = new QTreeWidget(this);
+    ContentsTree->setHeaderLabels({Jp("名前"), Jp("サイズ"), Jp("更新日時"), Jp("格納"), Jp("チェックサム")});
+    // Fixed widths that fit their longest texts: sizing to the contents would look at every row.
+    const QFontMetrics metrics(font());
+    const auto fit = [&](const char* widest) { return metrics.horizontalAdvance(Jp(widest)) + 16; };
+    ContentsTree->header()->setStretchLastSection(false);
+    ContentsTree->header()->setSectionResizeMode(kName, QHeaderView::Stretch);
+    ContentsTree->header()->resizeSection(kSize, fit("2,147,483,647"));
+    ContentsTree->header()->resizeSection(kWritten, fit("2026-12-18 00:00:00"));
+    ContentsTree->header()->resizeSection(kKept, fit("圧縮 100.00%"));
+    ContentsTree->header()->resizeSection(kChecksum, fit("チェックサム"));
+    ContentsTree->setUniformRowHeights(true);
+    CountLabel = new QLabel(this);
+    CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
+    CloseBtn->setDefault(true);
+    auto* filterRow = new QHBoxLayout;
+    filterRow->addWidget(FilterLabel);
+    filterRow->addWidget(FilterEd);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(CountLabel, 1);
+    bottomRow->addWidget(CloseBtn);
+    layout->addLayout(filterRow);
+    layout->addWidget(ContentsTree, 1);
+    layout->addLayout(bottomRow);
+
+    setTabOrder(FilterEd, ContentsTree);
+    setTabOrder(ContentsTree, CloseBtn);
+    connect(FilterEd, &QLineEdit::textChanged, this, [this] { FilterEdChange(); });
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TArchiveContentsDlg::Execute(const std::string& archivePath, const std::string& archiveName) {
+    setWindowTitle(ToQString(SjisLiteral("内容 - ") + archiveName));
+    contents_ = ReadArchiveContents(archivePath);
+    FillContentsTree();
+    FilterEd->clear();
+    FilterEdChange();
+    CenterForm(*this, parentWidget(), true, true);
+    FilterEd->setFocus();
+    services_.ShowModal(*this);
+}
+
+void TArchiveContentsDlg::FillContentsTree() {
+    ContentsTree->clear();
+    // The folders made so far, by their archive names.
+    std::map<std::string, QTreeWidgetItem*> folders;
+    for (const TArchiveFile& file : contents_.Files) {
+        const std::optional<TNameParts> parts = SplitArchiveName(file.Name);
+        // A name the reader takes but no restore could place is shown whole.
+        const std::vector<std::string> names = parts ? parts->Sjis : std::vector<std::string>{file.Name};
+        QTreeWidgetItem* parent = nullptr;
+        std::string path;
+        for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+            path += names[i] + '\\';
+            QTreeWidgetItem*& folder = folders[path];
+            if (!folder) {
+                folder = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ContentsTree);
+                folder->setText(kName, ToQString(names[i]));
+            }
+            parent = folder;
+        }
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ContentsTree);
+        item->setText(kName, ToQString(names.back()));
+        item->setData(kName, kArchiveNameRole, QByteArray::fromStdString(file.Name));
+        item->setData(kName, kSizeRole, static_cast<qint64>(file.Size));
+        item->setText(kSize, QString::fromStdString(FormatThousands(file.Size)));
+        item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(kWritten, TimeText(file.Times.LastWrite));
+        item->setText(kKept, KeptText(file));
+        item->setText(kChecksum, file.Hash ? Jp("あり") : QString());
+    }
+    if (ContentsTree->topLevelItemCount() == 1) ContentsTree->topLevelItem(0)->setExpanded(true);
+}
+
+void TArchiveContentsDlg::FilterEdChange() {
+    const std::string masks = TrimText(FromQString(FilterEd->text()).value_or(""));
+    int64_t files = 0;
+    int64_t bytes = 0;
+    ApplyFilter(ContentsTree->invisibleRootItem(), masks, files, bytes);
+    std::string text =
+        FormatThousands(files) + SjisLiteral(" 個のファイル、") + FormatThousands(bytes) + SjisLiteral(" バイト");
+    if (!contents_.Damage.empty()) text += SjisLiteral("（ここまで： ") + contents_.Damage + SjisLiteral("）");
+    CountLabel->setText(ToQString(text));
+}
+
+bool TArchiveContentsDlg::ApplyFilter(QTreeWidgetItem* folder, const std::string& masks, int64_t& files,
+                                      int64_t& bytes) {
+    bool anyShown = false;
+    for (int i = 0; i < folder->childCount(); ++i) {
+        QTreeWidgetItem* item = folder->child(i);
+        const QByteArray archiveName = item->data(kName, kArchiveNameRole).toByteArray();
+        bool shown = false;
+        if (archiveName.isEmpty()) {
+            shown = ApplyFilter(item, masks, files, bytes);
+            // What a filter finds is shown, not left inside a closed folder.
+            if (shown && !masks.empty()) item->setExpanded(true);
+        } else {
+            const std::string name = archiveName.toStdString();
+            shown = masks.empty() || MatchMaskList(name, masks);
+            if (shown) {
+                ++files;
+                bytes += item->data(kName, kSizeRole).toLongLong();
+            }
+        }
+        item->setHidden(!shown);
+        anyShown = anyShown || shown;
+    }
+    return anyShown;
+}

@@ -1,0 +1,140 @@
+// The contents dialog over archives made by a backup: the tree of folders and
+// files with what each record says, the filter on the files' own names, the
+// counts of what is shown, and a damaged archive shown up to its damage; and
+// the restore chooser opening it for the selected archive.
+#include "dialogs/ArchiveContentsDlg.h"
+
+#include "dialogs/RestoreDlg.h"
+
+#include "DialogTestSupport.h"
+#include "FakeAppServices.h"
+#include "ScratchDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "ArchiveTestSupport.h"
+#include "archive/BackupFile.h"
+#include "ui/SpeedButton.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ArchiveContentsDlgTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path source = scratch_.Path() / "src";
+        std::string text;
+        for (int i = 0; i < 200; ++i) text += "int value" + std::to_string(i % 7) + " = 0;\n";
+        WriteFile(source / "main.cpp", text);
+        WriteFile(source / "sub" / "util.h", "#pragma once\n");
+        WriteFile(source / "sub" / "deep" / "notes.txt", "a\nb\n");
+        WriteFile(source / "表" / "ソース.h", "// x\n");
+        fs::create_directories(scratch_.Path() / "set");
+        TFakeRunFeedback quiet;
+        TBackupFile writer(quiet);
+        ASSERT_TRUE(writer.Backup(ArchivePath(), scratch_.Sjis("src"), "*.*", "", 3));
+    }
+
+    std::string ArchivePath() const { return scratch_.Sjis(fs::path("set") / archive_); }
+
+    // The rows shown, by their path of names ("sub/util.h"), with their other columns.
+    static std::map<std::string, QStringList> Shown(const TArchiveContentsDlg& dialog) {
+        std::map<std::string, QStringList> rows;
+        std::function<void(QTreeWidgetItem*, const std::string&)> walk = [&](QTreeWidgetItem* item,
+                                                                             const std::string& prefix) {
+            for (int i = 0; i < item->childCount(); ++i) {
+                QTreeWidgetItem* child = item->child(i);
+                if (child->isHidden()) continue;
+                const std::string path = prefix + child->text(0).toStdString();
+                if (child->childCount() == 0)
+                    rows[path] = {child->text(1), child->text(3), child->text(4)};
+                else
+                    walk(child, path + "/");
+            }
+        };
+        walk(dialog.ContentsTree->invisibleRootItem(), "");
+        return rows;
+    }
+    std::map<std::string, QStringList> Shown() const { return Shown(dialog_); }
+
+    void Execute(const std::function<void()>& act) {
+        services_.DialogScripts.push_back([act](QDialog& shown) {
+            act();
+            return Outcome(shown);
+        });
+        dialog_.Execute(ArchivePath(), "261218 120000");
+    }
+
+    const char* archive_ = "261218 120000.bck";
+    QWidget owner_;
+    TScratchDir scratch_;
+    TFakeServices services_;
+    TArchiveContentsDlg dialog_{services_, &owner_};
+};
+
+TEST_F(ArchiveContentsDlgTest, ShowsTheTreeWithWhatEachRecordSaysAndFiltersByTheFilesOwnNames) {
+    Execute([&] {
+        EXPECT_EQ(dialog_.windowTitle(), Q("内容 - 261218 120000"));
+        const auto rows = Shown();
+        ASSERT_EQ(rows.size(), 4u);
+        EXPECT_EQ(rows.at("main.cpp")[0], Q("3,200"));
+        EXPECT_TRUE(rows.at("main.cpp")[1].startsWith(Q("圧縮 "))) << "packed, with its ratio";
+        EXPECT_EQ(rows.at("sub/util.h")[1], Q("無圧縮"));
+        EXPECT_EQ(rows.at("sub/util.h")[2], Q("あり")) << "the checksum is known";
+        EXPECT_TRUE(rows.count("sub/deep/notes.txt"));
+        EXPECT_TRUE(rows.count("表/ソース.h")) << "Shift-JIS names shown as the window shows them";
+        EXPECT_EQ(dialog_.CountLabel->text(), Q("4 個のファイル、3,222 バイト"));
+
+        dialog_.FilterEd->setText(Q("*.h"));
+        EXPECT_EQ(Shown().size(), 2u);
+        for (int i = 0; i < dialog_.ContentsTree->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* top = dialog_.ContentsTree->topLevelItem(i);
+            if (!top->isHidden() && top->childCount() > 0) {
+                EXPECT_TRUE(top->isExpanded()) << "what it finds is in view";
+            }
+        }
+        EXPECT_TRUE(Shown().count("sub/util.h") && Shown().count("表/ソース.h"));
+        EXPECT_EQ(dialog_.CountLabel->text(), Q("2 個のファイル、18 バイト"));
+        dialog_.FilterEd->setText(Q("nothing.*"));
+        EXPECT_TRUE(Shown().empty());
+        EXPECT_EQ(dialog_.CountLabel->text(), Q("0 個のファイル、0 バイト"));
+    });
+    // Shown again, the filter starts empty.
+    Execute([&] { EXPECT_EQ(Shown().size(), 4u); });
+}
+
+TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
+    const fs::path archive = scratch_.Path() / "set" / archive_;
+    fs::resize_file(archive, fs::file_size(archive) / 2);  // inside the records
+    Execute([&] {
+        EXPECT_FALSE(Shown().empty());
+        EXPECT_TRUE(dialog_.CountLabel->text().contains(Q("ここまで")));
+    });
+}
+
+TEST_F(ArchiveContentsDlgTest, TheRestoreChooserShowsTheSelectedArchivesContents) {
+    TRestoreDlg chooser(services_, &owner_);
+    services_.DialogScripts.push_back([&](QDialog&) {
+        chooser.ContentsBtn->click();
+        return int(QDialog::Rejected);
+    });
+    services_.DialogScripts.push_back([&](QDialog& shown) {
+        auto* contents = dynamic_cast<TArchiveContentsDlg*>(&shown);
+        EXPECT_TRUE(contents && Shown(*contents).size() == 4u);
+        return int(QDialog::Rejected);
+    });
+    chooser.Execute(scratch_.Sjis("set"), "/restore", "set");
+    ASSERT_EQ(services_.DialogTitles.size(), 2u);
+    EXPECT_EQ(services_.DialogTitles[1], Q("内容 - 261218 120000"));
+}
+
+}  // namespace
