@@ -15,6 +15,9 @@
 #include "ui/ComboBox.h"
 #include "util/Encoding.h"
 
+#include <memory>
+#include <unordered_set>
+
 void TMainForm::RestoreBtnClick() { RunInFrame(SjisLiteral("リストア中..."), &TMainForm::RunRestore); }
 
 void TMainForm::RunRestore() {
@@ -30,6 +33,9 @@ void TMainForm::RunRestore() {
     // A close asked for while the chooser was open ends the run here.
     if (!chosen || session_.CloseWaiting()) return;
     session_.ClearCancel();
+    const std::vector<std::string>& files = restoreDlg_->ChosenFiles;
+    if (!files.empty())
+        run.Choice.Names = std::make_shared<const std::unordered_set<std::string>>(files.begin(), files.end());
     const bool restored = run.Run(JoinSetFolder(*setFolder, restoreDlg_->ArchiveFileName),
                                   restoreDlg_->RestoreDirectory, request.Source, settings_.Statistics);
     session_.SetCounts(run.Counts());

@@ -662,9 +662,9 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const T
     std::unique_ptr<TRecordFeed> feed;
     if (options.DecodeAhead)
         feed = std::make_unique<TDecodeAheadFeed>(
-            reader, options.Masks, options.Cores > 0 ? options.Cores : std::min(UsableProcessors(), kMostDecodeCores));
+            reader, options.Choice, options.Cores > 0 ? options.Cores : std::min(UsableProcessors(), kMostDecodeCores));
     else
-        feed = std::make_unique<TArchiveFeed>(reader, options.Masks);
+        feed = std::make_unique<TArchiveFeed>(reader, options.Choice);
     // Read once here, before a second thread reads the records; not changed after.
     const TTrailer& trailer = reader.Trailer();
     feedback_.ShowGaugePanel(true);

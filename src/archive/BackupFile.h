@@ -134,10 +134,8 @@ struct TBackupOptions {
 
 // How one Restore or Verify reads.
 struct TRestoreOptions {
-    // Masks and paths (';' or ',' between them, MatchPathOrMaskList) that
-    // choose the records restored or verified; the others are passed over.
-    // Empty: every record.
-    std::string Masks;
+    // The records restored or verified; the others are passed over.
+    TRecordChoice Choice;
     // Restore and Verify read and expand the records ahead on other threads
     // while the current file is written (or hashed); off, they read
     // everything on the caller's thread. The files, events, texts and checks

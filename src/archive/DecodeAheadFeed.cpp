@@ -107,8 +107,8 @@ private:
     TPiece piece_;
 };
 
-TDecodeAheadFeed::TDecodeAheadFeed(TArchiveReader& reader, std::string masks, int cores)
-    : source_(reader, std::move(masks)) {
+TDecodeAheadFeed::TDecodeAheadFeed(TArchiveReader& reader, TRecordChoice choice, int cores)
+    : source_(reader, std::move(choice)) {
     for (int k = 2; k < cores; ++k) decoders_.emplace_back(&TDecodeAheadFeed::DecoderLoop, this);
     reading_ = std::thread([this] {
         Work();

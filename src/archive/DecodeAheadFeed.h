@@ -35,7 +35,7 @@ class TDecodeAheadFeed : public TRecordFeed {
 public:
     // The reader must outlive the feed and is the reading thread's alone
     // until then. `cores`: those to expand on, the caller's included.
-    TDecodeAheadFeed(TArchiveReader& reader, std::string masks, int cores);
+    TDecodeAheadFeed(TArchiveReader& reader, TRecordChoice choice, int cores);
     ~TDecodeAheadFeed() override;
     TDecodeAheadFeed(const TDecodeAheadFeed&) = delete;
     TDecodeAheadFeed& operator=(const TDecodeAheadFeed&) = delete;

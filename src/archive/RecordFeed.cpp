@@ -38,7 +38,12 @@ private:
 
 }  // namespace
 
-TArchiveFeed::TArchiveFeed(TArchiveReader& reader, std::string masks) : reader_(reader), masks_(std::move(masks)) {}
+bool TRecordChoice::Takes(const std::string& archiveName) const {
+    return (Masks.empty() || MatchPathOrMaskList(archiveName, Masks)) && (!Names || Names->contains(archiveName));
+}
+
+TArchiveFeed::TArchiveFeed(TArchiveReader& reader, TRecordChoice choice)
+    : reader_(reader), choice_(std::move(choice)) {}
 
 void TArchiveFeed::Next(TFeedItem& item) {
     auto damaged = [&] {
@@ -55,7 +60,7 @@ void TArchiveFeed::Next(TFeedItem& item) {
             item.Status = FeedStatus::BadName;
             return;
         }
-        if (!masks_.empty() && !MatchPathOrMaskList(item.Record.Name, masks_)) {
+        if (!choice_.Takes(item.Record.Name)) {
             if (!reader_.SkipData()) return damaged();
             continue;
         }

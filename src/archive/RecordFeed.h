@@ -12,8 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "archive/ArchiveNames.h"
@@ -61,11 +63,19 @@ public:
     virtual const std::string& Damage() const = 0;
 };
 
+// The records a restore or verify takes: those the masks and paths take
+// (MatchPathOrMaskList; every record when empty) and, where Names is set,
+// only those of its archive names (names may hold ';' and ',').
+struct TRecordChoice {
+    std::string Masks;
+    std::shared_ptr<const std::unordered_set<std::string>> Names;
+    bool Takes(const std::string& archiveName) const;
+};
+
 // Reads the archive on the caller's thread.
 class TArchiveFeed : public TRecordFeed {
 public:
-    // masks: those a leaf name must match, as TRestoreOptions::Masks.
-    TArchiveFeed(TArchiveReader& reader, std::string masks);
+    TArchiveFeed(TArchiveReader& reader, TRecordChoice choice);
 
     void Next(TFeedItem& item) override;
     ContentResult Content(TContentSink& sink) override;
@@ -83,7 +93,7 @@ private:
     ContentResult PackedContent(TContentSink& sink);
 
     TArchiveReader& reader_;
-    std::string masks_;
+    TRecordChoice choice_;
     TArchiveRecord record_;  // of the last File
     LZSHDecoder decoder_;
 };

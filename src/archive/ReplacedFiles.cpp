@@ -66,13 +66,13 @@ std::string TargetName(const TNameParts& parts) {
 }  // namespace
 
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive, const std::filesystem::path& target,
-                                                            const std::string& masks) {
+                                                            const TRecordChoice& choice) {
     TArchiveReader reader;
     if (!reader.Open(archive)) return std::nullopt;
     std::vector<TReplacedFile> replaced;
     TTargetLook look(target);
     if (!look.HoldsAnything()) return replaced;
-    TArchiveFeed feed(reader, masks);
+    TArchiveFeed feed(reader, choice);
     for (;;) {
         TFeedItem item;
         feed.Next(item);
@@ -92,8 +92,8 @@ std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive
 
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(const std::filesystem::path& archive,
                                                             const std::filesystem::path& target,
-                                                            const std::string& masks) {
+                                                            const TRecordChoice& choice) {
     auto source = OpenArchiveFile(archive);
     if (!source) return std::nullopt;
-    return FindReplacedFiles(*source, target, masks);
+    return FindReplacedFiles(*source, target, choice);
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/ByteStream.h"
+#include "archive/RecordFeed.h"
 
 struct TReplacedFile {
     std::string Name;  // Shift-JIS, relative to the target, '/' between parts
@@ -26,12 +27,12 @@ struct TReplacedFile {
     bool Newer() const { return LastWrite > ArchiveLastWrite; }
 };
 
-// The records matching `masks` (as TRestoreOptions::Masks) whose place below
+// The records `choice` takes (as a restore's) whose place below
 // `target` holds a different regular file, newest first; none when the
 // archive cannot be read from its start. Records after damage are not looked
 // at: the restore stops there too.
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive, const std::filesystem::path& target,
-                                                            const std::string& masks);
+                                                            const TRecordChoice& choice);
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(const std::filesystem::path& archive,
                                                             const std::filesystem::path& target,
-                                                            const std::string& masks);
+                                                            const TRecordChoice& choice);

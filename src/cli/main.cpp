@@ -52,7 +52,7 @@ int RestoreCommand(const std::vector<std::string>& args) {
     TBackupFile file(feedback);
     TStatistics statistics;
     TRestoreRun run(file, feedback);
-    run.Masks = TrimText(*masks);
+    run.Choice.Masks = TrimText(*masks);
     const bool restored = run.Run(*archive, *target, "", statistics);
     feedback.FinishReport();
     if (CancelRequested()) return ExitCancelled();

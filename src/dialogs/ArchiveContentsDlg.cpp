@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,25 +67,36 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     ContentsTree->header()->resizeSection(kChecksum, fit("チェックサム"));
     ContentsTree->setUniformRowHeights(true);
     CountLabel = new QLabel(this);
+    RestoreBtn = MakeButton(this, "リストア実行(&G)", {0, 0, 130, 24});
     CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
+    // Enter closes without restoring unless RestoreBtn has the focus.
     CloseBtn->setDefault(true);
     auto* filterRow = new QHBoxLayout;
     filterRow->addWidget(FilterLabel);
     filterRow->addWidget(FilterEd);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(CountLabel, 1);
+    bottomRow->addWidget(RestoreBtn);
     bottomRow->addWidget(CloseBtn);
     layout->addLayout(filterRow);
     layout->addWidget(ContentsTree, 1);
     layout->addLayout(bottomRow);
 
     setTabOrder(FilterEd, ContentsTree);
-    setTabOrder(ContentsTree, CloseBtn);
+    setTabOrder(ContentsTree, RestoreBtn);
+    setTabOrder(RestoreBtn, CloseBtn);
     connect(FilterEd, &QLineEdit::textChanged, this, [this] { FilterEdChange(); });
+    // A folder's box changes every box below it: the counts follow once, after all of them.
+    connect(ContentsTree, &QTreeWidget::itemChanged, this, [this] {
+        if (countsDue_) return;
+        countsDue_ = true;
+        QTimer::singleShot(0, this, [this] { UpdateCounts(); });
+    });
+    connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TArchiveContentsDlg::Execute(const std::string& archivePath, const std::string& archiveName) {
+bool TArchiveContentsDlg::Execute(const std::string& archivePath, const std::string& archiveName) {
     setWindowTitle(ToQString(SjisLiteral("内容 - ") + archiveName));
     contents_ = ReadArchiveContents(archivePath);
     FillContentsTree();
@@ -91,10 +104,25 @@ void TArchiveContentsDlg::Execute(const std::string& archivePath, const std::str
     FilterEdChange();
     CenterForm(*this, parentWidget(), true, true);
     FilterEd->setFocus();
-    services_.ShowModal(*this);
+    return services_.ShowModal(*this) == QDialog::Accepted;
+}
+
+void TArchiveContentsDlg::RestoreBtnClick() {
+    ChosenFiles.clear();
+    ForEachShownFile(ContentsTree->invisibleRootItem(), [this](QTreeWidgetItem* item) {
+        if (item->checkState(kName) == Qt::Checked)
+            ChosenFiles.push_back(item->data(kName, kArchiveNameRole).toByteArray().toStdString());
+    });
+    if (ChosenFiles.empty()) {
+        services_.MessageBox(this, SjisLiteral("リストアするファイルにチェックを付けてください。"),
+                             SjisLiteral("リストア"), MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    accept();
 }
 
 void TArchiveContentsDlg::FillContentsTree() {
+    const QSignalBlocker quiet(ContentsTree);
     ContentsTree->clear();
     // The folders made so far, by their archive names.
     std::map<std::string, QTreeWidgetItem*> folders;
@@ -110,11 +138,15 @@ void TArchiveContentsDlg::FillContentsTree() {
             if (!folder) {
                 folder = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ContentsTree);
                 folder->setText(kName, ToQString(names[i]));
+                folder->setFlags(folder->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+                folder->setCheckState(kName, Qt::Checked);
             }
             parent = folder;
         }
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ContentsTree);
         item->setText(kName, ToQString(names.back()));
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(kName, Qt::Checked);
         item->setData(kName, kArchiveNameRole, QByteArray::fromStdString(file.Name));
         item->setData(kName, kSizeRole, static_cast<qint64>(file.Size));
         item->setText(kSize, QString::fromStdString(FormatThousands(file.Size)));
@@ -128,36 +160,59 @@ void TArchiveContentsDlg::FillContentsTree() {
 
 void TArchiveContentsDlg::FilterEdChange() {
     const std::string masks = TrimText(FromQString(FilterEd->text()).value_or(""));
-    int64_t files = 0;
-    int64_t bytes = 0;
-    ApplyFilter(ContentsTree->invisibleRootItem(), masks, files, bytes);
-    std::string text =
-        FormatThousands(files) + SjisLiteral(" 個のファイル、") + FormatThousands(bytes) + SjisLiteral(" バイト");
-    if (!contents_.Damage.empty()) text += SjisLiteral("（ここまで： ") + contents_.Damage + SjisLiteral("）");
-    CountLabel->setText(ToQString(text));
+    ApplyFilter(ContentsTree->invisibleRootItem(), masks);
+    UpdateCounts();
 }
 
-bool TArchiveContentsDlg::ApplyFilter(QTreeWidgetItem* folder, const std::string& masks, int64_t& files,
-                                      int64_t& bytes) {
+void TArchiveContentsDlg::UpdateCounts() {
+    countsDue_ = false;
+    int64_t files = 0;
+    int64_t bytes = 0;
+    int64_t checked = 0;
+    int64_t checkedBytes = 0;
+    ForEachShownFile(ContentsTree->invisibleRootItem(), [&](QTreeWidgetItem* item) {
+        const int64_t size = item->data(kName, kSizeRole).toLongLong();
+        ++files;
+        bytes += size;
+        if (item->checkState(kName) != Qt::Checked) return;
+        ++checked;
+        checkedBytes += size;
+    });
+    std::string text = FormatThousands(files) + SjisLiteral(" 個のファイル、") + FormatThousands(bytes) +
+                       SjisLiteral(" バイト（選択 ") + FormatThousands(checked) + SjisLiteral(" 個、") +
+                       FormatThousands(checkedBytes) + SjisLiteral(" バイト）");
+    if (!contents_.Damage.empty()) text += SjisLiteral(" ここまで： ") + contents_.Damage;
+    CountLabel->setText(ToQString(text));
+    RestoreBtn->setEnabled(checked > 0);
+}
+
+bool TArchiveContentsDlg::ApplyFilter(QTreeWidgetItem* folder, const std::string& masks) {
     bool anyShown = false;
     for (int i = 0; i < folder->childCount(); ++i) {
         QTreeWidgetItem* item = folder->child(i);
         const QByteArray archiveName = item->data(kName, kArchiveNameRole).toByteArray();
         bool shown = false;
         if (archiveName.isEmpty()) {
-            shown = ApplyFilter(item, masks, files, bytes);
+            shown = ApplyFilter(item, masks);
             // What a filter finds is shown, not left inside a closed folder.
             if (shown && !masks.empty()) item->setExpanded(true);
         } else {
-            const std::string name = archiveName.toStdString();
-            shown = masks.empty() || MatchMaskList(name, masks);
-            if (shown) {
-                ++files;
-                bytes += item->data(kName, kSizeRole).toLongLong();
-            }
+            shown = masks.empty() || MatchMaskList(archiveName.toStdString(), masks);
         }
         item->setHidden(!shown);
         anyShown = anyShown || shown;
     }
     return anyShown;
+}
+
+void TArchiveContentsDlg::ForEachShownFile(QTreeWidgetItem* folder,
+                                           const std::function<void(QTreeWidgetItem*)>& visit) const {
+    for (int i = 0; i < folder->childCount(); ++i) {
+        QTreeWidgetItem* item = folder->child(i);
+        if (item->isHidden()) continue;
+        if (item->data(kName, kArchiveNameRole).toByteArray().isEmpty())
+            ForEachShownFile(item, visit);
+        else
+            visit(item);
+    }
 }

@@ -1,14 +1,18 @@
 // The contents of one archive: its folders and files as a tree, with each
 // file's size, last-write time, how it is kept (stored, or packed with its
 // ratio) and whether the archive carries its checksum; a filter takes the
-// file masks of the main window. Read from the record heads alone, so a large
+// file masks of the main window, and check boxes choose the files a restore
+// takes (those shown and checked). Read from the record heads alone, so a large
 // archive opens at once; a damaged one shows what it holds before the damage
 // and says where it stopped.
 #pragma once
 
 #include <QDialog>
 
+#include <functional>
+
 #include <string>
+#include <vector>
 
 #include "run/ArchiveContents.h"
 
@@ -24,8 +28,14 @@ public:
     TArchiveContentsDlg(TAppServices& services, QWidget* owner);
 
     // Shows the archive at `archivePath` (Shift-JIS) modally under
-    // "内容 - " and `archiveName`.
-    void Execute(const std::string& archivePath, const std::string& archiveName);
+    // "内容 - " and `archiveName`. True when it was closed with RestoreBtn:
+    // ChosenFiles then holds the archive names of the files to restore.
+    bool Execute(const std::string& archivePath, const std::string& archiveName);
+    void RestoreBtnClick();
+    // Counts what is shown and what of it is checked.
+    void UpdateCounts();
+
+    std::vector<std::string> ChosenFiles;
 
     // Shows only the files whose own names the masks take (all when empty),
     // with the folders that hold them.
@@ -35,12 +45,16 @@ public:
     QLineEdit* FilterEd;
     QTreeWidget* ContentsTree;
     QLabel* CountLabel;
+    QPushButton* RestoreBtn;
     QPushButton* CloseBtn;
 
 private:
     void FillContentsTree();
-    // Shows what the filter takes below `folder`; the files shown and their bytes are added up.
-    bool ApplyFilter(QTreeWidgetItem* folder, const std::string& masks, int64_t& files, int64_t& bytes);
+    // Shows what the filter takes below `folder`; true when anything is shown.
+    bool ApplyFilter(QTreeWidgetItem* folder, const std::string& masks);
+    // Calls `visit` with every file row shown.
+    void ForEachShownFile(QTreeWidgetItem* folder, const std::function<void(QTreeWidgetItem*)>& visit) const;
+    bool countsDue_ = false;
 
     TAppServices& services_;
     TArchiveContents contents_;

@@ -61,7 +61,10 @@ TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(own
     ContentsBtn->OnClick = [this](TSpeedButton*) { ContentsBtnClick(); };
     connect(DateListBox, &QListWidget::itemDoubleClicked, this, [this] { ContentsBtnClick(); });
     BrowseBtn->OnClick = [this](TSpeedButton*) { BrowseBtnClick(); };
-    connect(ExecBtn, &QPushButton::clicked, this, [this] { ExecBtnClick(); });
+    connect(ExecBtn, &QPushButton::clicked, this, [this] {
+        chosen_.clear();
+        ExecBtnClick();
+    });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -70,6 +73,7 @@ TRestoreDlg::~TRestoreDlg() = default;
 bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText) {
     setWindowTitle(ToQString(SjisLiteral("リストア - ") + historyText));
     BackupFolder = folder;
+    chosen_.clear();
     FillDateListBox();
     RestoreDirEd->setText(ToQString(restoreDir));
     RestoreDirEd->selectAll();
@@ -81,6 +85,7 @@ bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreD
     if (!closedForRestore || selected < 0 || !directory) return false;
     ArchiveFileName = Entry(selected) + std::string(kArchiveExtension);
     RestoreDirectory = *directory;
+    ChosenFiles = chosen_;
     return true;
 }
 
@@ -133,7 +138,9 @@ void TRestoreDlg::ContentsBtnClick() {
     if (selected < 0) return;
     if (!contentsDlg_) contentsDlg_ = std::make_unique<TArchiveContentsDlg>(services_, this);
     const std::string name = Entry(selected);
-    contentsDlg_->Execute(MakeArchivePath(BackupFolder, name), name);
+    if (!contentsDlg_->Execute(MakeArchivePath(BackupFolder, name), name)) return;
+    chosen_ = contentsDlg_->ChosenFiles;
+    ExecBtnClick();
 }
 
 // The file is deleted outright, not moved to a wastebasket, so the question says so.

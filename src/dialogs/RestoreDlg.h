@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFrame;
 class QLabel;
@@ -32,9 +33,11 @@ public:
 
     // Lists the archives of the set folder `folder`, proposes `restoreDir`
     // and shows the dialog modally under "リストア - " and `historyText`.
-    // True when it was closed with ExecBtn while an entry was selected:
-    // ArchiveFileName and RestoreDirectory then hold the choice; otherwise
-    // they keep what they held. Every text is Shift-JIS.
+    // True when it was closed with ExecBtn while an entry was selected, or
+    // for the files chosen in the contents dialog: ArchiveFileName and
+    // RestoreDirectory then hold the choice, ChosenFiles the archive names
+    // of those files (empty: all); otherwise they keep what they held. Every
+    // text is Shift-JIS.
     bool Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText);
 
     void FormShow() override;
@@ -42,7 +45,8 @@ public:
     void RenameBtnClick();
     // Deletes the selected archive once the user confirmed it.
     void RemoveBtnClick();
-    // Shows what the selected archive holds (also on a double click).
+    // Shows what the selected archive holds (also on a double click); files
+    // chosen there are restored as ExecBtn restores the whole archive.
     void ContentsBtnClick();
     // Closes for the restore, unless the directory holds a character
     // Shift-JIS cannot hold: that is said, and the dialog stays.
@@ -51,6 +55,7 @@ public:
     std::string BackupFolder;
     std::string ArchiveFileName;  // the chosen entry and ".bck", no directory
     std::string RestoreDirectory;
+    std::vector<std::string> ChosenFiles;
 
     QLabel* Label1;
     QListWidget* DateListBox;
@@ -75,4 +80,5 @@ private:
 
     TAppServices& services_;
     std::unique_ptr<TArchiveContentsDlg> contentsDlg_;  // made when first asked for
+    std::vector<std::string> chosen_;                   // by the contents dialog
 };

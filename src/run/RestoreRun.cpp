@@ -74,7 +74,7 @@ bool TRestoreRun::MayReplace(const std::string& archivePath, const std::string& 
     const auto target = NativePath(restoreDirectory);
     // What cannot be looked at here fails in the restore, with its reason.
     if (!archive || !target) return true;
-    const auto replaced = FindReplacedFiles(*archive, *target, Masks);
+    const auto replaced = FindReplacedFiles(*archive, *target, Choice);
     return !replaced || replaced->empty() || host_.ConfirmReplace(*replaced);
 }
 
@@ -89,7 +89,7 @@ bool TRestoreRun::Run(const std::string& archivePath, const std::string& restore
         return false;
     }
     TRestoreOptions options;
-    options.Masks = Masks;
+    options.Choice = Choice;
     options.OnProcessFileChange = [this](TBackupFile& sender) {
         static const std::string atWork = SjisLiteral("リストア中...： ");
         host_.ShowFileAtWork(sender.ProcessFile(), atWork + LeafName(sender.ProcessFile()));

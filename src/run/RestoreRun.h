@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/RecordFeed.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
 
@@ -39,8 +40,8 @@ public:
     bool Run(const std::string& archivePath, const std::string& restoreDirectory, const std::string& preparedFolder,
              TStatistics& statistics);
 
-    // Masks and paths that choose the records restored (TRestoreOptions::Masks); empty: every record.
-    std::string Masks;
+    // The records restored (TRestoreOptions::Choice): every record unless set.
+    TRecordChoice Choice;
 
     const TRunCounts& Counts() const { return counts_; }
 

@@ -5,6 +5,7 @@
 #include "ArchiveTestSupport.h"
 #include "FileTimesSupport.h"
 
+#include "dialogs/ArchiveContentsDlg.h"
 #include "dialogs/BrowseFolderDlg.h"
 #include "dialogs/RestoreDlg.h"
 #include "ui/Colors.h"
@@ -86,6 +87,30 @@ TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
     EXPECT_EQ(harness.Services.Beeps, 1);
     EXPECT_EQ(harness.Application.Title(), "");
     EXPECT_TRUE(Controls().RestoreBtn->isEnabled());
+}
+
+// Files chosen in the chooser's contents view are all the restore writes, and
+// all it asks about.
+TEST_F(RestoreRunTest, RestoresOnlyTheFilesChosenInTheArchivesContents) {
+    WriteFile(Target() / "main.cpp", "int main() { return 2; }\n");  // newer work the restore leaves alone
+    harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
+        auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
+        chooser.RestoreDirEd->setText(QString::fromStdString(Utf8(harness.Scratch.Sjis("back"))));
+        chooser.ContentsBtn->click();
+        return chooser.result();
+    });
+    harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+        auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
+        contents.FilterEd->setText("*.h");
+        contents.RestoreBtn->click();
+        return contents.result();
+    });
+    Controls().RestoreBtn->click();
+
+    EXPECT_TRUE(harness.Services.Boxes.empty()) << "main.cpp is not restored, so not asked about";
+    EXPECT_EQ(ReadFile(Target() / "sub" / "util.h"), "#pragma once\n");
+    EXPECT_EQ(ReadFile(Target() / "main.cpp"), "int main() { return 2; }\n");
+    EXPECT_EQ(Form().Session().Counts().Files, 1);
 }
 
 TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {

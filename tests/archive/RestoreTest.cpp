@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <unordered_set>
 
 #include "ArchiveTestSupport.h"
 #include "FileSizeLimit.h"
@@ -141,7 +143,7 @@ TEST_F(Restore, ArchiveOfTheEndByteAloneRestoresNothing) {
 TEST_F(Restore, OnlyRecordsWhoseLeafMatchesTheMasksAreRestored) {
     WriteArchive(StoredRecord("src\\main.cpp", "m") + StoredRecord("src\\notes.txt", "n") +
                  StoredRecord("include\\x.h", "x") + '\0');
-    options_.Masks = "*.cpp;*.h";
+    options_.Choice.Masks = "*.cpp;*.h";
     std::vector<std::string> seen;
     options_.OnProcessFileChange = [&](TBackupFile& sender) { seen.push_back(sender.ProcessFile()); };
     ASSERT_TRUE(Run());
@@ -207,6 +209,21 @@ TEST_F(Restore, LinksInTheTargetAreNeverFollowed) {
     }
 }
 
+// Chosen by their exact names, as the contents dialog chooses them: names with
+// ';' and ',' in them too, and only those the masks take as well.
+TEST_F(Restore, ChosenNamesRestoreJustThoseFiles) {
+    WriteArchive(StoredRecord("a\\x.txt", "1") + StoredRecord("a\\y.txt", "2") + StoredRecord("b;c,d.txt", "3") +
+                 std::string(1, '\0'));
+    options_.Choice.Names = std::make_shared<const std::unordered_set<std::string>>(
+        std::unordered_set<std::string>{"a\\x.txt", "b;c,d.txt"});
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Tree(target_), (std::vector<std::string>{"a", "a/x.txt", "b;c,d.txt"}));
+    fs::remove_all(target_);
+    options_.Choice.Masks = "x.*";
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(Tree(target_), (std::vector<std::string>{"a", "a/x.txt"}));
+}
+
 // A name longer than the format allows is damage there, which names the
 // record by the longest name allowed, wherever the name lies in the reader's
 // buffer; one of just that length reads.
@@ -244,7 +261,7 @@ TEST_F(Restore, TheReplaceCheckSeesPastAFolderTheTargetLacks) {
                  StoredRecord("ab\\c.txt", "4") + StoredRecord("b\\z.txt", "5") + std::string(1, '\0'));
     auto replaced = [&] {
         std::vector<std::string> names;
-        const auto found = FindReplacedFiles(archive_, target_, "");
+        const auto found = FindReplacedFiles(archive_, target_, {});
         for (const TReplacedFile& file : found.value()) names.push_back(file.Name);
         std::sort(names.begin(), names.end());
         return names;
@@ -504,7 +521,7 @@ TEST_F(Restore, DecodeAheadRestoresWhatOneThreadRestores) {
             feedback_ = TFakeRunFeedback();
             options_.DecodeAhead = ahead;
             options_.Cores = cores;
-            options_.Masks = c.masks;
+            options_.Choice.Masks = c.masks;
             options_.OnProcessFileChange = [&](TBackupFile& sender) {
                 seen.events.push_back(sender.ProcessFile());
                 if (!c.cancelAt.empty() && sender.ProcessFile().ends_with(c.cancelAt)) feedback_.Cancelled = true;

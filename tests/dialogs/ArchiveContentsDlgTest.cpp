@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -92,7 +94,7 @@ TEST_F(ArchiveContentsDlgTest, ShowsTheTreeWithWhatEachRecordSaysAndFiltersByThe
         EXPECT_EQ(rows.at("sub/util.h")[2], Q("あり")) << "the checksum is known";
         EXPECT_TRUE(rows.count("sub/deep/notes.txt"));
         EXPECT_TRUE(rows.count("表/ソース.h")) << "Shift-JIS names shown as the window shows them";
-        EXPECT_EQ(dialog_.CountLabel->text(), Q("4 個のファイル、3,222 バイト"));
+        EXPECT_EQ(dialog_.CountLabel->text(), Q("4 個のファイル、3,222 バイト（選択 4 個、3,222 バイト）"));
 
         dialog_.FilterEd->setText(Q("*.h"));
         EXPECT_EQ(Shown().size(), 2u);
@@ -103,13 +105,57 @@ TEST_F(ArchiveContentsDlgTest, ShowsTheTreeWithWhatEachRecordSaysAndFiltersByThe
             }
         }
         EXPECT_TRUE(Shown().count("sub/util.h") && Shown().count("表/ソース.h"));
-        EXPECT_EQ(dialog_.CountLabel->text(), Q("2 個のファイル、18 バイト"));
+        EXPECT_EQ(dialog_.CountLabel->text(), Q("2 個のファイル、18 バイト（選択 2 個、18 バイト）"));
         dialog_.FilterEd->setText(Q("nothing.*"));
         EXPECT_TRUE(Shown().empty());
-        EXPECT_EQ(dialog_.CountLabel->text(), Q("0 個のファイル、0 バイト"));
+        EXPECT_EQ(dialog_.CountLabel->text(), Q("0 個のファイル、0 バイト（選択 0 個、0 バイト）"));
+        EXPECT_FALSE(dialog_.RestoreBtn->isEnabled());
     });
     // Shown again, the filter starts empty.
     Execute([&] { EXPECT_EQ(Shown().size(), 4u); });
+}
+
+QTreeWidgetItem* Row(QTreeWidget* tree, const QString& name) {
+    const auto found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+// What a restore takes: the files shown and checked; a folder's box is every box below it.
+TEST_F(ArchiveContentsDlgTest, RestoreTakesTheFilesShownAndChecked) {
+    const struct {
+        const char* what;
+        const char* filter;
+        const char* unchecked;  // a row whose box is cleared
+        std::vector<std::string> chosen;
+    } cases[] = {
+        {"all", "", nullptr, {"main.cpp", "sub\\util.h", "sub\\deep\\notes.txt", Sjis("表\\ソース.h")}},
+        {"a folder cleared", "", "sub", {"main.cpp", Sjis("表\\ソース.h")}},
+        {"a file cleared", "", "notes.txt", {"main.cpp", "sub\\util.h", Sjis("表\\ソース.h")}},
+        {"filtered", "*.h", nullptr, {"sub\\util.h", Sjis("表\\ソース.h")}},
+        {"filtered and cleared", "*.h", "sub", {Sjis("表\\ソース.h")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        services_.DialogScripts.push_back([&](QDialog&) {
+            dialog_.FilterEd->setText(Q(c.filter));
+            if (c.unchecked) Row(dialog_.ContentsTree, Q(c.unchecked))->setCheckState(0, Qt::Unchecked);
+            QCoreApplication::processEvents();  // the counts follow the boxes
+            EXPECT_TRUE(dialog_.CountLabel->text().contains(Q("選択 ") + QString::number(c.chosen.size()) + Q(" 個")));
+            dialog_.RestoreBtn->click();
+            return Outcome(dialog_);
+        });
+        ASSERT_TRUE(dialog_.Execute(ArchivePath(), "261218 120000"));
+        EXPECT_EQ(dialog_.ChosenFiles, c.chosen);
+    }
+    // Nothing checked: the restore cannot be asked for.
+    services_.DialogScripts.push_back([&](QDialog&) {
+        for (int i = 0; i < dialog_.ContentsTree->topLevelItemCount(); ++i)
+            dialog_.ContentsTree->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(dialog_.RestoreBtn->isEnabled());
+        return Outcome(dialog_);
+    });
+    EXPECT_FALSE(dialog_.Execute(ArchivePath(), "261218 120000"));
 }
 
 TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
@@ -119,6 +165,32 @@ TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
         EXPECT_FALSE(Shown().empty());
         EXPECT_TRUE(dialog_.CountLabel->text().contains(Q("ここまで")));
     });
+}
+
+// Files chosen in the contents close the chooser for their restore; the
+// chooser's own button restores the whole archive again.
+TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {
+    TRestoreDlg chooser(services_, &owner_);
+    services_.DialogScripts.push_back([&](QDialog&) {
+        chooser.ContentsBtn->click();
+        return Outcome(chooser);
+    });
+    services_.DialogScripts.push_back([&](QDialog& shown) {
+        auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
+        contents.FilterEd->setText(Q("util.*"));
+        contents.RestoreBtn->click();
+        return Outcome(shown);
+    });
+    ASSERT_TRUE(chooser.Execute(scratch_.Sjis("set"), "/restore", "set"));
+    EXPECT_EQ(chooser.ArchiveFileName, archive_);
+    EXPECT_EQ(chooser.ChosenFiles, std::vector<std::string>{"sub\\util.h"});
+
+    services_.DialogScripts.push_back([&](QDialog&) {
+        chooser.ExecBtn->click();
+        return Outcome(chooser);
+    });
+    ASSERT_TRUE(chooser.Execute(scratch_.Sjis("set"), "/restore", "set"));
+    EXPECT_TRUE(chooser.ChosenFiles.empty()) << "the whole archive";
 }
 
 TEST_F(ArchiveContentsDlgTest, TheRestoreChooserShowsTheSelectedArchivesContents) {

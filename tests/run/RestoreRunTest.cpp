@@ -69,10 +69,10 @@ TEST_F(RunLayerRestore, RestoreAsksBeforeReplacingDifferentFilesNewestFirstAndNo
     EXPECT_TRUE(host.RunFailures.empty());
     EXPECT_EQ(settings.Statistics.TotalRestoreCount, 1);
 
-    restore.Masks = "*.txt";  // the files the masks leave out are not replaced, so not asked about
+    restore.Choice.Masks = "*.txt";  // the files the masks leave out are not replaced, so not asked about
     EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
     EXPECT_EQ(host.ReplaceQuestions.size(), 1u);
-    restore.Masks.clear();
+    restore.Choice.Masks.clear();
 
     host.ReplaceAnswer = true;
     EXPECT_TRUE(restore.Run(run.ArchivePath(), Sjis(target), "", settings.Statistics));
