@@ -3,6 +3,8 @@
 #include "archive/ArchiveNames.h"
 #include "archive/ArchiveStream.h"
 #include "dialogs/DialogControls.h"
+#include "dialogs/FileVersionsDlg.h"
+#include "run/SetFolder.h"
 #include "run/TerminalText.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
@@ -67,6 +69,7 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     ContentsTree->header()->resizeSection(kChecksum, fit("チェックサム"));
     ContentsTree->setUniformRowHeights(true);
     CountLabel = new QLabel(this);
+    VersionsBtn = MakeButton(this, "履歴(&H)...", {0, 0, 90, 24});
     RestoreBtn = MakeButton(this, "リストア実行(&G)", {0, 0, 130, 24});
     CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
     // Enter closes without restoring unless RestoreBtn has the focus.
@@ -76,6 +79,7 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     filterRow->addWidget(FilterEd);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(CountLabel, 1);
+    bottomRow->addWidget(VersionsBtn);
     bottomRow->addWidget(RestoreBtn);
     bottomRow->addWidget(CloseBtn);
     layout->addLayout(filterRow);
@@ -83,7 +87,8 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     layout->addLayout(bottomRow);
 
     setTabOrder(FilterEd, ContentsTree);
-    setTabOrder(ContentsTree, RestoreBtn);
+    setTabOrder(ContentsTree, VersionsBtn);
+    setTabOrder(VersionsBtn, RestoreBtn);
     setTabOrder(RestoreBtn, CloseBtn);
     connect(FilterEd, &QLineEdit::textChanged, this, [this] { FilterEdChange(); });
     // A folder's box changes every box below it: the counts follow once, after all of them.
@@ -93,18 +98,34 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
         QTimer::singleShot(0, this, [this] { UpdateCounts(); });
     });
     connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    connect(VersionsBtn, &QPushButton::clicked, this, [this] { VersionsBtnClick(); });
+    connect(ContentsTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        VersionsBtn->setEnabled(current && !current->data(kName, kArchiveNameRole).toByteArray().isEmpty());
+    });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool TArchiveContentsDlg::Execute(const std::string& archivePath, const std::string& archiveName) {
+TArchiveContentsDlg::~TArchiveContentsDlg() = default;
+
+bool TArchiveContentsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
     setWindowTitle(ToQString(SjisLiteral("内容 - ") + archiveName));
-    contents_ = ReadArchiveContents(archivePath);
+    setFolder_ = setFolder;
+    contents_ = ReadArchiveContents(MakeArchivePath(setFolder, archiveName));
+    VersionsBtn->setEnabled(false);
     FillContentsTree();
     FilterEd->clear();
     FilterEdChange();
     CenterForm(*this, parentWidget(), true, true);
     FilterEd->setFocus();
     return services_.ShowModal(*this) == QDialog::Accepted;
+}
+
+void TArchiveContentsDlg::VersionsBtnClick() {
+    const QTreeWidgetItem* current = ContentsTree->currentItem();
+    const QByteArray name = current ? current->data(kName, kArchiveNameRole).toByteArray() : QByteArray();
+    if (name.isEmpty()) return;
+    if (!versionsDlg_) versionsDlg_ = std::make_unique<TFileVersionsDlg>(services_, this);
+    versionsDlg_->Execute(setFolder_, name.toStdString());
 }
 
 void TArchiveContentsDlg::RestoreBtnClick() {

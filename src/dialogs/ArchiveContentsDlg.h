@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -22,16 +23,20 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAppServices;
+class TFileVersionsDlg;
 
 class TArchiveContentsDlg : public QDialog {
 public:
     TArchiveContentsDlg(TAppServices& services, QWidget* owner);
+    ~TArchiveContentsDlg() override;
 
-    // Shows the archive at `archivePath` (Shift-JIS) modally under
-    // "内容 - " and `archiveName`. True when it was closed with RestoreBtn:
+    // Shows the archive `archiveName` of the set folder `setFolder` (both
+    // Shift-JIS) modally. True when it was closed with RestoreBtn:
     // ChosenFiles then holds the archive names of the files to restore.
-    bool Execute(const std::string& archivePath, const std::string& archiveName);
+    bool Execute(const std::string& setFolder, const std::string& archiveName);
     void RestoreBtnClick();
+    // Lists the current file's versions in every archive of the set folder.
+    void VersionsBtnClick();
     // Counts what is shown and what of it is checked.
     void UpdateCounts();
 
@@ -45,6 +50,7 @@ public:
     QLineEdit* FilterEd;
     QTreeWidget* ContentsTree;
     QLabel* CountLabel;
+    QPushButton* VersionsBtn;
     QPushButton* RestoreBtn;
     QPushButton* CloseBtn;
 
@@ -58,4 +64,6 @@ private:
 
     TAppServices& services_;
     TArchiveContents contents_;
+    std::string setFolder_;
+    std::unique_ptr<TFileVersionsDlg> versionsDlg_;  // made when first asked for
 };

@@ -138,7 +138,7 @@ void TRestoreDlg::ContentsBtnClick() {
     if (selected < 0) return;
     if (!contentsDlg_) contentsDlg_ = std::make_unique<TArchiveContentsDlg>(services_, this);
     const std::string name = Entry(selected);
-    if (!contentsDlg_->Execute(MakeArchivePath(BackupFolder, name), name)) return;
+    if (!contentsDlg_->Execute(BackupFolder, name)) return;
     chosen_ = contentsDlg_->ChosenFiles;
     ExecBtnClick();
 }

@@ -4,6 +4,7 @@
 // the restore chooser opening it for the selected archive.
 #include "dialogs/ArchiveContentsDlg.h"
 
+#include "dialogs/FileVersionsDlg.h"
 #include "dialogs/RestoreDlg.h"
 
 #include "DialogTestSupport.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -73,7 +75,7 @@ protected:
             act();
             return Outcome(shown);
         });
-        dialog_.Execute(ArchivePath(), "261218 120000");
+        dialog_.Execute(scratch_.Sjis("set"), "261218 120000");
     }
 
     const char* archive_ = "261218 120000.bck";
@@ -144,7 +146,7 @@ TEST_F(ArchiveContentsDlgTest, RestoreTakesTheFilesShownAndChecked) {
             dialog_.RestoreBtn->click();
             return Outcome(dialog_);
         });
-        ASSERT_TRUE(dialog_.Execute(ArchivePath(), "261218 120000"));
+        ASSERT_TRUE(dialog_.Execute(scratch_.Sjis("set"), "261218 120000"));
         EXPECT_EQ(dialog_.ChosenFiles, c.chosen);
     }
     // Nothing checked: the restore cannot be asked for.
@@ -155,7 +157,44 @@ TEST_F(ArchiveContentsDlgTest, RestoreTakesTheFilesShownAndChecked) {
         EXPECT_FALSE(dialog_.RestoreBtn->isEnabled());
         return Outcome(dialog_);
     });
-    EXPECT_FALSE(dialog_.Execute(ArchivePath(), "261218 120000"));
+    EXPECT_FALSE(dialog_.Execute(scratch_.Sjis("set"), "261218 120000"));
+}
+
+// A file's versions: every archive of the set folder, newest first, each told
+// apart from the next newer one.
+TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
+    WriteFile(scratch_.Path() / "src" / "main.cpp", "int main() { return 1; }\n");
+    TFakeRunFeedback quiet;
+    TBackupFile writer(quiet);
+    ASSERT_TRUE(writer.Backup(scratch_.Sjis("set/261218 130000.bck"), scratch_.Sjis("src"), "*.*", "", 3));
+    fs::last_write_time(scratch_.Path() / "set" / archive_,
+                        fs::last_write_time(scratch_.Path() / "set" / "261218 130000.bck") - std::chrono::hours(1));
+    auto versionsOf = [&](const char* file) {
+        std::vector<QStringList> rows;
+        services_.DialogScripts.push_back([&, file](QDialog&) {
+            dialog_.ContentsTree->setCurrentItem(Row(dialog_.ContentsTree, Q(file)));
+            EXPECT_TRUE(dialog_.VersionsBtn->isEnabled());
+            dialog_.VersionsBtn->click();
+            dialog_.ContentsTree->setCurrentItem(Row(dialog_.ContentsTree, Q("sub")));
+            EXPECT_FALSE(dialog_.VersionsBtn->isEnabled()) << "a folder has no versions";
+            return Outcome(dialog_);
+        });
+        services_.DialogScripts.push_back([&](QDialog& shown) {
+            auto& versions = dynamic_cast<TFileVersionsDlg&>(shown);
+            for (int i = 0; i < versions.VersionsList->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = versions.VersionsList->topLevelItem(i);
+                rows.push_back({row->text(0), row->text(2), row->text(4)});
+            }
+            return int(QDialog::Rejected);
+        });
+        dialog_.Execute(scratch_.Sjis("set"), "261218 130000");
+        return rows;
+    };
+    EXPECT_EQ(versionsOf("main.cpp"),
+              (std::vector<QStringList>{{Q("261218 130000"), Q("25"), Q("最新")},
+                                        {Q("261218 120000"), Q("3,200"), Q("次の版と異なる")}}));
+    EXPECT_EQ(versionsOf("util.h"), (std::vector<QStringList>{{Q("261218 130000"), Q("13"), Q("最新")},
+                                                              {Q("261218 120000"), Q("13"), Q("次の版と同じ")}}));
 }
 
 TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {

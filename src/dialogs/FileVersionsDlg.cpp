@@ -1,0 +1,83 @@
+#include "dialogs/FileVersionsDlg.h"
+
+#include "dialogs/DialogControls.h"
+#include "platform/FileTimes.h"
+#include "run/ArchiveContents.h"
+#include "run/TerminalText.h"
+#include "ui/AppServices.h"
+#include "ui/CenterForm.h"
+#include "ui/WidgetText.h"
+#include "util/Encoding.h"
+#include "util/NumberFormat.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { kArchive, kArchived, kSize, kWritten, kChange };
+
+QString TimeText(uint64_t filetime) {
+    std::string text = IsoLocalTime(filetime).substr(0, 19);
+    if (text.size() > 10) text[10] = ' ';
+    return QString::fromStdString(text);
+}
+
+QString ChangeText(VersionChange change) {
+    switch (change) {
+        case VersionChange::Newest:
+            return Jp("最新");
+        case VersionChange::Differs:
+            return Jp("次の版と異なる");
+        case VersionChange::Same:
+            break;
+    }
+    return Jp("次の版と同じ");
+}
+
+}  // namespace
+
+TFileVersionsDlg::TFileVersionsDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+    SetDialogFont(*this);
+    resize(560, 300);
+    auto* layout = new QVBoxLayout(this);
+    VersionsList = new QTreeWidget(this);
+    VersionsList->setRootIsDecorated(false);
+    VersionsList->setHeaderLabels({Jp("アーカイブ"), Jp("作成日時"), Jp("サイズ"), Jp("更新日時"), Jp("内容")});
+    NoteLabel = new QLabel(this);
+    CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
+    CloseBtn->setDefault(true);
+    auto* bottomRow = new QHBoxLayout;
+    bottomRow->addWidget(NoteLabel, 1);
+    bottomRow->addWidget(CloseBtn);
+    layout->addWidget(VersionsList, 1);
+    layout->addLayout(bottomRow);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
+    setWindowTitle(ToQString(SjisLiteral("履歴 - ") + archiveName));
+    std::vector<std::string> unreadable;
+    const std::vector<TFileVersion> versions = FindVersions(
+        setFolder, [&](const std::string& name) { return name == archiveName; }, {}, &unreadable);
+    VersionsList->clear();
+    for (const TFileVersion& version : versions) {
+        auto* item = new QTreeWidgetItem(VersionsList);
+        item->setText(kArchive, ToQString(version.Archive));
+        item->setText(kArchived, TimeText(FileTimeFromUnix(version.Time, 0)));
+        item->setText(kSize, QString::fromStdString(FormatThousands(version.File.Size)));
+        item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
+        item->setText(kWritten, TimeText(version.File.Times.LastWrite));
+        item->setText(kChange, ChangeText(version.Change));
+    }
+    for (int column = 0; column <= kChange; ++column) VersionsList->resizeColumnToContents(column);
+    std::string note = std::to_string(versions.size()) + SjisLiteral(" 個の版");
+    if (!unreadable.empty())
+        note += SjisLiteral("（読めないアーカイブ ") + std::to_string(unreadable.size()) + SjisLiteral(" 個）");
+    NoteLabel->setText(ToQString(note));
+    CenterForm(*this, parentWidget(), true, true);
+    services_.ShowModal(*this);
+}
