@@ -125,11 +125,15 @@ void TArchiveContentsDlg::VersionsBtnClick() {
     const QByteArray name = current ? current->data(kName, kArchiveNameRole).toByteArray() : QByteArray();
     if (name.isEmpty()) return;
     if (!versionsDlg_) versionsDlg_ = std::make_unique<TFileVersionsDlg>(services_, this);
-    versionsDlg_->Execute(setFolder_, name.toStdString());
+    if (!versionsDlg_->Execute(setFolder_, name.toStdString())) return;
+    ChosenFiles = {name.toStdString()};
+    ChosenArchive = versionsDlg_->ChosenArchive;
+    accept();
 }
 
 void TArchiveContentsDlg::RestoreBtnClick() {
     ChosenFiles.clear();
+    ChosenArchive.clear();
     ForEachShownFile(ContentsTree->invisibleRootItem(), [this](QTreeWidgetItem* item) {
         if (item->checkState(kName) == Qt::Checked)
             ChosenFiles.push_back(item->data(kName, kArchiveNameRole).toByteArray().toStdString());

@@ -31,16 +31,19 @@ public:
     ~TArchiveContentsDlg() override;
 
     // Shows the archive `archiveName` of the set folder `setFolder` (both
-    // Shift-JIS) modally. True when it was closed with RestoreBtn:
-    // ChosenFiles then holds the archive names of the files to restore.
+    // Shift-JIS) modally. True when it was closed for a restore: ChosenFiles
+    // then holds the archive names of the files to restore, ChosenArchive
+    // the archive to take them from when another (a version's; else empty).
     bool Execute(const std::string& setFolder, const std::string& archiveName);
     void RestoreBtnClick();
-    // Lists the current file's versions in every archive of the set folder.
+    // Lists the current file's versions in every archive of the set folder;
+    // the one chosen there is restored.
     void VersionsBtnClick();
     // Counts what is shown and what of it is checked.
     void UpdateCounts();
 
     std::vector<std::string> ChosenFiles;
+    std::string ChosenArchive;
 
     // Shows only the files whose own names the masks take (all when empty),
     // with the folders that hold them.

@@ -48,17 +48,28 @@ TFileVersionsDlg::TFileVersionsDlg(TAppServices& services, QWidget* owner) : QDi
     VersionsList->setRootIsDecorated(false);
     VersionsList->setHeaderLabels({Jp("アーカイブ"), Jp("作成日時"), Jp("サイズ"), Jp("更新日時"), Jp("内容")});
     NoteLabel = new QLabel(this);
+    RestoreBtn = MakeButton(this, "この版をリストア(&G)", {0, 0, 150, 24});
     CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
     CloseBtn->setDefault(true);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(NoteLabel, 1);
+    bottomRow->addWidget(RestoreBtn);
     bottomRow->addWidget(CloseBtn);
     layout->addWidget(VersionsList, 1);
     layout->addLayout(bottomRow);
+    connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    connect(VersionsList, &QTreeWidget::itemDoubleClicked, this, [this] { RestoreBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
+void TFileVersionsDlg::RestoreBtnClick() {
+    const QTreeWidgetItem* current = VersionsList->currentItem();
+    if (!current) return;
+    ChosenArchive = current->data(kArchive, Qt::UserRole).toByteArray().toStdString();
+    accept();
+}
+
+bool TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
     setWindowTitle(ToQString(SjisLiteral("履歴 - ") + archiveName));
     std::vector<std::string> unreadable;
     const std::vector<TFileVersion> versions = FindVersions(
@@ -67,6 +78,7 @@ void TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& 
     for (const TFileVersion& version : versions) {
         auto* item = new QTreeWidgetItem(VersionsList);
         item->setText(kArchive, ToQString(version.Archive));
+        item->setData(kArchive, Qt::UserRole, QByteArray::fromStdString(version.Archive));
         item->setText(kArchived, TimeText(FileTimeFromUnix(version.Time, 0)));
         item->setText(kSize, QString::fromStdString(FormatThousands(version.File.Size)));
         item->setTextAlignment(kSize, Qt::AlignRight | Qt::AlignVCenter);
@@ -78,6 +90,8 @@ void TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& 
     if (!unreadable.empty())
         note += SjisLiteral("（読めないアーカイブ ") + std::to_string(unreadable.size()) + SjisLiteral(" 個）");
     NoteLabel->setText(ToQString(note));
+    if (VersionsList->topLevelItemCount() > 0) VersionsList->setCurrentItem(VersionsList->topLevelItem(0));
+    RestoreBtn->setEnabled(VersionsList->topLevelItemCount() > 0);
     CenterForm(*this, parentWidget(), true, true);
-    services_.ShowModal(*this);
+    return services_.ShowModal(*this) == QDialog::Accepted;
 }

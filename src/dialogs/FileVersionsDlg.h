@@ -18,11 +18,16 @@ public:
     TFileVersionsDlg(TAppServices& services, QWidget* owner);
 
     // Lists the versions of the file `archiveName` (Shift-JIS, '\' between
-    // parts) in the archives of `setFolder`, shown modally.
-    void Execute(const std::string& setFolder, const std::string& archiveName);
+    // parts) in the archives of `setFolder`, shown modally. True when it was
+    // closed with RestoreBtn: ChosenArchive then names the version's archive.
+    bool Execute(const std::string& setFolder, const std::string& archiveName);
+    void RestoreBtnClick();
+
+    std::string ChosenArchive;  // a base name in the set folder
 
     QTreeWidget* VersionsList;
     QLabel* NoteLabel;
+    QPushButton* RestoreBtn;
     QPushButton* CloseBtn;
 
 private:

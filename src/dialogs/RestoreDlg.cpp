@@ -63,6 +63,7 @@ TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(own
     BrowseBtn->OnClick = [this](TSpeedButton*) { BrowseBtnClick(); };
     connect(ExecBtn, &QPushButton::clicked, this, [this] {
         chosen_.clear();
+        chosenArchive_.clear();
         ExecBtnClick();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,6 +75,7 @@ bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreD
     setWindowTitle(ToQString(SjisLiteral("リストア - ") + historyText));
     BackupFolder = folder;
     chosen_.clear();
+    chosenArchive_.clear();
     FillDateListBox();
     RestoreDirEd->setText(ToQString(restoreDir));
     RestoreDirEd->selectAll();
@@ -83,7 +85,7 @@ bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreD
     const int selected = SelectedIndex();
     const std::optional<std::string> directory = RestoreDirText();
     if (!closedForRestore || selected < 0 || !directory) return false;
-    ArchiveFileName = Entry(selected) + std::string(kArchiveExtension);
+    ArchiveFileName = (chosenArchive_.empty() ? Entry(selected) : chosenArchive_) + std::string(kArchiveExtension);
     RestoreDirectory = *directory;
     ChosenFiles = chosen_;
     return true;
@@ -140,6 +142,7 @@ void TRestoreDlg::ContentsBtnClick() {
     const std::string name = Entry(selected);
     if (!contentsDlg_->Execute(BackupFolder, name)) return;
     chosen_ = contentsDlg_->ChosenFiles;
+    chosenArchive_ = contentsDlg_->ChosenArchive;
     ExecBtnClick();
 }
 

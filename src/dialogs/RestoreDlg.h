@@ -81,4 +81,5 @@ private:
     TAppServices& services_;
     std::unique_ptr<TArchiveContentsDlg> contentsDlg_;  // made when first asked for
     std::vector<std::string> chosen_;                   // by the contents dialog
+    std::string chosenArchive_;                         // by it, when a version's
 };

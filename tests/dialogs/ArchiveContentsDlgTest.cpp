@@ -195,6 +195,28 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
                                         {Q("261218 120000"), Q("3,200"), Q("次の版と異なる")}}));
     EXPECT_EQ(versionsOf("util.h"), (std::vector<QStringList>{{Q("261218 130000"), Q("13"), Q("最新")},
                                                               {Q("261218 120000"), Q("13"), Q("次の版と同じ")}}));
+
+    // A version chosen there is what the chooser restores: that file, from that version's archive.
+    TRestoreDlg chooser(services_, &owner_);
+    services_.DialogScripts.push_back([&](QDialog&) {
+        chooser.ContentsBtn->click();
+        return Outcome(chooser);
+    });
+    services_.DialogScripts.push_back([&](QDialog& shown) {
+        auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
+        contents.ContentsTree->setCurrentItem(Row(contents.ContentsTree, Q("main.cpp")));
+        contents.VersionsBtn->click();
+        return Outcome(shown);
+    });
+    services_.DialogScripts.push_back([&](QDialog& shown) {
+        auto& versions = dynamic_cast<TFileVersionsDlg&>(shown);
+        versions.VersionsList->setCurrentItem(versions.VersionsList->topLevelItem(1));
+        versions.RestoreBtn->click();
+        return Outcome(shown);
+    });
+    ASSERT_TRUE(chooser.Execute(scratch_.Sjis("set"), "/restore", "set"));
+    EXPECT_EQ(chooser.ArchiveFileName, archive_) << "the older version's archive, not the one selected";
+    EXPECT_EQ(chooser.ChosenFiles, std::vector<std::string>{"main.cpp"});
 }
 
 TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
