@@ -69,6 +69,8 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     ContentsTree->header()->resizeSection(kChecksum, fit("チェックサム"));
     ContentsTree->setUniformRowHeights(true);
     CountLabel = new QLabel(this);
+    // Long counts and a damage text wrap rather than widen the dialog past the screen.
+    CountLabel->setWordWrap(true);
     VersionsBtn = MakeButton(this, "履歴(&H)...", {0, 0, 90, 24});
     RestoreBtn = MakeButton(this, "リストア実行(&G)", {0, 0, 130, 24});
     CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});

@@ -48,6 +48,7 @@ TFileVersionsDlg::TFileVersionsDlg(TAppServices& services, QWidget* owner) : QDi
     VersionsList->setRootIsDecorated(false);
     VersionsList->setHeaderLabels({Jp("アーカイブ"), Jp("作成日時"), Jp("サイズ"), Jp("更新日時"), Jp("内容")});
     NoteLabel = new QLabel(this);
+    NoteLabel->setWordWrap(true);
     RestoreBtn = MakeButton(this, "この版をリストア(&G)", {0, 0, 150, 24});
     CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
     CloseBtn->setDefault(true);
