@@ -100,6 +100,9 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
         QTimer::singleShot(0, this, [this] { UpdateCounts(); });
     });
     connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    readingDone_ = new QTimer(this);
+    readingDone_->setInterval(20);
+    connect(readingDone_, &QTimer::timeout, this, [this] { TakeContents(); });
     connect(VersionsBtn, &QPushButton::clicked, this, [this] { VersionsBtnClick(); });
     connect(ContentsTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         VersionsBtn->setEnabled(current && !current->data(kName, kArchiveNameRole).toByteArray().isEmpty());
@@ -107,19 +110,44 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TArchiveContentsDlg::~TArchiveContentsDlg() = default;
+TArchiveContentsDlg::~TArchiveContentsDlg() {
+    stopReading_ = true;
+    if (reading_.joinable()) reading_.join();
+}
 
 bool TArchiveContentsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
     setWindowTitle(ToQString(SjisLiteral("内容 - ") + archiveName));
     setFolder_ = setFolder;
-    contents_ = ReadArchiveContents(MakeArchivePath(setFolder, archiveName));
-    VersionsBtn->setEnabled(false);
-    FillContentsTree();
+    loaded_ = false;
+    read_ = false;
+    stopReading_ = false;
+    ContentsTree->clear();
     FilterEd->clear();
-    FilterEdChange();
+    VersionsBtn->setEnabled(false);
+    RestoreBtn->setEnabled(false);
+    CountLabel->setText(Jp("読み込み中..."));
+    reading_ = std::thread([this, path = MakeArchivePath(setFolder, archiveName)] {
+        contents_ = ReadArchiveContents(path, [this] { return stopReading_.load(); });
+        read_ = true;
+    });
+    readingDone_->start();
     CenterForm(*this, parentWidget(), true, true);
     FilterEd->setFocus();
-    return services_.ShowModal(*this) == QDialog::Accepted;
+    const bool forRestore = services_.ShowModal(*this) == QDialog::Accepted;
+    // Closed before the reading ended: it stops within a few hundred records.
+    stopReading_ = true;
+    if (reading_.joinable()) reading_.join();
+    readingDone_->stop();
+    return forRestore;
+}
+
+void TArchiveContentsDlg::TakeContents() {
+    if (!read_ || loaded_) return;
+    readingDone_->stop();
+    reading_.join();
+    FillContentsTree();
+    loaded_ = true;
+    FilterEdChange();
 }
 
 void TArchiveContentsDlg::VersionsBtnClick() {
@@ -193,6 +221,8 @@ void TArchiveContentsDlg::FilterEdChange() {
 
 void TArchiveContentsDlg::UpdateCounts() {
     countsDue_ = false;
+    // Until the reading is done its contents are the reading thread's.
+    if (!loaded_) return;
     int64_t files = 0;
     int64_t bytes = 0;
     int64_t checked = 0;

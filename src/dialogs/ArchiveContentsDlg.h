@@ -2,15 +2,18 @@
 // file's size, last-write time, how it is kept (stored, or packed with its
 // ratio) and whether the archive carries its checksum; a filter takes the
 // file masks of the main window, and check boxes choose the files a restore
-// takes (those shown and checked). Read from the record heads alone, so a large
-// archive opens at once; a damaged one shows what it holds before the damage
-// and says where it stopped.
+// takes (those shown and checked). Read from the record heads alone, on a
+// thread of its own while the dialog is already shown, so a large archive
+// never holds up the window and closing stops the reading; a damaged one
+// shows what it holds before the damage and says where it stopped.
 #pragma once
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -20,6 +23,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAppServices;
@@ -41,6 +45,8 @@ public:
     void VersionsBtnClick();
     // Counts what is shown and what of it is checked.
     void UpdateCounts();
+    // Whether the archive has been read and its tree made.
+    bool Loaded() const { return loaded_; }
 
     std::vector<std::string> ChosenFiles;
     std::string ChosenArchive;
@@ -64,6 +70,14 @@ private:
     // Calls `visit` with every file row shown.
     void ForEachShownFile(QTreeWidgetItem* folder, const std::function<void(QTreeWidgetItem*)>& visit) const;
     bool countsDue_ = false;
+    // Takes the contents once the reading thread is done with them.
+    void TakeContents();
+
+    std::thread reading_;
+    std::atomic<bool> read_ = false;         // the reading thread is done
+    std::atomic<bool> stopReading_ = false;  // asked of it when the dialog closes first
+    bool loaded_ = false;
+    QTimer* readingDone_;
 
     TAppServices& services_;
     TArchiveContents contents_;

@@ -101,6 +101,7 @@ TEST_F(RestoreRunTest, RestoresOnlyTheFilesChosenInTheArchivesContents) {
     });
     harness.Services.DialogScripts.push_back([](QDialog& dialog) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
         contents.FilterEd->setText("*.h");
         contents.RestoreBtn->click();
         return contents.result();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <chrono>
@@ -31,6 +32,11 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The archive is read on a thread of its own while the dialog is shown.
+void WaitUntilLoaded(const TArchiveContentsDlg& dialog) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Loaded(); }, 10000)) << "the archive was never read";
+}
 
 class ArchiveContentsDlgTest : public testing::Test {
 protected:
@@ -71,7 +77,8 @@ protected:
     std::map<std::string, QStringList> Shown() const { return Shown(dialog_); }
 
     void Execute(const std::function<void()>& act) {
-        services_.DialogScripts.push_back([act](QDialog& shown) {
+        services_.DialogScripts.push_back([this, act](QDialog& shown) {
+            WaitUntilLoaded(dialog_);
             act();
             return Outcome(shown);
         });
@@ -139,6 +146,7 @@ TEST_F(ArchiveContentsDlgTest, RestoreTakesTheFilesShownAndChecked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         services_.DialogScripts.push_back([&](QDialog&) {
+            WaitUntilLoaded(dialog_);
             dialog_.FilterEd->setText(Q(c.filter));
             if (c.unchecked) Row(dialog_.ContentsTree, Q(c.unchecked))->setCheckState(0, Qt::Unchecked);
             QCoreApplication::processEvents();  // the counts follow the boxes
@@ -151,6 +159,7 @@ TEST_F(ArchiveContentsDlgTest, RestoreTakesTheFilesShownAndChecked) {
     }
     // Nothing checked: the restore cannot be asked for.
     services_.DialogScripts.push_back([&](QDialog&) {
+        WaitUntilLoaded(dialog_);
         for (int i = 0; i < dialog_.ContentsTree->topLevelItemCount(); ++i)
             dialog_.ContentsTree->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
         QCoreApplication::processEvents();
@@ -172,6 +181,7 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
     auto versionsOf = [&](const char* file) {
         std::vector<QStringList> rows;
         services_.DialogScripts.push_back([&, file](QDialog&) {
+            WaitUntilLoaded(dialog_);
             dialog_.ContentsTree->setCurrentItem(Row(dialog_.ContentsTree, Q(file)));
             EXPECT_TRUE(dialog_.VersionsBtn->isEnabled());
             dialog_.VersionsBtn->click();
@@ -204,6 +214,7 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
     });
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
+        WaitUntilLoaded(contents);
         contents.ContentsTree->setCurrentItem(Row(contents.ContentsTree, Q("main.cpp")));
         contents.VersionsBtn->click();
         return Outcome(shown);
@@ -217,6 +228,15 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
     ASSERT_TRUE(chooser.Execute(scratch_.Sjis("set"), "/restore", "set"));
     EXPECT_EQ(chooser.ArchiveFileName, archive_) << "the older version's archive, not the one selected";
     EXPECT_EQ(chooser.ChosenFiles, std::vector<std::string>{"main.cpp"});
+}
+
+// Closed before its contents were taken, the dialog waits for nothing but the
+// reading it stops, and its next showing reads afresh.
+TEST_F(ArchiveContentsDlgTest, ClosedBeforeTheContentsAreShownItShowsTheNextArchiveWhole) {
+    services_.DialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
+    EXPECT_FALSE(dialog_.Execute(scratch_.Sjis("set"), "261218 120000"));
+    EXPECT_FALSE(dialog_.Loaded());
+    Execute([&] { EXPECT_EQ(Shown().size(), 4u); });
 }
 
 TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
@@ -238,6 +258,7 @@ TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {
     });
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
+        WaitUntilLoaded(contents);
         contents.FilterEd->setText(Q("util.*"));
         contents.RestoreBtn->click();
         return Outcome(shown);
@@ -262,7 +283,10 @@ TEST_F(ArchiveContentsDlgTest, TheRestoreChooserShowsTheSelectedArchivesContents
     });
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto* contents = dynamic_cast<TArchiveContentsDlg*>(&shown);
-        EXPECT_TRUE(contents && Shown(*contents).size() == 4u);
+        EXPECT_TRUE(contents);
+        if (!contents) return int(QDialog::Rejected);
+        WaitUntilLoaded(*contents);
+        EXPECT_EQ(Shown(*contents).size(), 4u);
         return int(QDialog::Rejected);
     });
     chooser.Execute(scratch_.Sjis("set"), "/restore", "set");
