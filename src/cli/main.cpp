@@ -119,9 +119,15 @@ std::string JsonLine(const TArchiveRecord& record, const std::string& name, cons
            ",\"modified\":" + JsonString(IsoLocalTime(record.Times.LastWrite)) + "}";
 }
 
-std::string PlainLine(const TArchiveRecord& record, const std::string& name) {
-    std::string time = IsoLocalTime(record.Times.LastWrite).substr(0, 19);
+// "2026-12-17 13:54:10": the ISO time of a plain line, without its offset.
+std::string PlainTime(uint64_t filetime) {
+    std::string time = IsoLocalTime(filetime).substr(0, 19);
     if (time.size() > 10) time[10] = ' ';
+    return time;
+}
+
+std::string PlainLine(const TArchiveRecord& record, const std::string& name) {
+    const std::string time = PlainTime(record.Times.LastWrite);
     return std::to_string(record.Method) + '\t' + std::to_string(record.Size) + '\t' +
            std::to_string(record.DataLength) + '\t' + time + '\t' + EscapeControls(name);
 }
@@ -173,13 +179,9 @@ std::string VersionLine(const TFileVersion& version, const std::string& name, bo
                ",\"modified\":" + JsonString(modified) + ",\"change\":\"" + ChangeWord(version.Change) + "\"" + hash +
                "}";
     }
-    auto shown = [](std::string time) {
-        time = time.substr(0, 19);
-        if (time.size() > 10) time[10] = ' ';
-        return time;
-    };
-    return EscapeControls(archive) + '\t' + shown(archived) + '\t' + std::to_string(version.File.Size) + '\t' +
-           shown(modified) + '\t' + ChangeWord(version.Change) + '\t' + EscapeControls(name);
+    return EscapeControls(archive) + '\t' + PlainTime(FileTimeFromUnix(version.Time, 0)) + '\t' +
+           std::to_string(version.File.Size) + '\t' + PlainTime(version.File.Times.LastWrite) + '\t' +
+           ChangeWord(version.Change) + '\t' + EscapeControls(name);
 }
 
 int FindCommand(const std::vector<std::string>& args) {

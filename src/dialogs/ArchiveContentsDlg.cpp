@@ -4,8 +4,8 @@
 #include "archive/ArchiveStream.h"
 #include "dialogs/DialogControls.h"
 #include "dialogs/FileVersionsDlg.h"
+#include "run/RunClock.h"
 #include "run/SetFolder.h"
-#include "run/TerminalText.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/WidgetText.h"
@@ -39,11 +39,7 @@ QString KeptText(const TArchiveFile& file) {
     return Jp("圧縮 ") + QString::fromStdString(FormatFixed(ratio) + "%");
 }
 
-QString TimeText(uint64_t filetime) {
-    std::string text = IsoLocalTime(filetime).substr(0, 19);
-    if (text.size() > 10) text[10] = ' ';
-    return QString::fromStdString(text);
-}
+QString TimeText(uint64_t filetime) { return QString::fromStdString(LocalTimeText(filetime)); }
 
 }  // namespace
 

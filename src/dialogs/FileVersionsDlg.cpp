@@ -3,7 +3,7 @@
 #include "dialogs/DialogControls.h"
 #include "platform/FileTimes.h"
 #include "run/ArchiveContents.h"
-#include "run/TerminalText.h"
+#include "run/RunClock.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
 #include "ui/WidgetText.h"
@@ -20,11 +20,7 @@ namespace {
 
 enum Column { kArchive, kArchived, kSize, kWritten, kChange };
 
-QString TimeText(uint64_t filetime) {
-    std::string text = IsoLocalTime(filetime).substr(0, 19);
-    if (text.size() > 10) text[10] = ' ';
-    return QString::fromStdString(text);
-}
+QString TimeText(uint64_t filetime) { return QString::fromStdString(LocalTimeText(filetime)); }
 
 QString ChangeText(VersionChange change) {
     switch (change) {

@@ -18,17 +18,6 @@ namespace {
 // Files named in the question; the count covers the rest.
 constexpr std::size_t kNamedFiles = 5;
 
-// "2026/12/17 13:54:10" in local time.
-std::string LocalTimeText(uint64_t fileTime) {
-    int64_t seconds = 0;
-    int64_t nanoseconds = 0;
-    UnixFromFileTime(fileTime, seconds, nanoseconds);
-    const std::tm time = LocalTime(static_cast<std::time_t>(seconds));
-    char text[32];
-    std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &time);
-    return text;
-}
-
 }  // namespace
 
 std::string ReplaceQuestion(const std::vector<TReplacedFile>& files) {
