@@ -138,7 +138,8 @@ int DryRun(TBackupRequest request, const TRunOptions& options) {
     if (auto problem = BackupInputProblem(request)) return Fail(InputProblemText(*problem, request));
     request.IncludeMasks = TrimText(request.IncludeMasks);
     request.ExcludeMasks = TrimText(request.ExcludeMasks);
-    const TBackupPreview preview = PreviewBackup(request, LocalTime(SystemTime()));
+    TBackupPreview preview = PreviewBackup(request, LocalTime(SystemTime()));
+    CompareWithNewestArchive(preview, request);
     if (options.Quiet) return kSuccess;
     for (const TPreviewEntry& entry : preview.Entries) std::cout << PreviewLine(entry) << "\n";
     std::cout << "would write: " << ForTerminal(preview.ArchivePath, "") << " (" << preview.Files << " files, "

@@ -132,9 +132,8 @@ bool IsPassedOver(Kind kind) {
     return kind == Kind::FolderUnreadable || kind == Kind::FileUnreadable || kind == Kind::NameNotRecordable;
 }
 
-namespace {
-
-void MarkChangesSinceNewest(TBackupPreview& preview, const std::string& setFolder) {
+void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& request) {
+    const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
     const std::string newest = NewestDatedArchive(setFolder);
     if (newest.empty()) return;
     const TArchiveContents contents = ReadArchiveContents(MakeArchivePath(setFolder, newest));
@@ -154,8 +153,6 @@ void MarkChangesSinceNewest(TBackupPreview& preview, const std::string& setFolde
     }
 }
 
-}  // namespace
-
 TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) {
     TBackupPreview preview;
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
@@ -167,7 +164,6 @@ TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) 
         TPreviewWalk walk(request, preview, folder ? DirectoryIdOf(*folder) : std::nullopt);
         walk.Start(*source);
     }
-    MarkChangesSinceNewest(preview, setFolder);
     auto old = FindOldArchives(setFolder, archiveName, request.AgeLimit.Days(), now);
     if (preview.Files > 0 && preview.PassedOver == 0) {
         preview.OldArchives = std::move(old);

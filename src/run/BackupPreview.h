@@ -33,9 +33,10 @@ struct TPreviewEntry {
         SetFolder,          // left out: the run's own set folder
         ExcludedFolder,     // left out by an exclude mask
     };
-    // Against the newest archive of the set folder, for Store: not in it, in it
-    // with another size or last-write time, or as it is now (the content is
-    // not read); Unknown without a newest archive that reads to its end.
+    // Against the newest archive of the set folder, for Store, once
+    // CompareWithNewestArchive told it: not in it, in it with another size or
+    // last-write time, or as it is now (the content is not read); Unknown
+    // before, and without a newest archive that reads to its end.
     enum class Since { Unknown, New, Changed, Same };
     Kind What = Kind::Store;
     std::string Name;         // relative, '/' between parts, Shift-JIS ("<U+XXXX>" for what it cannot hold)
@@ -68,6 +69,11 @@ struct TBackupPreview {
 // The `count` largest files the preview would store, largest first (of equal
 // sizes the first in the walk), for the "huge file by surprise" a mask lets in.
 std::vector<const TPreviewEntry*> LargestFiles(const TBackupPreview& preview, std::size_t count = 20);
+
+// Tells each stored file of the preview against the newest dated archive of
+// the request's set folder (TPreviewEntry::SinceNewest, NewestArchive): a
+// look at that archive's record heads, which the walk alone does not need.
+void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& request);
 
 // The request's masks are taken as given (the run trims them first). The
 // source and destination are expected to exist (the run's input checks).

@@ -106,20 +106,24 @@ TEST_F(BackupPreviewTest, StoredFilesAreToldNewChangedOrUnchangedSinceTheNewestA
     WriteFile(Root() / "Src" / "new.txt", "1");
 
     using Since = TPreviewEntry::Since;
+    auto compared = [&] {
+        TBackupPreview preview = PreviewBackup(request, Noon());
+        CompareWithNewestArchive(preview, request);
+        return preview;
+    };
     auto told = [&] {
         std::map<std::string, Since> result;
-        for (const TPreviewEntry& entry : PreviewBackup(request, Noon()).Entries)
-            result[entry.Name] = entry.SinceNewest;
+        for (const TPreviewEntry& entry : compared().Entries) result[entry.Name] = entry.SinceNewest;
         return result;
     };
     EXPECT_EQ(told(), (std::map<std::string, Since>{{"grown.txt", Since::Changed},
                                                     {"new.txt", Since::New},
                                                     {"same.txt", Since::Same},
                                                     {"sub/touched.txt", Since::Changed}}));
-    EXPECT_EQ(PreviewBackup(request, Noon()).NewestArchive, "261210 000000");
+    EXPECT_EQ(compared().NewestArchive, "261210 000000");
     fs::resize_file(Root() / "dest" / "Src" / "261210 000000.bck", 20);
     EXPECT_EQ(told().at("same.txt"), Since::Unknown);
-    EXPECT_EQ(PreviewBackup(request, Noon()).NewestArchive, "");
+    EXPECT_EQ(compared().NewestArchive, "");
 }
 
 TEST_F(BackupPreviewTest, NothingToStoreDeletesNothing) {
