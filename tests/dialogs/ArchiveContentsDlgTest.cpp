@@ -76,6 +76,14 @@ protected:
     }
     std::map<std::string, QStringList> Shown() const { return Shown(dialog_); }
 
+    // The chooser's part: show the contents of its selected archive.
+    void OpenContentsFrom(TRestoreDlg& chooser) {
+        services_.DialogScripts.push_back([&chooser](QDialog&) {
+            chooser.ContentsBtn->click();
+            return Outcome(chooser);
+        });
+    }
+
     void Execute(const std::function<void()>& act) {
         services_.DialogScripts.push_back([this, act](QDialog& shown) {
             WaitUntilLoaded(dialog_);
@@ -208,10 +216,7 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
 
     // A version chosen there is what the chooser restores: that file, from that version's archive.
     TRestoreDlg chooser(services_, &owner_);
-    services_.DialogScripts.push_back([&](QDialog&) {
-        chooser.ContentsBtn->click();
-        return Outcome(chooser);
-    });
+    OpenContentsFrom(chooser);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
         WaitUntilLoaded(contents);
@@ -252,10 +257,7 @@ TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
 // chooser's own button restores the whole archive again.
 TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {
     TRestoreDlg chooser(services_, &owner_);
-    services_.DialogScripts.push_back([&](QDialog&) {
-        chooser.ContentsBtn->click();
-        return Outcome(chooser);
-    });
+    OpenContentsFrom(chooser);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
         WaitUntilLoaded(contents);
@@ -277,10 +279,7 @@ TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {
 
 TEST_F(ArchiveContentsDlgTest, TheRestoreChooserShowsTheSelectedArchivesContents) {
     TRestoreDlg chooser(services_, &owner_);
-    services_.DialogScripts.push_back([&](QDialog&) {
-        chooser.ContentsBtn->click();
-        return int(QDialog::Rejected);
-    });
+    OpenContentsFrom(chooser);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto* contents = dynamic_cast<TArchiveContentsDlg*>(&shown);
         EXPECT_TRUE(contents);

@@ -37,12 +37,24 @@ TEST(FormatFixed, RoundsToFiveSignificantDigitsAndTwoDecimals) {
     for (const auto& [x, text] : cases) EXPECT_EQ(FormatFixed(x), text) << x;
 }
 
+// glibc's exact decimal expansion of x.
+std::string ExactExpansion(double x) {
+    char buffer[1200];
+    std::snprintf(buffer, sizeof buffer, "%.1100f", x);
+    return buffer;
+}
+
+// A report's ratio of packed to file bytes, in percent.
+double RandomRatio(std::mt19937_64& random) {
+    const auto packed = static_cast<int64_t>(random() % 3'000'000);
+    const auto size = static_cast<int64_t>(1 + random() % 3'000'000);
+    return static_cast<double>(packed) * 100.0 / static_cast<double>(size);
+}
+
 // Below 1000 (every ratio of a report) against the rule on glibc's exact expansion.
 TEST(FormatFixed, KeepsTwoDecimalsOfTheExactExpansionBelowAThousand) {
     auto expected = [](double x) {
-        char buffer[1200];
-        std::snprintf(buffer, sizeof buffer, "%.1100f", x);
-        const std::string text = buffer;
+        const std::string text = ExactExpansion(x);
         const std::size_t point = text.find('.');
         const int64_t hundredths = std::stoll(text.substr(0, point)) * 100 + (text[point + 1] - '0') * 10 +
                                    (text[point + 2] - '0') + (text[point + 3] >= '5' ? 1 : 0);
@@ -54,9 +66,7 @@ TEST(FormatFixed, KeepsTwoDecimalsOfTheExactExpansionBelowAThousand) {
     std::mt19937_64 random(11);
     std::vector<double> values = {0.0, 0.005, 0.0049999, 0.995, 999.994, 999.995, 999.9999, 5e-324, 12.345};
     for (int i = 0; i < 20000; ++i) {
-        const auto packed = static_cast<int64_t>(random() % 3'000'000);
-        const auto size = static_cast<int64_t>(1 + random() % 3'000'000);
-        const double ratio = static_cast<double>(packed) * 100.0 / static_cast<double>(size);
+        const double ratio = RandomRatio(random);
         if (ratio < 1000) values.push_back(ratio);
         values.push_back(static_cast<double>(random() % 1'000'000'000) / 1e6);
     }
@@ -67,18 +77,14 @@ TEST(FormatFixed, KeepsTwoDecimalsOfTheExactExpansionBelowAThousand) {
 // the ratios a report prints and for doubles of every magnitude.
 TEST(DecimalThousandths, MatchesTheExactExpansion) {
     auto expected = [](double x) {
-        char buffer[1200];
-        std::snprintf(buffer, sizeof buffer, "%.1100f", x);
-        const std::string text = buffer;
+        const std::string text = ExactExpansion(x);
         const std::size_t point = text.find('.');
         return text.substr(0, point + 4) + (text.find_first_not_of('0', point + 4) != std::string::npos ? "1" : "");
     };
     std::mt19937_64 random(7);
     std::vector<double> values = {0.0, 0.001, 0.0005, 0.995, 1e-300, 5e-324, 0x1p53 - 1, 0x1p53, 1e300, 33.333};
     for (int i = 0; i < 20000; ++i) {
-        const auto packed = static_cast<int64_t>(random() % 3'000'000);
-        const auto size = static_cast<int64_t>(1 + random() % 3'000'000);
-        values.push_back(static_cast<double>(packed) * 100.0 / static_cast<double>(size));
+        values.push_back(RandomRatio(random));
         double any = 0;
         const uint64_t bits = random() & 0x7FEFFFFFFFFFFFFFull;  // finite, not negative
         std::memcpy(&any, &bits, sizeof any);
