@@ -114,6 +114,38 @@ TEST_F(RestoreRunTest, RestoresOnlyTheFilesChosenInTheArchivesContents) {
     EXPECT_EQ(Form().Session().Counts().Files, 1);
 }
 
+// A chosen file that would replace newer work is asked about, alone; No leaves
+// it, Yes restores it, and a file not chosen is never touched.
+TEST_F(RestoreRunTest, AChosenFileOverNewerWorkIsAskedAboutAndOnlyYesReplacesIt) {
+    WriteFile(Target() / "main.cpp", "int main() { return 2; }\n");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        WriteFile(Target() / "sub" / "util.h", "// mine\n");
+        harness.Services.Boxes.clear();
+        harness.Services.Answers.push_back(answer);
+        harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
+            auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
+            chooser.RestoreDirEd->setText(QString::fromStdString(Utf8(harness.Scratch.Sjis("back"))));
+            chooser.ContentsBtn->click();
+            return chooser.result();
+        });
+        harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+            auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
+            contents.FilterEd->setText("util.*");
+            contents.RestoreBtn->click();
+            return contents.result();
+        });
+        Controls().RestoreBtn->click();
+
+        ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+        EXPECT_NE(harness.Services.Boxes[0].Text.find(Sjis("リストア先の 1 個のファイル")), std::string::npos);
+        EXPECT_NE(harness.Services.Boxes[0].Text.find("sub/util.h"), std::string::npos);
+        EXPECT_EQ(ReadFile(Target() / "sub" / "util.h"), answer == IDYES ? "#pragma once\n" : "// mine\n");
+        EXPECT_EQ(ReadFile(Target() / "main.cpp"), "int main() { return 2; }\n");
+    }
+}
+
 TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {
     WriteFile(Source() / "main.cpp", "int main() { return 2; }\n");  // edited after the backup
     fs::remove(Source() / "sub" / "util.h");
