@@ -15,9 +15,7 @@
 #include "platform/PendingFile.h"
 #include "platform/Processors.h"
 #include "platform/Rename.h"
-#include "platform/WorkFile.h"
 #include "util/Encoding.h"
-#include "util/MatchMask.h"
 #include "util/NumberFormat.h"
 #include "util/Throttle.h"
 
@@ -30,10 +28,6 @@ constexpr std::chrono::milliseconds kProgressInterval{50};
 
 // Damaged records are listed by name up to this many in one message.
 constexpr std::size_t kListedNames = 10;
-
-std::string JoinNative(const std::string& prefix, const std::string& name) {
-    return prefix.empty() ? name : prefix + "/" + name;
-}
 
 // A native relative name as the report shows archive names: Shift-JIS, '\' between parts.
 std::string ReportName(const std::string& relative) {
@@ -165,11 +159,11 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
                         archiveText_ + SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n"));
     fileCount_ = 0;
     feedback_.ShowGaugePanel(true);
-    walkChain_.clear();
     excludedFolders_ = 0;
     linksPassedOver_ = 0;
     StartPacking();
-    bool ok = FinishPacking(WalkSubdirectory("", TDirectoryHandle::Open(rootNative_)));
+    const TSourceSelection selection{includeMasks_, excludeMasks_, archiveFolder_};
+    bool ok = FinishPacking(WalkSource(TDirectoryHandle::Open(rootNative_), selection, *this));
     if (excludedFolders_ > 0)
         feedback_.AppendReport(SjisLiteral("\r\n  除外したフォルダ： ") + std::to_string(excludedFolders_) +
                                SjisLiteral("個"));
@@ -234,147 +228,96 @@ bool TBackupFile::PublishArchive(TPendingFile& archive) {
     }
 }
 
-bool TBackupFile::WalkDirectory(const std::string& relative, const TDirectoryHandle& directory) {
-    auto entries = directory.List();
-    if (!entries) return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
-    std::vector<char> chosen(entries->size());
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        const TDirectoryEntry& entry = (*entries)[i];
-        chosen[i] = entry.Kind != EntryKind::Directory && entry.Kind != EntryKind::Unexamined && Chosen(entry);
-    }
-    // The look ahead uses the folder, so it ends before the folder may go.
-    struct TLookAheadEnd {
-        TFactsAhead* Ahead;
-        ~TLookAheadEnd() {
-            if (Ahead) Ahead->Stop();
-        }
-    } lookAheadEnd{LookAhead(directory, *entries, chosen) ? factsAhead_.get() : nullptr};
+namespace {
 
-    std::vector<const TDirectoryEntry*> subdirectories;
-    for (std::size_t i = 0; i < entries->size(); ++i) {
-        const TDirectoryEntry& entry = (*entries)[i];
-        if (entry.Kind == EntryKind::Directory) {
-            subdirectories.push_back(&entry);
-            continue;
-        }
-        // It may be a folder as well as a file: whatever the masks say, something may be missing.
-        if (entry.Kind == EntryKind::Unexamined) {
-            PassOver(ReportName(JoinNative(relative, entry.Name)), SjisLiteral("[調べられないため、保存しません]"));
-            continue;
-        }
-        if (chosen[i] && !BackupEntry(JoinNative(relative, entry.Name), directory, entry)) return false;
-    }
-    for (const TDirectoryEntry* entry : subdirectories) {
-        const std::string path = JoinNative(relative, entry->Name);
-        if (entry->IsLink) {
-            PassOverLink(path, LinkEnd::Directory);
-            continue;
-        }
-        // An excluded folder is never entered: nothing below it is listed or reported.
-        if (MatchFolderMaskList(MaskName(entry->Name), excludeMasks_)) {
-            ReportSkipped(path, SjisLiteral("[除外するフォルダのため、たどりません]"));
-            ++excludedFolders_;
-            continue;
-        }
-        if (!WalkSubdirectory(path, directory.OpenDirectory(entry->Name))) return false;
-    }
-    return true;
-}
-
-bool TBackupFile::Chosen(const TDirectoryEntry& entry) const {
-    // Never the user's: a file of this run or another on its way to its name.
-    if (entry.Kind == EntryKind::File && !entry.IsLink && IsWorkFileName(entry.Name)) return false;
-    const std::string maskName = MaskName(entry.Name);
-    return MatchMaskList(maskName, includeMasks_) && !MatchMaskList(maskName, excludeMasks_);
-}
-
-bool TBackupFile::LookAhead(const TDirectoryHandle& directory, const std::vector<TDirectoryEntry>& entries,
-                            const std::vector<char>& chosen) {
-    // Fewer files are looked at sooner than the helper wakes.
-    constexpr std::size_t kFewestFiles = 16;
-    if (!factsAhead_) return false;
-    std::vector<std::string> names;
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (chosen[i] && entries[i].Kind == EntryKind::File && !entries[i].IsLink) names.push_back(entries[i].Name);
-    if (names.size() < kFewestFiles) return false;
-    factsAhead_->Start(directory, std::move(names));
-    return true;
-}
-
-bool TBackupFile::WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory) {
-    auto id = directory.Id();
-    if (!id) return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
-    if (!relative.empty() && id == archiveFolder_) {
-        ReportSkipped(relative, SjisLiteral("[アーカイブの格納先のため、たどりません]"));
-        return true;
-    }
-    if (std::find(walkChain_.begin(), walkChain_.end(), *id) != walkChain_.end()) {
-        ReportSkipped(relative, SjisLiteral("[上位のフォルダに戻るため、たどりません]"));
-        return true;
-    }
-    walkChain_.push_back(*id);
-    bool ok = WalkDirectory(relative, directory);
-    walkChain_.pop_back();
-    return ok;
-}
-
-bool TBackupFile::BackupEntry(const std::string& relative, const TDirectoryHandle& folder,
-                              const TDirectoryEntry& entry) {
-    TResolvedLink link;
-    if (entry.IsLink) {
-        link = folder.ResolveLink(entry.Name, walkChain_.front());
-        if (link.End != LinkEnd::FileInside) return PassOverLink(relative, link.End);
-    } else if (entry.Kind != EntryKind::File) {
-        ReportSkipped(relative, SjisLiteral("[通常のファイルではないため、保存しません]"));
-        return true;
-    }
-    std::string archiveName;
-    switch (ToArchiveName(relative, archiveName)) {
-        case NameProblem::Backslash:
-            return RefuseName(relative, SjisLiteral("名前に \\ を含むファイルはアーカイブに記録できません。"));
-        case NameProblem::NotShiftJis:
-            return RefuseName(relative,
-                              SjisLiteral("Shift-JIS で表せない文字を含む名前はアーカイブに記録できません。"));
-        case NameProblem::None:
+// The report's words for an entry the walk leaves out by the user's layout or masks.
+const char* LeftOutText(TSkipReason reason) {
+    switch (reason) {
+        case TSkipReason::NotRegular:
+            return "[通常のファイルではないため、保存しません]";
+        case TSkipReason::FolderLink:
+            return "[フォルダへのリンクのため、たどりません]";
+        case TSkipReason::LinkOutside:
+            return "[リンク先がバックアップ元の外にあるため、保存しません]";
+        case TSkipReason::LinkNowhere:
+            return "[リンク先が見つからないため、保存しません]";
+        case TSkipReason::LinkNotRegular:
+            return "[リンク先が通常のファイルではないため、保存しません]";
+        case TSkipReason::ExcludedFolder:
+            return "[除外するフォルダのため、たどりません]";
+        case TSkipReason::ArchiveFolder:
+            return "[アーカイブの格納先のため、たどりません]";
+        case TSkipReason::LinkBack:
+            return "[上位のフォルダに戻るため、たどりません]";
+        case TSkipReason::FolderUnreadable:
+        case TSkipReason::Unexamined:
+        case TSkipReason::NameBackslash:
+        case TSkipReason::NameNotShiftJis:
+        case TSkipReason::NameTooLong:
             break;
     }
-    if (archiveName.size() > kLongestName)
-        return RefuseName(relative, SjisLiteral("名前が長すぎるため、アーカイブに記録できません。"));
+    return "";
+}
+
+}  // namespace
+
+bool TBackupFile::Skip(const std::string& relative, TSkipReason reason) {
+    switch (reason) {
+        case TSkipReason::FolderUnreadable:
+            return PassOver(ReportedName(relative), SjisLiteral("[読み取れないため、たどりません]"));
+        // It may be a folder as well as a file: whatever the masks say, something may be missing.
+        case TSkipReason::Unexamined:
+            return PassOver(ReportName(relative), SjisLiteral("[調べられないため、保存しません]"));
+        case TSkipReason::NameBackslash:
+            return RefuseName(relative, SjisLiteral("名前に \\ を含むファイルはアーカイブに記録できません。"));
+        case TSkipReason::NameNotShiftJis:
+            return RefuseName(relative,
+                              SjisLiteral("Shift-JIS で表せない文字を含む名前はアーカイブに記録できません。"));
+        case TSkipReason::NameTooLong:
+            return RefuseName(relative, SjisLiteral("名前が長すぎるため、アーカイブに記録できません。"));
+        case TSkipReason::ExcludedFolder:
+            ++excludedFolders_;
+            break;
+        case TSkipReason::FolderLink:
+        case TSkipReason::LinkOutside:
+        case TSkipReason::LinkNowhere:
+        case TSkipReason::LinkNotRegular:
+            ++linksPassedOver_;
+            break;
+        case TSkipReason::NotRegular:
+        case TSkipReason::ArchiveFolder:
+        case TSkipReason::LinkBack:
+            break;
+    }
+    ReportSkipped(relative, SjisLiteral(LeftOutText(reason)));
+    return true;
+}
+
+void TBackupFile::FilesAhead(const TDirectoryHandle& folder, std::vector<std::string> names) {
+    // Fewer files are looked at sooner than the helper wakes.
+    constexpr std::size_t kFewestFiles = 16;
+    if (!factsAhead_ || names.size() < kFewestFiles) return;
+    factsAhead_->Start(folder, std::move(names));
+    lookingAhead_ = true;
+}
+
+void TBackupFile::FilesDone() {
+    // The look ahead uses the folder, so it ends before the folder may go.
+    if (lookingAhead_) factsAhead_->Stop();
+    lookingAhead_ = false;
+}
+
+bool TBackupFile::Store(const std::string& relative, const std::string& archiveName, const TDirectoryHandle& folder,
+                        const std::string& name) {
     processArchiveName_ = archiveName;
     SetProcessFile(DisplayName(SourcePath(relative)));
-    // A link's file is opened where its resolution found it, so the link cannot be turned elsewhere meanwhile.
-    return entry.IsLink ? StoreFile(archiveName, link.Folder, link.Name) : StoreFile(archiveName, folder, entry.Name);
+    return StoreFile(archiveName, folder, name);
 }
 
 std::string TBackupFile::SourcePath(const std::string& relative) const {
     // As the source folder joined with the name by a path would be, without building one per file.
     const std::string& root = rootNative_.native();
     return root.ends_with('/') ? root + relative : root + "/" + relative;
-}
-
-bool TBackupFile::PassOverLink(const std::string& relative, LinkEnd end) {
-    std::string reason;
-    switch (end) {
-        case LinkEnd::Unexamined:
-            return PassOver(ReportName(relative), SjisLiteral("[調べられないため、保存しません]"));
-        case LinkEnd::Directory:
-            reason = SjisLiteral("[フォルダへのリンクのため、たどりません]");
-            break;
-        case LinkEnd::Outside:
-            reason = SjisLiteral("[リンク先がバックアップ元の外にあるため、保存しません]");
-            break;
-        case LinkEnd::Nowhere:
-            reason = SjisLiteral("[リンク先が見つからないため、保存しません]");
-            break;
-        case LinkEnd::NotRegular:
-            reason = SjisLiteral("[リンク先が通常のファイルではないため、保存しません]");
-            break;
-        case LinkEnd::FileInside:
-            return true;
-    }
-    ReportSkipped(relative, reason);
-    ++linksPassedOver_;
-    return true;
 }
 
 bool TBackupFile::RefuseName(const std::string& relative, const std::string& reason) {

@@ -49,6 +49,7 @@
 #include "archive/ChecksumTrailer.h"
 #include "archive/RecordFeed.h"
 #include "archive/RunFeedback.h"
+#include "archive/SourceWalk.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
 #include "platform/TargetTree.h"
@@ -148,7 +149,7 @@ struct TRestoreOptions {
     std::function<void(TBackupFile& sender)> OnProcessFileChange;
 };
 
-class TBackupFile {
+class TBackupFile : private TSourceVisitor {
 public:
     explicit TBackupFile(TRunFeedback& feedback);
     virtual ~TBackupFile();
@@ -218,20 +219,16 @@ protected:
 private:
     enum class CompressOutcome { Written, Stopped, StoreInstead };
 
-    // relative: native, '/' between parts; empty for the source folder itself.
-    bool WalkDirectory(const std::string& relative, const TDirectoryHandle& directory);
-    // Whether the entry, neither a folder nor one that could not be examined,
-    // is a file the masks take (never a file of this or another run's own).
-    bool Chosen(const TDirectoryEntry& entry) const;
-    // Starts looking ahead at the chosen files of the folder, where that pays; false when not.
-    bool LookAhead(const TDirectoryHandle& directory, const std::vector<TDirectoryEntry>& entries,
-                   const std::vector<char>& chosen);
-    bool WalkSubdirectory(const std::string& relative, const TDirectoryHandle& directory);
-    bool BackupEntry(const std::string& relative, const TDirectoryHandle& folder, const TDirectoryEntry& entry);
+    // The walk's calls (SourceWalk.h): the run stores what the selection hands it.
+    bool Store(const std::string& relative, const std::string& archiveName, const TDirectoryHandle& folder,
+               const std::string& name) override;
+    // Reports an entry not stored and why, counting it where the run must; false when it ends the run.
+    bool Skip(const std::string& relative, TSkipReason reason) override;
+    // Looks ahead at the files' metadata on the helper thread, where that pays.
+    void FilesAhead(const TDirectoryHandle& folder, std::vector<std::string> names) override;
+    void FilesDone() override;
     // The native path of an entry below the source folder (relative: not empty).
     std::string SourcePath(const std::string& relative) const;
-    // Reports a link that leads to no file inside the source; true, the run goes on.
-    bool PassOverLink(const std::string& relative, LinkEnd end);
     // Stores the entry `name` of `folder`, opened there with OpenWithRetries.
     bool StoreFile(const std::string& archiveName, const TDirectoryHandle& folder, const std::string& name);
     // False when the run is to stop; true with `file` closed when it was passed over.
@@ -365,11 +362,11 @@ private:
     std::string processArchiveName_;
     std::string failureReason_;
     TArchiveWriter* writer_ = nullptr;
-    std::vector<TDirectoryId> walkChain_;
     std::unique_ptr<TLZSHCompressor> compressor_;
     std::unique_ptr<TPackingPipeline> pipeline_;
     std::unique_ptr<TPreviousArchive> previous_;
     std::unique_ptr<TFactsAhead> factsAhead_;  // in a repeat backup
+    bool lookingAhead_ = false;                // factsAhead_ has a folder's files
     int64_t queuedBound_ = 0;                  // the most archive bytes the queued records can take
     bool writingQueued_ = false;
 };

@@ -7,14 +7,13 @@
 #include <unordered_map>
 
 #include "archive/ArchiveNames.h"
+#include "archive/SourceWalk.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FileHandle.h"
-#include "platform/WorkFile.h"
 #include "run/ArchiveContents.h"
 #include "run/ArchiveList.h"
 #include "run/BackupRun.h"
 #include "util/Encoding.h"
-#include "util/MatchMask.h"
 
 namespace fs = std::filesystem;
 
@@ -24,106 +23,80 @@ using Kind = TPreviewEntry::Kind;
 
 std::optional<TDirectoryId> DirectoryIdOf(const fs::path& directory) { return TDirectoryHandle::Open(directory).Id(); }
 
-// The preview's kind of a link that leads to no file inside the source.
-Kind KindOfLink(LinkEnd end) {
-    switch (end) {
-        case LinkEnd::Directory:
+Kind KindOfSkip(TSkipReason reason) {
+    switch (reason) {
+        case TSkipReason::FolderUnreadable:
+            return Kind::FolderUnreadable;
+        case TSkipReason::Unexamined:
+            return Kind::FileUnreadable;
+        case TSkipReason::NotRegular:
+            return Kind::NotRegular;
+        case TSkipReason::FolderLink:
             return Kind::FolderLink;
-        case LinkEnd::Outside:
+        case TSkipReason::LinkOutside:
             return Kind::LinkOutside;
-        case LinkEnd::Nowhere:
+        case TSkipReason::LinkNowhere:
             return Kind::LinkNowhere;
-        case LinkEnd::NotRegular:
+        case TSkipReason::LinkNotRegular:
             return Kind::LinkNotRegular;
-        case LinkEnd::Unexamined:
-        case LinkEnd::FileInside:
+        case TSkipReason::ExcludedFolder:
+            return Kind::ExcludedFolder;
+        case TSkipReason::ArchiveFolder:
+            return Kind::SetFolder;
+        case TSkipReason::LinkBack:
+            return Kind::LinkBack;
+        case TSkipReason::NameBackslash:
+        case TSkipReason::NameNotShiftJis:
+        case TSkipReason::NameTooLong:
             break;
     }
-    return Kind::FileUnreadable;
+    return Kind::NameNotRecordable;
 }
 
-class TPreviewWalk {
+// Takes down what the backup's own walk hands over, opening each file only as
+// the run would before reading it.
+class TPreviewVisitor : public TSourceVisitor {
 public:
-    TPreviewWalk(const TBackupRequest& request, TBackupPreview& preview, std::optional<TDirectoryId> setFolder)
-        : request_(request), preview_(preview), setFolder_(setFolder) {}
+    TPreviewVisitor(TBackupPreview& preview, const TPreviewProgress& progress)
+        : preview_(preview), progress_(progress) {}
 
-    void Start(const fs::path& source) {
-        TDirectoryHandle root = TDirectoryHandle::Open(source);
-        if (auto id = root.Id()) chain_.push_back(*id);
-        Walk("", root);
-    }
-
-private:
-    void Walk(const std::string& prefix, const TDirectoryHandle& directory) {
-        auto entries = directory.List();
-        if (!entries) return Add(Kind::FolderUnreadable, prefix);
-        std::vector<const TDirectoryEntry*> folders;
-        for (const TDirectoryEntry& entry : *entries) {
-            if (entry.Kind == EntryKind::Directory) {
-                folders.push_back(&entry);
-                continue;
-            }
-            if (entry.Kind == EntryKind::File && !entry.IsLink && IsWorkFileName(entry.Name)) continue;
-            const std::string name = MaskName(entry.Name);
-            if (!MatchMaskList(name, request_.IncludeMasks) || MatchMaskList(name, request_.ExcludeMasks)) continue;
-            File(Join(prefix, entry.Name), directory, entry);
-        }
-        for (const TDirectoryEntry* entry : folders) Folder(Join(prefix, entry->Name), directory, *entry);
-    }
-
-    static std::string Join(const std::string& prefix, const std::string& name) {
-        return prefix.empty() ? name : prefix + "/" + name;
-    }
-
-    void Add(Kind kind, const std::string& relative, int64_t size = 0) {
-        TPreviewEntry& entry = preview_.Entries.emplace_back();
-        entry.What = kind;
-        entry.Name = DisplayName(relative);
-        entry.Size = size;
-        if (IsPassedOver(kind)) ++preview_.PassedOver;
-    }
-
-    void File(const std::string& relative, const TDirectoryHandle& directory, const TDirectoryEntry& entry) {
-        std::string archiveName;
-        if (entry.Kind == EntryKind::Unexamined) return Add(Kind::FileUnreadable, relative);
-        TResolvedLink link;
-        if (entry.IsLink) {
-            link = directory.ResolveLink(entry.Name, chain_.front());
-            if (link.End != LinkEnd::FileInside) return Add(KindOfLink(link.End), relative);
-        } else if (entry.Kind != EntryKind::File) {
-            return Add(Kind::NotRegular, relative);
-        }
-        if (ToArchiveName(relative, archiveName) != NameProblem::None) return Add(Kind::NameNotRecordable, relative);
+    bool Store(const std::string& relative, const std::string& archiveName, const TDirectoryHandle& folder,
+               const std::string& name) override {
         TFileFacts facts;
-        TFileHandle file =
-            entry.IsLink ? link.Folder.OpenFile(link.Name, facts) : directory.OpenFile(entry.Name, facts);
-        if (!file.IsOpen()) return Add(Kind::FileUnreadable, relative);
-        Add(Kind::Store, relative, facts.Size);
-        TPreviewEntry& stored = preview_.Entries.back();
-        stored.ArchiveName = std::move(archiveName);
+        if (!folder.OpenFile(name, facts).IsOpen()) return Add(Kind::FileUnreadable, relative);
+        TPreviewEntry& stored = Put(Kind::Store, relative);
+        stored.Size = facts.Size;
+        stored.ArchiveName = archiveName;
         stored.LastWrite = facts.Times.LastWrite;
         ++preview_.Files;
         preview_.Bytes += facts.Size;
+        return Going(relative);
     }
 
-    void Folder(const std::string& relative, const TDirectoryHandle& parent, const TDirectoryEntry& entry) {
-        if (entry.IsLink) return Add(Kind::FolderLink, relative);
-        if (MatchFolderMaskList(MaskName(entry.Name), request_.ExcludeMasks))
-            return Add(Kind::ExcludedFolder, relative);
-        TDirectoryHandle directory = parent.OpenDirectory(entry.Name);
-        auto id = directory.Id();
-        if (!id) return Add(Kind::FolderUnreadable, relative);
-        if (id == setFolder_) return Add(Kind::SetFolder, relative);
-        if (std::find(chain_.begin(), chain_.end(), *id) != chain_.end()) return Add(Kind::LinkBack, relative);
-        chain_.push_back(*id);
-        Walk(relative, directory);
-        chain_.pop_back();
+    bool Skip(const std::string& relative, TSkipReason reason) override { return Add(KindOfSkip(reason), relative); }
+
+private:
+    TPreviewEntry& Put(Kind kind, const std::string& relative) {
+        TPreviewEntry& entry = preview_.Entries.emplace_back();
+        entry.What = kind;
+        entry.Name = DisplayName(relative);
+        if (IsPassedOver(kind)) ++preview_.PassedOver;
+        return entry;
     }
 
-    const TBackupRequest& request_;
+    bool Add(Kind kind, const std::string& relative) {
+        Put(kind, relative);
+        return Going(relative);
+    }
+
+    bool Going(const std::string& relative) {
+        if (!progress_ || progress_(preview_, relative)) return true;
+        preview_.Stopped = true;
+        return false;
+    }
+
     TBackupPreview& preview_;
-    std::optional<TDirectoryId> setFolder_;
-    std::vector<TDirectoryId> chain_;
+    const TPreviewProgress& progress_;
 };
 
 }  // namespace
@@ -153,7 +126,7 @@ void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& req
     }
 }
 
-TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) {
+TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now, const TPreviewProgress& progress) {
     TBackupPreview preview;
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
     const std::string archiveName = MakeArchiveName(now);
@@ -161,9 +134,12 @@ TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now) 
     const std::optional<fs::path> source = NativePath(request.Source);
     const std::optional<fs::path> folder = NativePath(setFolder);
     if (source) {
-        TPreviewWalk walk(request, preview, folder ? DirectoryIdOf(*folder) : std::nullopt);
-        walk.Start(*source);
+        const TSourceSelection selection{request.IncludeMasks, request.ExcludeMasks,
+                                         folder ? DirectoryIdOf(*folder) : std::nullopt};
+        TPreviewVisitor visitor(preview, progress);
+        WalkSource(TDirectoryHandle::Open(*source), selection, visitor);
     }
+    if (preview.Stopped) return preview;
     auto old = FindOldArchives(setFolder, archiveName, request.AgeLimit.Days(), now);
     if (preview.Files > 0 && preview.PassedOver == 0) {
         preview.OldArchives = std::move(old);

@@ -3,14 +3,14 @@
 // and the old archives it would delete. The command line's dry run shows it,
 // and its totals give the progress line of a real run its whole.
 //
-// The walk follows the archive writer's rules (masks, folder masks, links
-// and where they lead, folders back into the walk, work files, the run's own
-// set folder, names the archive cannot record, files that cannot be opened)
-// from the same helpers, but only looks.
+// The selection is the archive writer's own walk (SourceWalk.h): what a
+// preview lists is what a run with the same request would take, pass over
+// and leave out. It opens each file as the run would, but reads nothing.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,7 +23,7 @@ struct TPreviewEntry {
         Store,              // would be stored
         FolderUnreadable,   // passed over: its entries cannot be listed
         FileUnreadable,     // passed over: the file cannot be opened
-        NameNotRecordable,  // passed over: a '\\' in it, or a character Shift-JIS cannot hold
+        NameNotRecordable,  // passed over: a '\\', a character Shift-JIS cannot hold, or too long
         NotRegular,         // left out: not a regular file
         LinkBack,           // left out: a folder the walk is already in (a bind mount)
         FolderLink,         // left out: a link to a folder, never entered
@@ -64,7 +64,14 @@ struct TBackupPreview {
     std::vector<TOldArchive> OldArchives;
     // True when the age limit finds old archives that are kept for that reason.
     bool OldArchivesKept = false;
+    // The walk was stopped on the way: the entries are those found so far,
+    // and no old archives are looked for.
+    bool Stopped = false;
 };
+
+// Called after each entry the walk takes down, with the preview so far and
+// the entry's relative native name; false stops the walk.
+using TPreviewProgress = std::function<bool(const TBackupPreview& sofar, const std::string& relative)>;
 
 // The `count` largest files the preview would store, largest first (of equal
 // sizes the first in the walk), for the "huge file by surprise" a mask lets in.
@@ -77,4 +84,4 @@ void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& req
 
 // The request's masks are taken as given (the run trims them first). The
 // source and destination are expected to exist (the run's input checks).
-TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now);
+TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now, const TPreviewProgress& progress = {});

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "ArchiveTestSupport.h"
+#include "DeepTree.h"
 #include "FileTimesSupport.h"
 #include "archive/BackupFile.h"
 #include "run/BackupRun.h"
@@ -134,6 +139,26 @@ TEST_F(BackupPreviewTest, NothingToStoreDeletesNothing) {
     EXPECT_TRUE(preview.OldArchivesKept);
 }
 
+// The window's preview runs on a worker it can stop: the walk ends at the
+// first false from the progress call, which sees every entry as it is taken.
+TEST_F(BackupPreviewTest, AStoppedWalkKeepsWhatItFoundAndLooksForNoOldArchive) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(Root() / "Src" / name, "x");
+    std::vector<std::string> seen;
+    const TBackupPreview preview =
+        PreviewBackup(request, Noon(), [&](const TBackupPreview& sofar, const std::string& relative) {
+            seen.push_back(relative);
+            EXPECT_EQ(sofar.Entries.size(), seen.size());
+            return seen.size() < 2;
+        });
+    EXPECT_TRUE(preview.Stopped);
+    EXPECT_EQ(seen.size(), 2u);
+    EXPECT_EQ(Listed(preview).size(), 2u);
+    EXPECT_TRUE(preview.OldArchives.empty());
+    EXPECT_FALSE(preview.OldArchivesKept);
+    EXPECT_FALSE(
+        PreviewBackup(request, Noon(), [](const TBackupPreview&, const std::string&) { return true; }).Stopped);
+}
+
 // The set folder inside the source is never walked into.
 TEST_F(BackupPreviewTest, TheRunsOwnSetFolderIsLeftOut) {
     WriteFile(Root() / "Src" / "a.txt", "x");
@@ -167,6 +192,80 @@ TEST_F(BackupPreviewTest, LinksAndWorkFilesAreJudgedAsTheRunJudgesThem) {
     EXPECT_EQ(preview.Bytes, 8);
     EXPECT_EQ(preview.PassedOver, 0);
     EXPECT_EQ(preview.OldArchives.size(), 1u);
+}
+
+// The preview is the run's own selection: on a table of trees and masks, the
+// files it would store are the records a backup writes, in their order, and
+// it passes over as many entries as the run does.
+TEST_F(BackupPreviewTest, TakesExactlyWhatTheBackupStoresAndPassesOver) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& source, std::unique_ptr<TDeepTree>& deep)> make;
+        std::string include;
+        std::string exclude;
+        bool destInSource = false;
+    };
+    const Case cases[] = {
+        {"masks and folder masks",
+         [](const fs::path& source, std::unique_ptr<TDeepTree>&) {
+             WriteFile(source / "a.cpp", "a");
+             WriteFile(source / "b.obj", "b");
+             WriteFile(source / "node_modules" / "m.cpp", "m");
+             WriteFile(source / "sub" / "c.h", "c");
+             WriteFile(source / "sub" / "deep" / "d.cpp", "d");
+             WriteFile(source / "sub" / "deep" / "e.txt", "e");
+         },
+         "*.cpp;*.h", "*.obj;node_modules/"},
+        {"links, work files, a pipe and the set folder",
+         [](const fs::path& source, std::unique_ptr<TDeepTree>&) {
+             WriteFile(source / "sub" / "real.txt", "real");
+             WriteFile(source / ".real.txt.sorvane-Ab12Cd", "in part");
+             WriteFile(source.parent_path() / "outside" / "o.txt", "o");
+             fs::create_symlink("sub/real.txt", source / "inside.txt");
+             fs::create_symlink(source.parent_path() / "outside" / "o.txt", source / "out.txt");
+             fs::create_symlink("missing", source / "dangling.txt");
+             fs::create_symlink("sub", source / "sublink");
+             ASSERT_EQ(mkfifo((source / "pipe.txt").c_str(), 0600), 0);
+             fs::create_directories(source / "Src" / "Src");
+         },
+         "*.*", "", true},
+        {"names the archive cannot record",
+         [](const fs::path& source, std::unique_ptr<TDeepTree>& deep) {
+             WriteFile(source / "a\\b.txt", "x");
+             WriteFile(source / "\xF0\x9F\x98\x80.txt", "x");
+             WriteFile(source / "ok.txt", "x");
+             deep = std::make_unique<TDeepTree>(source, 140, std::string(250, 'd'), "deep.txt", "bottom");
+         },
+         "*.*", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Root() / "Src");
+        fs::remove_all(Root() / "dest" / "Src");
+        fs::create_directories(Root() / "Src");
+        std::unique_ptr<TDeepTree> deep;
+        c.make(Root() / "Src", deep);
+        request.Dest = Sjis(Root() / (c.destInSource ? "Src" : "dest"));
+        request.IncludeMasks = c.include;
+        request.ExcludeMasks = c.exclude;
+        const TBackupPreview preview = PreviewBackup(request, Noon());
+        std::vector<std::string> previewed;
+        for (const TPreviewEntry& entry : preview.Entries)
+            if (entry.What == Kind::Store) previewed.push_back(entry.ArchiveName);
+
+        TFakeRunFeedback quiet;
+        TBackupFile writer(quiet);
+        TBackupOptions options;
+        options.Unreadable.SkipUnreadable = true;
+        // Where the preview says the run would write, so the run leaves out the same set folder.
+        const fs::path archive = Utf8(preview.ArchivePath);
+        fs::create_directories(archive.parent_path());
+        ASSERT_TRUE(writer.Backup(preview.ArchivePath, request.Source, c.include, c.exclude, 0, options))
+            << Utf8(quiet.Report);
+        EXPECT_EQ(previewed, RecordNames(archive));
+        EXPECT_EQ(preview.PassedOver, writer.PassedOver());
+        EXPECT_FALSE(previewed.empty());
+    }
 }
 
 }  // namespace
