@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -157,6 +158,13 @@ void TMainForm::CreateClientPanel() {
     connect(controls_.BrowseButton2, &QPushButton::clicked, this, [this] { BrowseButton2Click(); });
     controls_.DestLabel->setBuddy(controls_.DestComboBox);
     controls_.SourceLabel->setBuddy(controls_.SourceComboBox);
+    controls_.SourceLabelMenu = new QMenu(this);
+    connect(controls_.SourceLabelMenu->addAction(Jp("プレビュー(&P)...")), &QAction::triggered, this,
+            [this] { ShowBackupPreview(); });
+    controls_.SourceLabel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(controls_.SourceLabel, &QLabel::customContextMenuRequested, this, [this](const QPoint& where) {
+        controls_.SourceLabelMenu->popup(controls_.SourceLabel->mapToGlobal(where));
+    });
 
     controls_.IncludeGroupBox = new QGroupBox(Jp("バックアップに含めるファイル(&I)："), controls_.ClientPanel);
     controls_.IncludeGroupBox->setGeometry(6, 94, 603, 100);

@@ -78,9 +78,12 @@ public:
     void RestoreBtnClick();
     void RunRestore();
 
-    // The mask editor and the statistics dialog.
+    // The mask editor, the preview of a backup and the statistics dialog.
     void IMaskEditBtnClick();
     void EMaskEditBtnClick();
+    // What a backup with the boxes as they stand would store; `editedBox`,
+    // when given, counts as holding `editedMasks` (the mask editor's line).
+    void ShowBackupPreview(const TComboBox* editedBox = nullptr, const std::string& editedMasks = {});
     void SorvaneImageMouseDown();
 
     // The history sets.
@@ -174,6 +177,8 @@ private:
     };
     void RunInFrame(const std::string& title, void (TMainForm::*run)());
     std::optional<BoxTexts> ReadBoxTexts(bool explain = true);
+    // The backup the boxes ask for (the history set named as the statistics name it).
+    TBackupRequest BackupRequestOf(const BoxTexts& texts) const;
     std::string HistoryOfRun() const;
     void PushUsedValues(const std::string& excludeMasks);
     // What the boxes show as a history set; none when a box holds a character

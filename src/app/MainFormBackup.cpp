@@ -80,14 +80,7 @@ void TMainForm::RunBackup() {
     session_.BeginBackup();
     const std::optional<BoxTexts> texts = ReadBoxTexts();
     if (!texts) return;
-    TBackupRequest request;
-    request.Dest = texts->Dest;
-    request.Source = texts->Source;
-    request.IncludeMasks = texts->IncludeMasks;
-    request.ExcludeMasks = texts->ExcludeMasks;
-    request.AgeLimit = {texts->Time, controls_.TimeUD->Position()};
-    request.Compress = static_cast<TCompressType>(controls_.CompressTypeLbTag);
-    request.History = HistoryOfRun();
+    TBackupRequest request = BackupRequestOf(*texts);
     session_.ClearCancel();
     TBackupRun run(*backupFile_, *feedback_);
     const bool written = run.Run(request, settings_);
@@ -100,6 +93,18 @@ void TMainForm::RunBackup() {
     PushUsedValues(request.ExcludeMasks);
     update();
     if (!autoBackup_->TimerRun()) application_.Beep();
+}
+
+TBackupRequest TMainForm::BackupRequestOf(const BoxTexts& texts) const {
+    TBackupRequest request;
+    request.Dest = texts.Dest;
+    request.Source = texts.Source;
+    request.IncludeMasks = texts.IncludeMasks;
+    request.ExcludeMasks = texts.ExcludeMasks;
+    request.AgeLimit = {texts.Time, controls_.TimeUD->Position()};
+    request.Compress = static_cast<TCompressType>(controls_.CompressTypeLbTag);
+    request.History = HistoryOfRun();
+    return request;
 }
 
 // The used destination, source and exclude masks go to the top of their

@@ -9,6 +9,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class TCGauge;
 class TComboBox;
@@ -32,6 +33,8 @@ struct TMainFormControls {
     TComboBox* DestComboBox = nullptr;
     QPushButton* BrowseButton1 = nullptr;
     QLabel* SourceLabel = nullptr;
+    // The source label's context menu: プレビュー.
+    QMenu* SourceLabelMenu = nullptr;
     TComboBox* SourceComboBox = nullptr;
     QPushButton* BrowseButton2 = nullptr;
     QGroupBox* IncludeGroupBox = nullptr;

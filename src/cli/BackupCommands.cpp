@@ -136,8 +136,6 @@ std::string InputProblemText(TBackupInputProblem problem, const TBackupRequest& 
 // What the run would do, from the same rules, with nothing written or deleted.
 int DryRun(TBackupRequest request, const TRunOptions& options) {
     if (auto problem = BackupInputProblem(request)) return Fail(InputProblemText(*problem, request));
-    request.IncludeMasks = TrimText(request.IncludeMasks);
-    request.ExcludeMasks = TrimText(request.ExcludeMasks);
     TBackupPreview preview = PreviewBackup(request, LocalTime(SystemTime()));
     CompareWithNewestArchive(preview, request);
     if (options.Quiet) return kSuccess;
@@ -182,12 +180,8 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
                           .SkipUnreadable = options.SkipUnreadable};
     request.VerifyAfter = options.Verify;
     request.Reread = options.Reread;
-    if (feedback.DrawsProgress()) {
-        TBackupRequest trimmed = request;
-        trimmed.IncludeMasks = TrimText(trimmed.IncludeMasks);
-        trimmed.ExcludeMasks = TrimText(trimmed.ExcludeMasks);
-        if (!BackupInputProblem(trimmed)) feedback.SetWholeRun(PreviewBackup(trimmed, LocalTime(SystemTime())).Bytes);
-    }
+    if (feedback.DrawsProgress() && !BackupInputProblem(request))
+        feedback.SetWholeRun(PreviewBackup(request, LocalTime(SystemTime())).Bytes);
     TSettings settings;
     TBackupRun run(backup, feedback);
     const bool written = run.Run(request, settings);

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kClientWidth = 194;
 constexpr int kClientHeight = 342;
+// The preview's button takes a row of its own above OK and キャンセル.
+constexpr int kPreviewRowHeight = 32;
 
 // Every ';' ends a row, an empty one too; what follows the last ';' is a row
 // only when it is not empty.
@@ -63,9 +65,12 @@ TEMaskEditDlg::TEMaskEditDlg(TAppServices& services, QWidget* owner) : TFormShow
     OKBtn = MakeButton(this, "&O  K", {8, 310, 86, 26});
     OKBtn->setDefault(true);
     CancelBtn = MakeButton(this, "キャンセル", {100, 310, 86, 26});
+    PreviewBtn = MakeButton(this, "プレビュー(&P)...", {8, 306, 178, 26});
+    PreviewBtn->hide();
 
     setTabOrder(MaskListBox, MaskEdit);
-    setTabOrder(MaskEdit, OKBtn);
+    setTabOrder(MaskEdit, PreviewBtn);
+    setTabOrder(PreviewBtn, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
 
     // Keys move the selection as clicks do; the program's own selecting is
@@ -74,6 +79,7 @@ TEMaskEditDlg::TEMaskEditDlg(TAppServices& services, QWidget* owner) : TFormShow
     AddBtn->OnClick = [this](TSpeedButton*) { AddBtnClick(); };
     ReplaceBtn->OnClick = [this](TSpeedButton*) { ReplaceBtnClick(); };
     RemoveBtn->OnClick = [this](TSpeedButton*) { RemoveBtnClick(); };
+    connect(PreviewBtn, &QPushButton::clicked, this, [this] { PreviewBtnClick(); });
     connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -92,6 +98,18 @@ std::vector<std::string> TEMaskEditDlg::Rows() const {
     std::vector<std::string> rows;
     for (int row = 0; row < MaskListBox->count(); ++row) rows.push_back(ItemText(*MaskListBox->item(row)));
     return rows;
+}
+
+void TEMaskEditDlg::OfferPreview(std::function<void(const std::string& masks)> preview) {
+    preview_ = std::move(preview);
+    PreviewBtn->show();
+    setFixedSize(kClientWidth, kClientHeight + kPreviewRowHeight);
+    OKBtn->move(8, 310 + kPreviewRowHeight);
+    CancelBtn->move(100, 310 + kPreviewRowHeight);
+}
+
+void TEMaskEditDlg::PreviewBtnClick() {
+    if (preview_) preview_(JoinMasks(Rows()));
 }
 
 void TEMaskEditDlg::FormShow() { OKBtn->setFocus(); }

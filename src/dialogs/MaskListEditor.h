@@ -2,7 +2,9 @@
 // the include and exclude masks of the main window and the line-count mask
 // of the statistics dialog. A line of masks is shown one mask per row, which
 // the user may add to, replace and remove from, and the edited line is
-// handed back.
+// handed back. A caller may offer a preview of what the edited line would
+// select (OfferPreview): the editor then shows a button that hands the
+// caller the line as OK would give it, without closing.
 // It knows nothing of what masks mean; it splits at every ';' byte (a byte
 // no Shift-JIS character holds as its second byte) and joins with ';'.
 //
@@ -16,6 +18,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,18 +39,23 @@ public:
 
     // The rows in list order, as they stand.
     std::vector<std::string> Rows() const;
+    // Shows PreviewBtn, which calls `preview` with the rows joined as OK
+    // joins them; for the next Execute of this editor.
+    void OfferPreview(std::function<void(const std::string& masks)> preview);
 
     void FormShow() override;
     void MaskListBoxClick();
     void AddBtnClick();
     void ReplaceBtnClick();
     void RemoveBtnClick();
+    void PreviewBtnClick();
 
     QListWidget* MaskListBox;
     QLineEdit* MaskEdit;
     TSpeedButton* AddBtn;
     TSpeedButton* ReplaceBtn;
     TSpeedButton* RemoveBtn;
+    QPushButton* PreviewBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
@@ -61,4 +69,5 @@ private:
     std::string TypedMask();
 
     TAppServices& services_;
+    std::function<void(const std::string& masks)> preview_;
 };

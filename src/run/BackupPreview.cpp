@@ -14,6 +14,7 @@
 #include "run/ArchiveList.h"
 #include "run/BackupRun.h"
 #include "util/Encoding.h"
+#include "util/Sjis.h"
 
 namespace fs = std::filesystem;
 
@@ -105,12 +106,12 @@ bool IsPassedOver(Kind kind) {
     return kind == Kind::FolderUnreadable || kind == Kind::FileUnreadable || kind == Kind::NameNotRecordable;
 }
 
-void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& request) {
+void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& request, const TCancelCheck& cancelled) {
     const std::string setFolder = MakeSetFolder(request.Dest, request.Source);
     const std::string newest = NewestDatedArchive(setFolder);
     if (newest.empty()) return;
-    const TArchiveContents contents = ReadArchiveContents(MakeArchivePath(setFolder, newest));
-    if (!contents.Damage.empty()) return;
+    const TArchiveContents contents = ReadArchiveContents(MakeArchivePath(setFolder, newest), cancelled);
+    if (!contents.Damage.empty() || contents.Cancelled) return;
     preview.NewestArchive = newest;
     std::unordered_map<std::string_view, const TArchiveFile*> held;
     for (const TArchiveFile& file : contents.Files) held.try_emplace(file.Name, &file);
@@ -134,8 +135,10 @@ TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now, 
     const std::optional<fs::path> source = NativePath(request.Source);
     const std::optional<fs::path> folder = NativePath(setFolder);
     if (source) {
-        const TSourceSelection selection{request.IncludeMasks, request.ExcludeMasks,
-                                         folder ? DirectoryIdOf(*folder) : std::nullopt};
+        // Trimmed as the run trims them.
+        const std::string includeMasks = TrimText(request.IncludeMasks);
+        const std::string excludeMasks = TrimText(request.ExcludeMasks);
+        const TSourceSelection selection{includeMasks, excludeMasks, folder ? DirectoryIdOf(*folder) : std::nullopt};
         TPreviewVisitor visitor(preview, progress);
         WalkSource(TDirectoryHandle::Open(*source), selection, visitor);
     }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "run/ArchiveContents.h"
 #include "run/SetFolder.h"
 
 struct TBackupRequest;
@@ -80,8 +81,10 @@ std::vector<const TPreviewEntry*> LargestFiles(const TBackupPreview& preview, st
 // Tells each stored file of the preview against the newest dated archive of
 // the request's set folder (TPreviewEntry::SinceNewest, NewestArchive): a
 // look at that archive's record heads, which the walk alone does not need.
-void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& request);
+// A cancelled look tells nothing.
+void CompareWithNewestArchive(TBackupPreview& preview, const TBackupRequest& request,
+                              const TCancelCheck& cancelled = {});
 
-// The request's masks are taken as given (the run trims them first). The
-// source and destination are expected to exist (the run's input checks).
+// The request's masks are trimmed as the run trims them. The source and
+// destination are expected to exist (the run's input checks).
 TBackupPreview PreviewBackup(const TBackupRequest& request, const std::tm& now, const TPreviewProgress& progress = {});

@@ -1,8 +1,11 @@
 // The dialogs the window opens for a moment: the mask editor puts its result
-// into its box without marking the values as changed; the program picture
-// opens the statistics, which act on the window's own statistics.
+// into its box without marking the values as changed; the preview, from the
+// editor and from the source label's menu, shows the boxes' backup with the
+// editor's line in place of its box; the program picture opens the
+// statistics, which act on the window's own statistics.
 #include "AppTestSupport.h"
 
+#include "dialogs/BackupPreviewDlg.h"
 #include "dialogs/MaskListEditor.h"
 #include "dialogs/StatisticsDlg.h"
 #include "ui/Colors.h"
@@ -14,8 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -45,6 +50,62 @@ TEST(WindowDialogs, MaskEditorResultGoesIntoItsBoxAndCancelKeepsTheBytes) {
     c.IMaskComboBox->setEditText(QString::fromUtf8("*.c;\u00A5"));
     c.IMaskEditBtn->click();
     EXPECT_EQ(harness.Services.DialogTitles.size(), 2u) << "a text without a Shift-JIS form opens no editor";
+    EXPECT_EQ(harness.Services.Boxes.back().Caption, Sjis("項目入力エラー"));
+}
+
+// The files a shown preview would store, by their names in the tree.
+QStringList PreviewedFiles(TBackupPreviewDlg& preview) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview.Shown(); }, 10000));
+    QStringList names;
+    for (const QTreeWidgetItem* item : preview.FilesTree->findItems("*", Qt::MatchWildcard | Qt::MatchRecursive))
+        if (item->childCount() == 0) names << item->text(0);
+    names.sort();
+    return names;
+}
+
+TEST(WindowDialogs, ThePreviewShowsTheBoxesBackupWithTheEditorsLineInPlaceOfItsBox) {
+    TFormHarness harness;
+    TMainForm& form = *harness.Form;
+    TMainFormControls& c = form.Controls();
+    const std::filesystem::path source = harness.Scratch.Path() / "src";
+    for (const char* name : {"a.cpp", "b.h", "c.txt"}) WriteFile(source / name, "x");
+    std::filesystem::create_directories(harness.Scratch.Path() / "dest");
+    c.DestComboBox->SetText(harness.Scratch.Sjis("dest"));
+    c.SourceComboBox->SetText(harness.Scratch.Sjis("src"));
+    c.IMaskComboBox->SetText("*.cpp");
+    c.EMaskComboBox->SetText("");
+
+    QStringList fromEditor;
+    harness.Services.DialogScripts.push_back([&](QDialog& dialog) {
+        auto& editor = dynamic_cast<TEMaskEditDlg&>(dialog);
+        EXPECT_TRUE(editor.PreviewBtn->isVisible());
+        editor.MaskEdit->setText("*.h");
+        editor.AddBtn->click();
+        editor.PreviewBtn->click();  // the preview's script runs within
+        return int(QDialog::Rejected);
+    });
+    harness.Services.DialogScripts.push_back([&](QDialog& dialog) {
+        fromEditor = PreviewedFiles(dynamic_cast<TBackupPreviewDlg&>(dialog));
+        return int(QDialog::Rejected);
+    });
+    c.IMaskEditBtn->click();
+    EXPECT_EQ(fromEditor, (QStringList{"a.cpp", "b.h"})) << "the edited line, not the box";
+    EXPECT_EQ(c.IMaskComboBox->Text(), "*.cpp") << "a cancelled editor leaves its box";
+
+    QStringList fromMenu;
+    harness.Services.DialogScripts.push_back([&](QDialog& dialog) {
+        fromMenu = PreviewedFiles(dynamic_cast<TBackupPreviewDlg&>(dialog));
+        return int(QDialog::Rejected);
+    });
+    ASSERT_EQ(c.SourceLabelMenu->actions().size(), 1);
+    c.SourceLabelMenu->actions().front()->trigger();
+    EXPECT_EQ(fromMenu, (QStringList{"a.cpp"}));
+
+    // A source that does not exist is the run's input error, and no preview.
+    c.SourceComboBox->SetText(harness.Scratch.Sjis("missing"));
+    const std::size_t shown = harness.Services.DialogTitles.size();
+    c.SourceLabelMenu->actions().front()->trigger();
+    EXPECT_EQ(harness.Services.DialogTitles.size(), shown);
     EXPECT_EQ(harness.Services.Boxes.back().Caption, Sjis("項目入力エラー"));
 }
 
