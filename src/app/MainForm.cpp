@@ -306,7 +306,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 void TMainForm::FormCreate() {
     feedback_ = std::make_unique<TMainFormFeedback>(*this, controls_, session_, settings_.Statistics);
-    restoreDlg_ = new TRestoreDlg(application_.Services(), this);
+    restoreDlg_ = new TRestoreDlg(application_.Services(), settings_.DialogSizes, this);
     nameDlg_ = new TNameDlg(application_.Services(), this, [this] { return HistorySetNames(*historyRoot_); });
     backupFile_ = std::make_unique<TBackupFile>(*feedback_);
     if (settingsFile_.empty()) settingsFile_ = ChosenSettingsFile();

@@ -34,7 +34,7 @@ void TMainForm::ShowBackupPreview(const TComboBox* editedBox, const std::string&
         feedback_->ShowInputError(BackupInputMessage(*problem));
         return;
     }
-    TBackupPreviewDlg dialog(application_.Services(), this);
+    TBackupPreviewDlg dialog(application_.Services(), this, settings_.DialogSizes.Preview);
     dialog.Execute(request);
 }
 

@@ -36,6 +36,7 @@ void TMainForm::RunRestore() {
     const std::vector<std::string>& files = restoreDlg_->ChosenFiles;
     if (!files.empty())
         run.Choice.Names = std::make_shared<const std::unordered_set<std::string>>(files.begin(), files.end());
+    if (!restoreDlg_->RestoreAs.empty()) run.Renamed = TRenamedRecord{files.front(), restoreDlg_->RestoreAs};
     const bool restored = run.Run(JoinSetFolder(*setFolder, restoreDlg_->ArchiveFileName),
                                   restoreDlg_->RestoreDirectory, request.Source, settings_.Statistics);
     session_.SetCounts(run.Counts());

@@ -624,6 +624,13 @@ bool TBackupFile::ReadArchive(TByteSource& archive, TTargetTree* target, const T
 
 bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::string& failureCaption,
                              const TTrailer* sums) {
+    static const std::string badName =
+        SjisLiteral("このファイル名は復元先の外を指すか不正なため、処理を中止しました。");
+    static const std::string taken = SjisLiteral("この名前は既に使われているため、作成しませんでした。");
+    const std::optional<TRenamedRecord>& renamed = restoreOptions_->Renamed;
+    std::optional<TNameParts> renamedParts;
+    if (renamed && !(renamedParts = SplitArchiveName(renamed->As)))
+        return Fail(failureCaption, PointedAt(renamed->As, badName));
     // Files whose data could not be read, each with why; the others are restored.
     std::vector<std::string> lostFiles;
     for (;;) {
@@ -636,22 +643,23 @@ bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::
             case FeedStatus::Damaged:
                 return Fail(failureCaption, item.Problem);
             case FeedStatus::BadName:
-                return Fail(failureCaption,
-                            PointedAt(record.Name, SjisLiteral("このファイル名は復元先の外を指すか不正なため、"
-                                                               "処理を中止しました。")));
+                return Fail(failureCaption, PointedAt(record.Name, badName));
             case FeedStatus::Lost:
                 lostFiles.push_back(record.Name + SjisLiteral("（") + item.Problem + SjisLiteral("）"));
                 continue;
             case FeedStatus::File:
                 break;
         }
+        const bool writtenAs = renamed && record.Name == renamed->Name;
+        const TNameParts& parts = writtenAs ? *renamedParts : item.Parts;
         std::string relative;
-        for (const std::string& part : item.Parts.Sjis) relative += (relative.empty() ? "" : "/") + part;
+        for (const std::string& part : parts.Sjis) relative += (relative.empty() ? "" : "/") + part;
         bool separated = rootDirectory_.empty() || rootDirectory_.back() == '/';
         SetProcessFile(rootDirectory_ + (separated ? "" : "/") + relative);
         TTargetFile output;
         if (target) {
-            output = target->CreateFile(item.Parts.Native);
+            output = target->CreateFile(parts.Native, writtenAs ? TTakenName::Keep : TTakenName::Replace);
+            if (output.NameTaken()) return Fail(failureCaption, PointedAt(processFile_, taken));
             if (!output.IsOpen())
                 return Fail(failureCaption,
                             PointedAt(processFile_, SjisLiteral("このファイルの作成に失敗しました。")) +
@@ -669,7 +677,11 @@ bool TBackupFile::ExtractAll(TRecordFeed& feed, TTargetTree* target, const std::
         // dropped, and whatever the place held stays.
         if (target && result == ContentResult::Ok) {
             output.Handle().SetTimes(record.Times);
-            if (!output.Commit()) result = ContentResult::WriteFailed;
+            if (!output.Commit()) {
+                // Taken while the file was written: what took it stays.
+                if (output.NameTaken()) return Fail(failureCaption, PointedAt(processFile_, taken));
+                result = ContentResult::WriteFailed;
+            }
         }
         switch (result) {
             case ContentResult::Ok:

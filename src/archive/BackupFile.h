@@ -133,6 +133,12 @@ struct TBackupOptions {
     std::function<std::string(const std::string& takenPath)> OnArchivePathTaken;
 };
 
+// One record written under another archive name than its own.
+struct TRenamedRecord {
+    std::string Name;  // the record's archive name
+    std::string As;    // the name it is written under, below the same target
+};
+
 // How one Restore or Verify reads.
 struct TRestoreOptions {
     // The records restored or verified; the others are passed over.
@@ -147,6 +153,11 @@ struct TRestoreOptions {
     int Cores = 0;
     // Called with the sender's ProcessFile set, before the file is written or checked.
     std::function<void(TBackupFile& sender)> OnProcessFileChange;
+    // Where set, the record of that name is written under the other, which
+    // it takes only where nothing holds it yet: a taken name fails the run
+    // and keeps what it holds. The target's own rules stay (no link
+    // followed, nothing written outside it, a hidden name until complete).
+    std::optional<TRenamedRecord> Renamed;
 };
 
 class TBackupFile : private TSourceVisitor {

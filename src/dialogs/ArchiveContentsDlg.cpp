@@ -43,10 +43,9 @@ QString TimeText(uint64_t filetime) { return QString::fromStdString(LocalTimeTex
 
 }  // namespace
 
-TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, TDialogSizes& sizes, QWidget* owner)
+    : QDialog(owner), services_(services), sizes_(sizes), size_(*this, sizes.Contents, {600, 360}) {
     SetDialogFont(*this);
-    // Fits a 1280x800 screen at a scale of two.
-    resize(600, 360);
     auto* layout = new QVBoxLayout(this);
     FilterLabel = new QLabel(Jp("絞り込み(&F)："), this);
     FilterEd = new QLineEdit(this);
@@ -96,9 +95,6 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
         QTimer::singleShot(0, this, [this] { UpdateCounts(); });
     });
     connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
-    readingDone_ = new QTimer(this);
-    readingDone_->setInterval(20);
-    connect(readingDone_, &QTimer::timeout, this, [this] { TakeContents(); });
     connect(VersionsBtn, &QPushButton::clicked, this, [this] { VersionsBtnClick(); });
     connect(ContentsTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         VersionsBtn->setEnabled(current && !current->data(kName, kArchiveNameRole).toByteArray().isEmpty());
@@ -106,41 +102,33 @@ TArchiveContentsDlg::TArchiveContentsDlg(TAppServices& services, QWidget* owner)
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TArchiveContentsDlg::~TArchiveContentsDlg() {
-    stopReading_ = true;
-    if (reading_.joinable()) reading_.join();
-}
+TArchiveContentsDlg::~TArchiveContentsDlg() = default;
 
 bool TArchiveContentsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
     setWindowTitle(ToQString(SjisLiteral("内容 - ") + archiveName));
     setFolder_ = setFolder;
     loaded_ = false;
-    read_ = false;
-    stopReading_ = false;
     ContentsTree->clear();
     FilterEd->clear();
     VersionsBtn->setEnabled(false);
     RestoreBtn->setEnabled(false);
     CountLabel->setText(Jp("読み込み中..."));
-    reading_ = std::thread([this, path = MakeArchivePath(setFolder, archiveName)] {
-        contents_ = ReadArchiveContents(path, [this] { return stopReading_.load(); });
-        read_ = true;
-    });
-    readingDone_->start();
+    reading_.Start(
+        [this, path = MakeArchivePath(setFolder, archiveName)](const TBackgroundWork::TStopCheck& stopping) {
+            contents_ = ReadArchiveContents(path, stopping);
+        },
+        [this] { TakeContents(); });
+    size_.Apply();
     CenterForm(*this, parentWidget(), true, true);
     FilterEd->setFocus();
     const bool forRestore = services_.ShowModal(*this) == QDialog::Accepted;
     // Closed before the reading ended: it stops within a few hundred records.
-    stopReading_ = true;
-    if (reading_.joinable()) reading_.join();
-    readingDone_->stop();
+    reading_.Stop();
+    size_.Keep();
     return forRestore;
 }
 
 void TArchiveContentsDlg::TakeContents() {
-    if (!read_ || loaded_) return;
-    readingDone_->stop();
-    reading_.join();
     FillContentsTree();
     loaded_ = true;
     FilterEdChange();
@@ -150,16 +138,18 @@ void TArchiveContentsDlg::VersionsBtnClick() {
     const QTreeWidgetItem* current = ContentsTree->currentItem();
     const QByteArray name = current ? current->data(kName, kArchiveNameRole).toByteArray() : QByteArray();
     if (name.isEmpty()) return;
-    if (!versionsDlg_) versionsDlg_ = std::make_unique<TFileVersionsDlg>(services_, this);
+    if (!versionsDlg_) versionsDlg_ = std::make_unique<TFileVersionsDlg>(services_, sizes_.Versions, this);
     if (!versionsDlg_->Execute(setFolder_, name.toStdString())) return;
     ChosenFiles = {name.toStdString()};
     ChosenArchive = versionsDlg_->ChosenArchive;
+    RestoreAs = versionsDlg_->RestoreAs;
     accept();
 }
 
 void TArchiveContentsDlg::RestoreBtnClick() {
     ChosenFiles.clear();
     ChosenArchive.clear();
+    RestoreAs.clear();
     ForEachShownFile(ContentsTree->invisibleRootItem(), [this](QTreeWidgetItem* item) {
         if (item->checkState(kName) == Qt::Checked)
             ChosenFiles.push_back(item->data(kName, kArchiveNameRole).toByteArray().toStdString());

@@ -5,25 +5,24 @@
 // takes (those shown and checked). Read from the record heads alone, on a
 // thread of its own while the dialog is already shown, so a large archive
 // never holds up the window and closing stops the reading; a damaged one
-// shows what it holds before the damage and says where it stopped.
+// shows what it holds before the damage and says where it stopped. It opens
+// at the size it was last left at (TRememberedSize).
 #pragma once
 
 #include <QDialog>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
-
 #include <string>
 #include <vector>
 
 #include "run/ArchiveContents.h"
+#include "ui/BackgroundWork.h"
+#include "ui/RememberedSize.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TAppServices;
@@ -31,13 +30,17 @@ class TFileVersionsDlg;
 
 class TArchiveContentsDlg : public QDialog {
 public:
-    TArchiveContentsDlg(TAppServices& services, QWidget* owner);
+    // `sizes` (the settings model's) keeps the sizes of this dialog and of
+    // the versions dialog it opens.
+    TArchiveContentsDlg(TAppServices& services, TDialogSizes& sizes, QWidget* owner);
     ~TArchiveContentsDlg() override;
 
     // Shows the archive `archiveName` of the set folder `setFolder` (both
     // Shift-JIS) modally. True when it was closed for a restore: ChosenFiles
     // then holds the archive names of the files to restore, ChosenArchive
-    // the archive to take them from when another (a version's; else empty).
+    // the archive to take them from when another (a version's; else empty),
+    // and RestoreAs the archive name the one chosen file is written under
+    // when another than its own (a dated version's; else empty).
     bool Execute(const std::string& setFolder, const std::string& archiveName);
     void RestoreBtnClick();
     // Lists the current file's versions in every archive of the set folder;
@@ -50,6 +53,7 @@ public:
 
     std::vector<std::string> ChosenFiles;
     std::string ChosenArchive;
+    std::string RestoreAs;
 
     // Shows only the files whose own names the masks take (all when empty),
     // with the folders that hold them.
@@ -70,17 +74,15 @@ private:
     // Calls `visit` with every file row shown.
     void ForEachShownFile(QTreeWidgetItem* folder, const std::function<void(QTreeWidgetItem*)>& visit) const;
     bool countsDue_ = false;
-    // Takes the contents once the reading thread is done with them.
+    // Shows the contents once the reading is done with them.
     void TakeContents();
 
-    std::thread reading_;
-    std::atomic<bool> read_ = false;         // the reading thread is done
-    std::atomic<bool> stopReading_ = false;  // asked of it when the dialog closes first
     bool loaded_ = false;
-    QTimer* readingDone_;
-
     TAppServices& services_;
-    TArchiveContents contents_;
+    TDialogSizes& sizes_;
+    TRememberedSize size_;
+    TArchiveContents contents_;  // the reading's until it is done
     std::string setFolder_;
     std::unique_ptr<TFileVersionsDlg> versionsDlg_;  // made when first asked for
+    TBackgroundWork reading_;
 };

@@ -3,7 +3,6 @@
 #include "dialogs/DialogControls.h"
 #include "run/RunClock.h"
 #include "ui/AppServices.h"
-#include "ui/BackgroundWork.h"
 #include "ui/CenterForm.h"
 #include "ui/WidgetText.h"
 #include "util/Encoding.h"
@@ -87,11 +86,9 @@ void AddRow(QTreeWidget* list, const QStringList& texts, int rightAligned = -1) 
 
 }  // namespace
 
-TBackupPreviewDlg::TBackupPreviewDlg(TAppServices& services, QWidget* owner, TWalk walk)
-    : QDialog(owner), services_(services), walk_(std::move(walk)), work_(new TBackgroundWork(this)) {
+TBackupPreviewDlg::TBackupPreviewDlg(TAppServices& services, QWidget* owner, TDialogSize& kept, TWalk walk)
+    : QDialog(owner), services_(services), walk_(std::move(walk)), size_(*this, kept, {600, 380}) {
     SetDialogFont(*this);
-    // Fits a 1280x800 screen at a scale of two.
-    resize(600, 380);
     auto* layout = new QVBoxLayout(this);
     ProgressLabel = new QLabel(this);
     CancelBtn = MakeButton(this, "中止(&A)", {0, 0, 90, 24});
@@ -150,28 +147,30 @@ void TBackupPreviewDlg::Execute(const TBackupRequest& request) {
     CancelBtn->setEnabled(true);
     ProgressLabel->setText(Jp("調べています..."));
     const std::tm now = LocalTime(SystemTime());
-    work_->Start(
-        [this, now](const std::atomic<bool>& stop) {
+    work_.Start(
+        [this, now](const TBackgroundWork::TStopCheck& stopping) {
             preview_ = walk_(request_, now, [&](const TBackupPreview& sofar, const std::string& relative) {
                 progressFiles_ = sofar.Files;
                 progressBytes_ = sofar.Bytes;
                 const std::lock_guard hold(progressLock_);
                 progressName_ = relative;
-                return !stop;
+                return !stopping();
             });
-            if (!preview_.Stopped) CompareWithNewestArchive(preview_, request_, [&] { return stop.load(); });
+            if (!preview_.Stopped) CompareWithNewestArchive(preview_, request_, stopping);
         },
         [this] { ShowPreview(); }, [this] { ShowProgress(); });
+    size_.Apply();
     CenterForm(*this, parentWidget(), true, true);
     CloseBtn->setFocus();
     services_.ShowModal(*this);
+    size_.Keep();
     // Closed while walking: the walk stops at its next entry.
-    work_->Stop();
+    work_.Stop();
 }
 
 void TBackupPreviewDlg::CancelBtnClick() {
-    if (!work_->Running()) return;
-    work_->Stop();
+    if (!work_.Running()) return;
+    work_.Stop();
     // The preview holds what the walk found before it stopped.
     preview_.Stopped = true;
     ShowPreview();

@@ -18,20 +18,22 @@
 
 #include "run/BackupPreview.h"
 #include "run/BackupRun.h"
+#include "ui/BackgroundWork.h"
+#include "ui/RememberedSize.h"
 
 class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 class TAppServices;
-class TBackgroundWork;
 
 class TBackupPreviewDlg : public QDialog {
 public:
     // How the worker walks; tests put a walk of their own in PreviewBackup's place.
     using TWalk = std::function<TBackupPreview(const TBackupRequest&, const std::tm&, const TPreviewProgress&)>;
 
-    TBackupPreviewDlg(TAppServices& services, QWidget* owner, TWalk walk = PreviewBackup);
+    // `kept`: the size the dialog was last left at (the settings model's).
+    TBackupPreviewDlg(TAppServices& services, QWidget* owner, TDialogSize& kept, TWalk walk = PreviewBackup);
     ~TBackupPreviewDlg() override;
 
     // Shows, modally, what a backup of `request` would take. The request's
@@ -65,7 +67,7 @@ private:
 
     TAppServices& services_;
     TWalk walk_;
-    TBackgroundWork* work_;
+    TRememberedSize size_;
     TBackupRequest request_;
     // The worker's until it is done.
     TBackupPreview preview_;
@@ -75,4 +77,5 @@ private:
     std::string progressName_;
     std::atomic<int64_t> progressFiles_ = 0;
     std::atomic<int64_t> progressBytes_ = 0;
+    TBackgroundWork work_;  // last: stopped before what it writes goes
 };

@@ -3,6 +3,7 @@
 #include "dialogs/DialogControls.h"
 #include "platform/FileTimes.h"
 #include "run/ArchiveContents.h"
+#include "run/RestoreRun.h"
 #include "run/RunClock.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
@@ -36,9 +37,9 @@ QString ChangeText(VersionChange change) {
 
 }  // namespace
 
-TFileVersionsDlg::TFileVersionsDlg(TAppServices& services, QWidget* owner) : QDialog(owner), services_(services) {
+TFileVersionsDlg::TFileVersionsDlg(TAppServices& services, TDialogSize& kept, QWidget* owner)
+    : QDialog(owner), services_(services), size_(*this, kept, {560, 300}) {
     SetDialogFont(*this);
-    resize(560, 300);
     auto* layout = new QVBoxLayout(this);
     VersionsList = new QTreeWidget(this);
     VersionsList->setRootIsDecorated(false);
@@ -46,33 +47,60 @@ TFileVersionsDlg::TFileVersionsDlg(TAppServices& services, QWidget* owner) : QDi
     NoteLabel = new QLabel(this);
     NoteLabel->setWordWrap(true);
     RestoreBtn = MakeButton(this, "この版をリストア(&G)", {0, 0, 150, 24});
+    DatedRestoreBtn = MakeButton(this, "日付を付けてリストア(&D)", {0, 0, 170, 24});
     CloseBtn = MakeButton(this, "閉じる(&X)", {0, 0, 100, 24});
     CloseBtn->setDefault(true);
     auto* bottomRow = new QHBoxLayout;
     bottomRow->addWidget(NoteLabel, 1);
     bottomRow->addWidget(RestoreBtn);
+    bottomRow->addWidget(DatedRestoreBtn);
     bottomRow->addWidget(CloseBtn);
     layout->addWidget(VersionsList, 1);
     layout->addLayout(bottomRow);
     connect(RestoreBtn, &QPushButton::clicked, this, [this] { RestoreBtnClick(); });
+    connect(DatedRestoreBtn, &QPushButton::clicked, this, [this] { DatedRestoreBtnClick(); });
     connect(VersionsList, &QTreeWidget::itemDoubleClicked, this, [this] { RestoreBtnClick(); });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFileVersionsDlg::RestoreBtnClick() {
+void TFileVersionsDlg::RestoreBtnClick() { Choose(false); }
+
+void TFileVersionsDlg::DatedRestoreBtnClick() { Choose(true); }
+
+void TFileVersionsDlg::Choose(bool dated) {
     const QTreeWidgetItem* current = VersionsList->currentItem();
     if (!current) return;
     ChosenArchive = current->data(kArchive, Qt::UserRole).toByteArray().toStdString();
+    RestoreAs = dated ? DatedArchiveName(archiveName_, ChosenArchive) : std::string();
     accept();
 }
 
 bool TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
     setWindowTitle(ToQString(SjisLiteral("履歴 - ") + archiveName));
-    std::vector<std::string> unreadable;
-    const std::vector<TFileVersion> versions = FindVersions(
-        setFolder, [&](const std::string& name) { return name == archiveName; }, {}, &unreadable);
+    archiveName_ = archiveName;
+    searched_ = false;
     VersionsList->clear();
-    for (const TFileVersion& version : versions) {
+    NoteLabel->setText(Jp("検索中..."));
+    RestoreBtn->setEnabled(false);
+    DatedRestoreBtn->setEnabled(false);
+    searching_.Start(
+        [this, setFolder, archiveName](const TBackgroundWork::TStopCheck& stopping) {
+            unreadable_.clear();
+            versions_ = FindVersions(
+                setFolder, [&archiveName](const std::string& name) { return name == archiveName; }, stopping,
+                &unreadable_);
+        },
+        [this] { FillVersionsList(); });
+    size_.Apply();
+    CenterForm(*this, parentWidget(), true, true);
+    const bool chosen = services_.ShowModal(*this) == QDialog::Accepted;
+    searching_.Stop();
+    size_.Keep();
+    return chosen;
+}
+
+void TFileVersionsDlg::FillVersionsList() {
+    for (const TFileVersion& version : versions_) {
         auto* item = new QTreeWidgetItem(VersionsList);
         item->setText(kArchive, ToQString(version.Archive));
         item->setData(kArchive, Qt::UserRole, QByteArray::fromStdString(version.Archive));
@@ -83,12 +111,13 @@ bool TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& 
         item->setText(kChange, ChangeText(version.Change));
     }
     for (int column = 0; column <= kChange; ++column) VersionsList->resizeColumnToContents(column);
-    std::string note = std::to_string(versions.size()) + SjisLiteral(" 個の版");
-    if (!unreadable.empty())
-        note += SjisLiteral("（読めないアーカイブ ") + std::to_string(unreadable.size()) + SjisLiteral(" 個）");
+    std::string note = std::to_string(versions_.size()) + SjisLiteral(" 個の版");
+    if (!unreadable_.empty())
+        note += SjisLiteral("（読めないアーカイブ ") + std::to_string(unreadable_.size()) + SjisLiteral(" 個）");
     NoteLabel->setText(ToQString(note));
-    if (VersionsList->topLevelItemCount() > 0) VersionsList->setCurrentItem(VersionsList->topLevelItem(0));
-    RestoreBtn->setEnabled(VersionsList->topLevelItemCount() > 0);
-    CenterForm(*this, parentWidget(), true, true);
-    return services_.ShowModal(*this) == QDialog::Accepted;
+    const bool any = VersionsList->topLevelItemCount() > 0;
+    if (any) VersionsList->setCurrentItem(VersionsList->topLevelItem(0));
+    RestoreBtn->setEnabled(any);
+    DatedRestoreBtn->setEnabled(any);
+    searched_ = true;
 }

@@ -28,7 +28,8 @@ constexpr int kClientHeight = 451;
 
 }  // namespace
 
-TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(owner), services_(services) {
+TRestoreDlg::TRestoreDlg(TAppServices& services, TDialogSizes& sizes, QWidget* owner)
+    : TFormShow(owner), services_(services), sizes_(sizes) {
     SetUpDialogForm(*this, kClientWidth, kClientHeight);
 
     Label1 = MakeLabel(this, "リストアするバックアップセットを選択してください。", {8, 8, 257, 16});
@@ -62,8 +63,7 @@ TRestoreDlg::TRestoreDlg(TAppServices& services, QWidget* owner) : TFormShow(own
     connect(DateListBox, &QListWidget::itemDoubleClicked, this, [this] { ContentsBtnClick(); });
     BrowseBtn->OnClick = [this](TSpeedButton*) { BrowseBtnClick(); };
     connect(ExecBtn, &QPushButton::clicked, this, [this] {
-        chosen_.clear();
-        chosenArchive_.clear();
+        ForgetContentsChoice();
         ExecBtnClick();
     });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,8 +74,7 @@ TRestoreDlg::~TRestoreDlg() = default;
 bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText) {
     setWindowTitle(ToQString(SjisLiteral("リストア - ") + historyText));
     BackupFolder = folder;
-    chosen_.clear();
-    chosenArchive_.clear();
+    ForgetContentsChoice();
     FillDateListBox();
     RestoreDirEd->setText(ToQString(restoreDir));
     RestoreDirEd->selectAll();
@@ -88,6 +87,7 @@ bool TRestoreDlg::Execute(const std::string& folder, const std::string& restoreD
     ArchiveFileName = (chosenArchive_.empty() ? Entry(selected) : chosenArchive_) + std::string(kArchiveExtension);
     RestoreDirectory = *directory;
     ChosenFiles = chosen_;
+    RestoreAs = chosenRestoreAs_;
     return true;
 }
 
@@ -138,12 +138,19 @@ void TRestoreDlg::RemoveBtnClick() {
 void TRestoreDlg::ContentsBtnClick() {
     const int selected = SelectedIndex();
     if (selected < 0) return;
-    if (!contentsDlg_) contentsDlg_ = std::make_unique<TArchiveContentsDlg>(services_, this);
+    if (!contentsDlg_) contentsDlg_ = std::make_unique<TArchiveContentsDlg>(services_, sizes_, this);
     const std::string name = Entry(selected);
     if (!contentsDlg_->Execute(BackupFolder, name)) return;
     chosen_ = contentsDlg_->ChosenFiles;
     chosenArchive_ = contentsDlg_->ChosenArchive;
+    chosenRestoreAs_ = contentsDlg_->RestoreAs;
     ExecBtnClick();
+}
+
+void TRestoreDlg::ForgetContentsChoice() {
+    chosen_.clear();
+    chosenArchive_.clear();
+    chosenRestoreAs_.clear();
 }
 
 // The file is deleted outright, not moved to a wastebasket, so the question says so.

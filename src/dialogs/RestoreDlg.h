@@ -24,11 +24,13 @@ class QPushButton;
 class TAppServices;
 class TArchiveContentsDlg;
 class TSpeedButton;
+struct TDialogSizes;
 
 class TRestoreDlg : public TFormShow<QDialog> {
 public:
-    // The dialog is centred over `owner` whenever it is shown.
-    TRestoreDlg(TAppServices& services, QWidget* owner);
+    // The dialog is centred over `owner` whenever it is shown; `sizes` (the
+    // settings model's) keeps the sizes of the dialogs it opens.
+    TRestoreDlg(TAppServices& services, TDialogSizes& sizes, QWidget* owner);
     ~TRestoreDlg() override;
 
     // Lists the archives of the set folder `folder`, proposes `restoreDir`
@@ -36,8 +38,9 @@ public:
     // True when it was closed with ExecBtn while an entry was selected, or
     // for the files chosen in the contents dialog: ArchiveFileName and
     // RestoreDirectory then hold the choice, ChosenFiles the archive names
-    // of those files (empty: all); otherwise they keep what they held. Every
-    // text is Shift-JIS.
+    // of those files (empty: all) and RestoreAs the archive name the one
+    // chosen file is written under when another than its own (else empty);
+    // otherwise they keep what they held. Every text is Shift-JIS.
     bool Execute(const std::string& folder, const std::string& restoreDir, const std::string& historyText);
 
     void FormShow() override;
@@ -56,6 +59,7 @@ public:
     std::string ArchiveFileName;  // the chosen entry and ".bck", no directory
     std::string RestoreDirectory;
     std::vector<std::string> ChosenFiles;
+    std::string RestoreAs;
 
     QLabel* Label1;
     QListWidget* DateListBox;
@@ -71,6 +75,8 @@ public:
 
 private:
     void FillDateListBox();
+    // The whole archive again, as chosen by ExecBtn or a new showing.
+    void ForgetContentsChoice();
     // The selected entry's index, -1 when none is.
     int SelectedIndex() const;
     std::string Entry(int index) const;
@@ -79,7 +85,9 @@ private:
     std::optional<std::string> RestoreDirText() const;
 
     TAppServices& services_;
+    TDialogSizes& sizes_;
     std::unique_ptr<TArchiveContentsDlg> contentsDlg_;  // made when first asked for
     std::vector<std::string> chosen_;                   // by the contents dialog
     std::string chosenArchive_;                         // by it, when a version's
+    std::string chosenRestoreAs_;                       // by it, when a dated version's
 };

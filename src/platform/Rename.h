@@ -13,3 +13,5 @@ enum class RenameResult {
 // Where the file system cannot rename without replacing, a file is renamed
 // by a second link and the removal of the first; a directory then fails.
 RenameResult RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// The same within one open folder (a descriptor), by names of that folder.
+RenameResult RenameNoReplaceIn(int folder, const char* from, const char* to);

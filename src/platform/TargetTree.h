@@ -12,6 +12,10 @@
 // behind. The rename replaces a name without following it, and a file with a
 // second hard link keeps its content there.
 //
+// A file may also be made to keep what its name holds (TTakenName::Keep): a
+// taken name refuses it, and its rename into place replaces nothing, so a
+// name taken while it was written wins over it.
+//
 // A restore that was killed cannot remove its work files; they are locked
 // while written, so the next restore into a folder, as it first writes
 // there, removes those that no live process holds.
@@ -45,6 +49,12 @@ struct TOpenFolder {
     const bool Made;  // made by the tree: it holds nothing but what the tree wrote
 };
 
+// What a file does with a name already taken.
+enum class TTakenName {
+    Replace,  // a regular file the caller may write is replaced
+    Keep,     // anything is kept, and the file refused
+};
+
 // A restored file on its way to its place. Destroyed without Commit, it is
 // removed and its place keeps what it held.
 class TTargetFile {
@@ -59,9 +69,13 @@ public:
     bool IsOpen() const { return handle_.IsOpen(); }
     TFileHandle& Handle() { return handle_; }
     // Closes the file and renames it into place, replacing the regular file
-    // its name held; false when either fails, and the file is gone then.
+    // its name held (none with TTakenName::Keep); false when either fails,
+    // and the file is gone then.
     bool Commit();
     void Discard();
+    // Whether the file was refused, or its commit failed, because its name
+    // was taken and was to be kept.
+    bool NameTaken() const { return nameTaken_; }
 
 private:
     friend class TTargetTree;
@@ -70,6 +84,8 @@ private:
     std::string temporaryName_;
     std::string name_;
     TFileHandle handle_;
+    TTakenName taken_ = TTakenName::Replace;
+    bool nameTaken_ = false;
 };
 
 class TTargetTree {
@@ -82,7 +98,8 @@ public:
     // components: native names, the last one the file's. A name held by a
     // link, a directory, or anything but a regular file the caller may write
     // is refused, as is a name that leaves the tree: a closed file then.
-    TTargetFile CreateFile(const std::vector<std::string>& components);
+    // With TTakenName::Keep any taken name is refused.
+    TTargetFile CreateFile(const std::vector<std::string>& components, TTakenName taken = TTakenName::Replace);
 
 private:
     // The deepest directory open, or null; sweepDue_ tells whether it was just opened and

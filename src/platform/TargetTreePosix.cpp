@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/NativeFile.h"
+#include "platform/Rename.h"
 #include "platform/WorkFile.h"
 
 namespace {
@@ -84,6 +85,14 @@ bool MayTakeName(int directory, const char* name) {
     return S_ISREG(st.st_mode) && faccessat(directory, name, W_OK, AT_EACCESS) == 0;
 }
 
+// Whether anything holds the name, a dangling link too; also true when that cannot be told.
+bool Holds(int directory, const char* name, bool& told) {
+    struct stat st;
+    const bool holds = fstatat(directory, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    told = holds || errno == ENOENT;
+    return holds || !told;
+}
+
 }  // namespace
 
 void TTargetTree::SweepOnce(int directory) {
@@ -99,7 +108,7 @@ std::string TTargetTree::TemporaryName(const std::string& name) {
     return temporary;
 }
 
-TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) {
+TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components, TTakenName taken) {
     if (components.empty()) return TTargetFile();
     std::vector<std::string> directories(components.begin(), components.end() - 1);
     const TOpenFolder* folder = OpenDirectories(directories);
@@ -107,8 +116,15 @@ TTargetFile TTargetTree::CreateFile(const std::vector<std::string>& components) 
     const int directory = folder->Descriptor;
     if (sweepDue_) SweepOnce(directory);
     const std::string& name = components.back();
-    if (!folder->Made && !MayTakeName(directory, name.c_str())) return TTargetFile();
     TTargetFile file;
+    file.taken_ = taken;
+    // Even a folder the tree made may hold what the tree wrote there before.
+    bool told = true;
+    if (taken == TTakenName::Keep && Holds(directory, name.c_str(), told)) {
+        file.nameTaken_ = told;
+        return file;
+    }
+    if (!folder->Made && !MayTakeName(directory, name.c_str())) return TTargetFile();
     file.directory_ = openFolders_.back();
     file.name_ = name;
     constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
@@ -132,7 +148,9 @@ TTargetFile::TTargetFile(TTargetFile&& other) noexcept
     : directory_(std::move(other.directory_)),
       temporaryName_(std::move(other.temporaryName_)),
       name_(std::move(other.name_)),
-      handle_(std::move(other.handle_)) {
+      handle_(std::move(other.handle_)),
+      taken_(other.taken_),
+      nameTaken_(other.nameTaken_) {
     other.temporaryName_.clear();
 }
 
@@ -143,6 +161,8 @@ TTargetFile& TTargetFile::operator=(TTargetFile&& other) noexcept {
         temporaryName_ = std::move(other.temporaryName_);
         name_ = std::move(other.name_);
         handle_ = std::move(other.handle_);
+        taken_ = other.taken_;
+        nameTaken_ = other.nameTaken_;
         other.temporaryName_.clear();
     }
     return *this;
@@ -153,9 +173,15 @@ TTargetFile::~TTargetFile() { Discard(); }
 bool TTargetFile::Commit() {
     if (temporaryName_.empty()) return false;
     bool closed = handle_.Close();
-    // renameat never follows the name it replaces, and refuses a directory.
-    if (closed && renameat(directory_->Descriptor, temporaryName_.c_str(), directory_->Descriptor, name_.c_str()) == 0)
+    const int folder = directory_->Descriptor;
+    if (closed && taken_ == TTakenName::Keep) {
+        const RenameResult renamed = RenameNoReplaceIn(folder, temporaryName_.c_str(), name_.c_str());
+        nameTaken_ = renamed == RenameResult::TargetExists;
+        if (renamed == RenameResult::Renamed) temporaryName_.clear();
+    } else if (closed && renameat(folder, temporaryName_.c_str(), folder, name_.c_str()) == 0) {
+        // renameat never follows the name it replaces, and refuses a directory.
         temporaryName_.clear();
+    }
     bool committed = temporaryName_.empty();
     Discard();
     return committed;

@@ -45,7 +45,8 @@ TArchiveContents ReadArchiveFiles(const std::string& archivePath, const TNameFil
         contents.Damage = SjisLiteral("アーカイブを開けませんでした。");
         return contents;
     }
-    for (int count = 1;; ++count) {
+    // Asked before the first record too, so a search stops between archives however small.
+    for (int count = 0;; ++count) {
         if (cancelled && count % kRecordsBetweenCancelChecks == 0 && cancelled()) {
             contents.Cancelled = true;
             return contents;

@@ -31,7 +31,8 @@ struct TArchiveContents {
     bool Cancelled = false;
 };
 
-// Asked every few hundred records, from every thread that reads; true stops the reading.
+// Asked as each archive is begun and every few hundred records, from every
+// thread that reads; true stops the reading.
 using TCancelCheck = std::function<bool()>;
 // Whether an archive name is wanted; asked from several threads at once.
 using TNameFilter = std::function<bool(const std::string&)>;

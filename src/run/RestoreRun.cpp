@@ -1,5 +1,6 @@
 #include "run/RestoreRun.h"
 
+#include "archive/ArchiveNames.h"
 #include "archive/BackupFile.h"
 #include "archive/ReplacedFiles.h"
 #include "platform/FileTimes.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -19,6 +21,18 @@ namespace {
 constexpr std::size_t kNamedFiles = 5;
 
 }  // namespace
+
+std::string DatedArchiveName(std::string_view archiveName, std::string_view archiveBase) {
+    const std::size_t separator = FindLastSjisOf(archiveName, "\\");
+    const std::size_t leafStart = separator == std::string_view::npos ? 0 : separator + 1;
+    const std::string_view leaf = archiveName.substr(leafStart);
+    const std::size_t stemStart = leaf.find_first_not_of('.');
+    std::size_t dot = FindLastSjisOf(leaf, ".");
+    if (dot == std::string_view::npos || stemStart == std::string_view::npos || dot < stemStart) dot = leaf.size();
+    const std::size_t at = leafStart + dot;
+    return std::string(archiveName.substr(0, at)) + " (" + std::string(archiveBase) + ")" +
+           std::string(archiveName.substr(at));
+}
 
 std::string ReplaceQuestion(const std::vector<TReplacedFile>& files) {
     std::string text = SjisLiteral("リストア先の ") + std::to_string(files.size()) +
@@ -67,18 +81,38 @@ bool TRestoreRun::MayReplace(const std::string& archivePath, const std::string& 
     return !replaced || replaced->empty() || host_.ConfirmReplace(*replaced);
 }
 
+bool TRestoreRun::RenamedNameFree(const std::string& restoreDirectory) {
+    const std::optional<TNameParts> parts = SplitArchiveName(Renamed->As);
+    std::optional<std::filesystem::path> place = NativePath(restoreDirectory);
+    // What cannot be looked at here fails in the restore, with its reason.
+    if (!parts || !place) return true;
+    std::string shown = restoreDirectory;
+    for (std::size_t i = 0; i < parts->Native.size(); ++i) {
+        *place /= parts->Native[i];
+        shown += (shown.empty() || shown.back() == '/' ? "" : "/") + parts->Sjis[i];
+    }
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*place, error))) return true;
+    host_.ShowRunFailure(TRunKind::Restore,
+                         "'" + shown +
+                             SjisLiteral("' は既にあるため、リストアしませんでした。\n"
+                                         "（日付を付けたリストアは、既にあるファイルを置き換えません）"));
+    return false;
+}
+
 bool TRestoreRun::Run(const std::string& archivePath, const std::string& restoreDirectory,
                       const std::string& preparedFolder, TStatistics& statistics) {
     counts_ = TRunCounts();
     if (!preparedFolder.empty()) PrepareFolder(preparedFolder);
     if (restoreDirectory.empty())
         return Failed(archivePath, SjisLiteral("リストア先のディレクトリが指定されていません。"));
-    if (!MayReplace(archivePath, restoreDirectory)) {
+    if (Renamed ? !RenamedNameFree(restoreDirectory) : !MayReplace(archivePath, restoreDirectory)) {
         host_.ShowStatus(SjisLiteral("リストアを取りやめました"));
         return false;
     }
     TRestoreOptions options;
     options.Choice = Choice;
+    options.Renamed = Renamed;
     options.OnProcessFileChange = [this](TBackupFile& sender) {
         static const std::string atWork = SjisLiteral("リストア中...： ");
         host_.ShowFileAtWork(sender.ProcessFile(), atWork + LeafName(sender.ProcessFile()));

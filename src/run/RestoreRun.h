@@ -6,13 +6,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "archive/BackupFile.h"
 #include "archive/RecordFeed.h"
 #include "run/RunHost.h"
 #include "run/Settings.h"
 
-class TBackupFile;
 struct TReplacedFile;
 
 struct TRestoreRequest {
@@ -42,12 +43,18 @@ public:
 
     // The records restored (TRestoreOptions::Choice): every record unless set.
     TRecordChoice Choice;
+    // A record written under another name (TRestoreOptions::Renamed), which
+    // replaces nothing, so nothing is asked: where the name is taken already
+    // the run says so in its failure box and restores nothing.
+    std::optional<TRenamedRecord> Renamed;
 
     const TRunCounts& Counts() const { return counts_; }
 
 private:
     // False when the restore would replace files and the host said No.
     bool MayReplace(const std::string& archivePath, const std::string& restoreDirectory);
+    // False, once the host was told, when the name of the renamed record is taken.
+    bool RenamedNameFree(const std::string& restoreDirectory);
     // The box and the status line of a failed or cancelled run; false.
     bool Failed(const std::string& archivePath, const std::string& reason);
 
@@ -55,6 +62,13 @@ private:
     TRunHost& host_;
     TRunCounts counts_;
 };
+
+// The name a version of the file `archiveName` is restored under beside the
+// file itself: the archive's base name (its date and time) in parentheses
+// before the extension, "src\\main (261217 101010).cpp", or at the end of a
+// name without one; the leading dots of a name such as ".gitignore" are no
+// extension. Archive names, Shift-JIS with '\\' between parts.
+std::string DatedArchiveName(std::string_view archiveName, std::string_view archiveBase);
 
 // The question the window asks before a restore replaces files: how many, the
 // first few (newest first, with their last-write times), and what No does.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <variant>
 
 #include "config/ConfigExceptions.h"
@@ -54,6 +55,25 @@ int64_t ReadInt64Or(const TVELConfigElement& element, std::string_view name, int
     return ReadOr([&] { return element.ReadInt64(name, defaultValue); }, defaultValue);
 }
 
+// The largest side a size may have: past any screen, short of overflows.
+constexpr int64_t kLargestSide = 100'000;
+
+std::optional<int32_t> ReadSide(std::string_view text) {
+    const std::optional<int64_t> side = ParseIntegerText(text, 0, kLargestSide);
+    if (!side || *side < 1) return std::nullopt;
+    return static_cast<int32_t>(*side);
+}
+
+TDialogSize ReadDialogSize(const TVELConfigElement& element, std::string_view name) {
+    const std::string text = element.ReadString(name, "");
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos) return {};
+    const std::optional<int32_t> width = ReadSide(std::string_view(text).substr(0, comma));
+    const std::optional<int32_t> height = ReadSide(std::string_view(text).substr(comma + 1));
+    if (!width || !height) return {};
+    return {*width, *height};
+}
+
 TAgeLimit ReadAgeLimit(const TVELConfigElement& element, std::string_view name, const TAgeLimit& defaultValue) {
     return {element.ReadString(name, defaultValue.Text), ReadIntegerOr(element, name, defaultValue.Position)};
 }
@@ -62,8 +82,9 @@ TAgeLimit ReadAgeLimit(const TVELConfigElement& element, std::string_view name, 
 // type of the field decides how it is read and written.
 template <typename T>
 using TFieldOf = T& (*)(TSettings&);
-using TField = std::variant<TFieldOf<std::string>, TFieldOf<std::vector<std::string>>, TFieldOf<int32_t>,
-                            TFieldOf<int64_t>, TFieldOf<bool>, TFieldOf<TCompressType>, TFieldOf<TAgeLimit>>;
+using TField =
+    std::variant<TFieldOf<std::string>, TFieldOf<std::vector<std::string>>, TFieldOf<int32_t>, TFieldOf<int64_t>,
+                 TFieldOf<bool>, TFieldOf<TCompressType>, TFieldOf<TAgeLimit>, TFieldOf<TDialogSize>>;
 struct TKey {
     const char* Name;
     TField Field;
@@ -92,6 +113,9 @@ const TKey kKeys[] = {
     {"TotalBackupFileCount",       +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupFileCount; }},
     {"TotalBackupByteCount",       +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupByteCount; }},
     {"TotalBackupLineCount",       +[](TSettings& s) -> auto& { return s.Statistics.TotalBackupLineCount; }},
+    {"ContentsDialogSize",         +[](TSettings& s) -> auto& { return s.DialogSizes.Contents; }},
+    {"VersionsDialogSize",         +[](TSettings& s) -> auto& { return s.DialogSizes.Versions; }},
+    {"PreviewDialogSize",          +[](TSettings& s) -> auto& { return s.DialogSizes.Preview; }},
 };
 // clang-format on
 
@@ -117,6 +141,7 @@ void LoadKey(const TVELConfigElement& root, std::string_view name, const TField&
                        if (IsCompressType(value)) f(settings) = static_cast<TCompressType>(value);
                    },
                    [&](TFieldOf<TAgeLimit> f) { f(settings) = ReadAgeLimit(root, name, f(settings)); },
+                   [&](TFieldOf<TDialogSize> f) { f(settings) = ReadDialogSize(root, name); },
                },
                field);
 }
@@ -130,6 +155,11 @@ void SaveKey(TVELConfigElement& root, const std::string& name, const TField& fie
                    [&](TFieldOf<bool> f) { root.WriteInteger(name, f(settings) ? 1 : 0); },
                    [&](TFieldOf<TCompressType> f) { root.WriteInteger(name, static_cast<int32_t>(f(settings))); },
                    [&](TFieldOf<TAgeLimit> f) { root.WriteInteger(name, f(settings).Days()); },
+                   [&](TFieldOf<TDialogSize> f) {
+                       const TDialogSize& size = f(settings);
+                       if (size.Known())
+                           root.WriteString(name, std::to_string(size.Width) + "," + std::to_string(size.Height));
+                   },
                },
                field);
 }

@@ -5,6 +5,13 @@
 // of that element. Loading never fails: a value that does not read as its
 // type counts as its default, so one bad value cannot lose the ones after it.
 // One table of keys serves both loading and saving (Settings.cpp).
+//
+// Beside the keys every settings file knows, the sizes the user left the
+// dialogs that can be sized at are kept under keys of this program's own:
+// "ContentsDialogSize" and "VersionsDialogSize", each the text "W,H" in
+// logical pixels ("600,360"). A size is written only once it is known, so a
+// file whose dialogs were never sized keeps exactly its keys; a value that
+// is not two positive integers loads as unknown (the dialog's default).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +69,20 @@ struct TStatistics {
     void AddRestore();
 };
 
+// The size a dialog was last left at; unknown (0 by 0) until then.
+struct TDialogSize {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    bool Known() const { return Width > 0 && Height > 0; }
+    bool operator==(const TDialogSize&) const = default;
+};
+
+struct TDialogSizes {
+    TDialogSize Contents;  // of an archive
+    TDialogSize Versions;  // of one file
+    TDialogSize Preview;   // of a backup
+};
+
 struct TSettings {
     std::vector<std::string> DestList;
     std::vector<std::string> SourceList;
@@ -77,6 +98,7 @@ struct TSettings {
     // unchanged ones (for file systems whose times lie).
     bool ReReadFiles = false;
     TStatistics Statistics;
+    TDialogSizes DialogSizes;
 
     // The settings of a first start; `home` is the user's home directory as
     // a Shift-JIS text, without a final separator.

@@ -1,48 +1,50 @@
 #include "ui/BackgroundWork.h"
 
-#include <QTimer>
-
 namespace {
 
-// Often enough for a progress line and for a close to feel at once.
-constexpr int kPollMilliseconds = 20;
+constexpr int kPollInterval = 20;  // milliseconds
 
 }  // namespace
 
-TBackgroundWork::TBackgroundWork(QObject* owner) : QObject(owner), timer_(new QTimer(this)) {
-    timer_->setInterval(kPollMilliseconds);
-    connect(timer_, &QTimer::timeout, this, [this] { Poll(); });
+TBackgroundWork::TBackgroundWork() {
+    poll_.setInterval(kPollInterval);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { TakeEnd(); });
 }
 
 TBackgroundWork::~TBackgroundWork() { Stop(); }
 
-void TBackgroundWork::Start(TWork work, std::function<void()> done, std::function<void()> tick) {
+void TBackgroundWork::Start(std::function<void(const TStopCheck& stopping)> work, std::function<void()> done,
+                            std::function<void()> tick) {
     Stop();
-    stop_ = false;
-    finished_ = false;
+    ended_ = false;
+    stopping_ = false;
     done_ = std::move(done);
     tick_ = std::move(tick);
     thread_ = std::thread([this, work = std::move(work)] {
-        work(stop_);
-        finished_ = true;
+        work([this] { return stopping_.load(); });
+        ended_ = true;
     });
-    timer_->start();
+    poll_.start();
 }
 
 void TBackgroundWork::Stop() {
-    timer_->stop();
-    stop_ = true;
+    stopping_ = true;
     if (thread_.joinable()) thread_.join();
+    poll_.stop();
+    done_ = nullptr;
+    tick_ = nullptr;
 }
 
-void TBackgroundWork::Poll() {
-    if (!finished_) {
+void TBackgroundWork::TakeEnd() {
+    if (!ended_) {
         if (tick_) tick_();
         return;
     }
-    timer_->stop();
+    poll_.stop();
     thread_.join();
+    tick_ = nullptr;
     // Taken first: `done` may start the next work.
-    std::function<void()> done = std::move(done_);
+    const std::function<void()> done = std::move(done_);
+    done_ = nullptr;
     if (done) done();
 }

@@ -1,40 +1,46 @@
-// Work a dialog hands to a thread of its own so the window stays responsive:
-// reading an archive, walking a source tree. The work gets a stop flag it
-// looks at often; while it runs, a tick on the window's thread may show its
-// progress; once it has returned, its `done` runs on the window's thread,
-// which may then take its results. Stopping (the dialog closing, the next
-// Start, the end of this object) asks the work to stop and waits for it, and
-// a stopped work's `done` never runs.
+// Work a dialog has done off the window's thread while it is shown: reading
+// an archive's heads, looking for a file's versions, walking a source tree.
+// The work runs on a thread of its own, asks its stop check between its steps
+// and touches no widget; the window's thread takes the end of it (a timer
+// looks every 20 ms, and may show the work's progress meanwhile), so the
+// window never waits for the work, and a dialog closed first stops it and
+// waits only for the step in progress.
 #pragma once
 
-#include <QObject>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
 #include <thread>
 
-class QTimer;
-
-class TBackgroundWork : public QObject {
+class TBackgroundWork {
 public:
-    using TWork = std::function<void(const std::atomic<bool>& stop)>;
+    using TStopCheck = std::function<bool()>;
 
-    explicit TBackgroundWork(QObject* owner);
-    ~TBackgroundWork() override;
+    TBackgroundWork();
+    // Stops the work: a member declared after everything the work writes.
+    ~TBackgroundWork();
+    TBackgroundWork(const TBackgroundWork&) = delete;
+    TBackgroundWork& operator=(const TBackgroundWork&) = delete;
 
-    // Runs `work` on a thread, `tick` (may be empty) every few tens of
-    // milliseconds meanwhile and `done` once it has returned.
-    void Start(TWork work, std::function<void()> done, std::function<void()> tick = {});
+    // Stops any work still running, then runs `work` on a thread of its own;
+    // `done` follows on the window's thread once the work has ended, unless
+    // it was stopped first. `tick`, when given, runs on the window's thread
+    // at each look while the work runs (a progress line).
+    void Start(std::function<void(const TStopCheck& stopping)> work, std::function<void()> done,
+               std::function<void()> tick = {});
+    // Asks the work to stop and waits for it; its `done` is never called.
     void Stop();
+    // Started and neither ended and taken nor stopped.
     bool Running() const { return thread_.joinable(); }
 
 private:
-    void Poll();
+    void TakeEnd();
 
     std::thread thread_;
-    std::atomic<bool> stop_ = false;
-    std::atomic<bool> finished_ = false;
+    std::atomic<bool> ended_ = false;
+    std::atomic<bool> stopping_ = false;
     std::function<void()> done_;
     std::function<void()> tick_;
-    QTimer* timer_;
+    QTimer poll_;
 };

@@ -7,6 +7,7 @@
 
 #include "dialogs/ArchiveContentsDlg.h"
 #include "dialogs/BrowseFolderDlg.h"
+#include "dialogs/FileVersionsDlg.h"
 #include "dialogs/RestoreDlg.h"
 #include "ui/Colors.h"
 #include "ui/ComboBox.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -144,6 +146,60 @@ TEST_F(RestoreRunTest, AChosenFileOverNewerWorkIsAskedAboutAndOnlyYesReplacesIt)
         EXPECT_EQ(ReadFile(Target() / "sub" / "util.h"), answer == IDYES ? "#pragma once\n" : "// mine\n");
         EXPECT_EQ(ReadFile(Target() / "main.cpp"), "int main() { return 2; }\n");
     }
+}
+
+// A version restored under its dated name sits beside the user's file: that
+// one file, with its content and time, asked about nothing; a dated name
+// already taken is named in a box and nothing is restored.
+TEST_F(RestoreRunTest, ADatedVersionIsRestoredBesideTheFileAndNeverOverAnother) {
+    WriteFile(Source() / "main.cpp", "int main() { return 2; }\n");  // the user's work since
+    WriteFile(Source() / "sub" / "util.h", "// mine\n");
+    const std::string archive = fs::directory_iterator(harness.Scratch.Path() / "dest" / "Sample")->path().stem();
+    const fs::path dated = Source() / ("main (" + archive + ").cpp");
+    auto restoreDated = [this] {
+        harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
+            auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
+            chooser.RestoreDirEd->setText(QString::fromStdString(Source().string()));
+            chooser.ContentsBtn->click();
+            return chooser.result();
+        });
+        harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+            auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
+            contents.ContentsTree->setCurrentItem(contents.ContentsTree->findItems("main.cpp", Qt::MatchExactly)[0]);
+            contents.VersionsBtn->click();
+            return contents.result();
+        });
+        harness.Services.DialogScripts.push_back([](QDialog& dialog) {
+            auto& versions = dynamic_cast<TFileVersionsDlg&>(dialog);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return versions.Searched(); }, 10000));
+            versions.DatedRestoreBtn->click();
+            return versions.result();
+        });
+        Controls().RestoreBtn->click();
+    };
+
+    restoreDated();
+    EXPECT_TRUE(harness.Services.Boxes.empty()) << "nothing replaced, so nothing asked";
+    EXPECT_EQ(ReadFile(dated), "int main()\n{\n}\n");
+    TFileTimes times;
+    ASSERT_TRUE(GetFileTimes(dated, times));
+    EXPECT_EQ(times.LastWrite, 130000000000000000ULL);
+    EXPECT_EQ(ReadFile(Source() / "main.cpp"), "int main() { return 2; }\n");
+    EXPECT_EQ(ReadFile(Source() / "sub" / "util.h"), "// mine\n");
+    EXPECT_EQ(Controls().ProgLabel->Caption(), "1" + Sjis("個のファイルをリストアしました。"));
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 1);
+    EXPECT_TRUE(Form().Settings().DialogSizes.Versions.Known()) << "the window's settings keep the sizes";
+
+    WriteFile(dated, "edited since\n");
+    restoreDated();
+    ASSERT_EQ(harness.Services.Boxes.size(), 1u);
+    EXPECT_EQ(harness.Services.Boxes[0].Style, MB_OK | MB_ICONERROR);
+    EXPECT_NE(harness.Services.Boxes[0].Text.find(SjisPath(dated).value()), std::string::npos)
+        << Utf8(harness.Services.Boxes[0].Text);
+    EXPECT_EQ(ReadFile(dated), "edited since\n");
+    EXPECT_EQ(Controls().ProgLabel->Caption(), Sjis("リストアを取りやめました"));
+    EXPECT_EQ(Form().Settings().Statistics.TotalRestoreCount, 1);
 }
 
 TEST_F(RestoreRunTest, RestoringOverNewerWorkAsksOnceAndNoLeavesEverything) {

@@ -27,6 +27,7 @@
 
 #include "ArchiveTestSupport.h"
 #include "archive/BackupFile.h"
+#include "run/Settings.h"
 #include "ui/SpeedButton.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,11 @@ namespace {
 // The archive is read on a thread of its own while the dialog is shown.
 void WaitUntilLoaded(const TArchiveContentsDlg& dialog) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Loaded(); }, 10000)) << "the archive was never read";
+}
+
+// The versions are looked for likewise.
+void WaitUntilSearched(const TFileVersionsDlg& dialog) {
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.Searched(); }, 10000)) << "the versions were never found";
 }
 
 class ArchiveContentsDlgTest : public testing::Test {
@@ -97,7 +103,8 @@ protected:
     QWidget owner_;
     TScratchDir scratch_;
     TFakeServices services_;
-    TArchiveContentsDlg dialog_{services_, &owner_};
+    TDialogSizes sizes_;
+    TArchiveContentsDlg dialog_{services_, sizes_, &owner_};
 };
 
 TEST_F(ArchiveContentsDlgTest, ShowsTheTreeWithWhatEachRecordSaysAndFiltersByTheFilesOwnNames) {
@@ -199,6 +206,7 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
         });
         services_.DialogScripts.push_back([&](QDialog& shown) {
             auto& versions = dynamic_cast<TFileVersionsDlg&>(shown);
+            WaitUntilSearched(versions);
             for (int i = 0; i < versions.VersionsList->topLevelItemCount(); ++i) {
                 const QTreeWidgetItem* row = versions.VersionsList->topLevelItem(i);
                 rows.push_back({row->text(0), row->text(2), row->text(4)});
@@ -215,7 +223,7 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
                                                               {Q("261218 120000"), Q("13"), Q("次の版と同じ")}}));
 
     // A version chosen there is what the chooser restores: that file, from that version's archive.
-    TRestoreDlg chooser(services_, &owner_);
+    TRestoreDlg chooser(services_, sizes_, &owner_);
     OpenContentsFrom(chooser);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
@@ -226,6 +234,7 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
     });
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& versions = dynamic_cast<TFileVersionsDlg&>(shown);
+        WaitUntilSearched(versions);
         versions.VersionsList->setCurrentItem(versions.VersionsList->topLevelItem(1));
         versions.RestoreBtn->click();
         return Outcome(shown);
@@ -233,6 +242,76 @@ TEST_F(ArchiveContentsDlgTest, AFilesVersionsComeNewestFirstWithWhatChanged) {
     ASSERT_TRUE(chooser.Execute(scratch_.Sjis("set"), "/restore", "set"));
     EXPECT_EQ(chooser.ArchiveFileName, archive_) << "the older version's archive, not the one selected";
     EXPECT_EQ(chooser.ChosenFiles, std::vector<std::string>{"main.cpp"});
+}
+
+// The versions are looked for while their dialog is already shown; closed
+// first, it stops the search, and its next showing searches afresh.
+TEST_F(ArchiveContentsDlgTest, TheVersionsAreFoundWhileTheirDialogIsShownAndACloseStopsTheSearch) {
+    for (int i = 0; i < 30; ++i)
+        fs::copy_file(scratch_.Path() / "set" / archive_,
+                      scratch_.Path() / "set" / ("2611" + std::to_string(10 + i) + " 120000.bck"));
+    TFileVersionsDlg* versions = nullptr;
+    auto showVersions = [&](std::function<void(TFileVersionsDlg&)> act) {
+        services_.DialogScripts.push_back([&](QDialog&) {
+            WaitUntilLoaded(dialog_);
+            dialog_.ContentsTree->setCurrentItem(Row(dialog_.ContentsTree, Q("main.cpp")));
+            dialog_.VersionsBtn->click();
+            return Outcome(dialog_);
+        });
+        services_.DialogScripts.push_back([&, act](QDialog& shown) {
+            versions = &dynamic_cast<TFileVersionsDlg&>(shown);
+            act(*versions);
+            return int(QDialog::Rejected);
+        });
+        dialog_.Execute(scratch_.Sjis("set"), "261218 120000");
+    };
+    showVersions([](TFileVersionsDlg& shown) {
+        EXPECT_EQ(shown.VersionsList->topLevelItemCount(), 0);
+        EXPECT_EQ(shown.NoteLabel->text(), Q("検索中..."));
+        EXPECT_FALSE(shown.RestoreBtn->isEnabled());
+        EXPECT_FALSE(shown.DatedRestoreBtn->isEnabled());
+        WaitUntilSearched(shown);
+        EXPECT_EQ(shown.VersionsList->topLevelItemCount(), 31);
+        EXPECT_EQ(shown.NoteLabel->text(), Q("31 個の版"));
+        EXPECT_TRUE(shown.DatedRestoreBtn->isEnabled());
+    });
+    showVersions([](TFileVersionsDlg&) {});
+    ASSERT_TRUE(versions);
+    EXPECT_FALSE(versions->Searched());
+    QTest::qWait(50);  // a search left running would end and fill the list now
+    EXPECT_EQ(versions->VersionsList->topLevelItemCount(), 0);
+    showVersions([](TFileVersionsDlg& shown) {
+        WaitUntilSearched(shown);
+        EXPECT_EQ(shown.VersionsList->topLevelItemCount(), 31);
+    });
+}
+
+// Both dialogs open at the sizes the settings keep and keep the sizes they are left at.
+TEST_F(ArchiveContentsDlgTest, TheContentsAndVersionsOpenAtTheirKeptSizesAndKeepTheirLast) {
+    sizes_ = {{500, 300}, {450, 250}, {}};
+    services_.DialogScripts.push_back([&](QDialog&) {
+        EXPECT_EQ(dialog_.size(), QSize(500, 300));
+        dialog_.resize(520, 330);
+        WaitUntilLoaded(dialog_);
+        dialog_.ContentsTree->setCurrentItem(Row(dialog_.ContentsTree, Q("main.cpp")));
+        dialog_.VersionsBtn->click();
+        return Outcome(dialog_);
+    });
+    services_.DialogScripts.push_back([&](QDialog& versions) {
+        EXPECT_EQ(versions.size(), QSize(450, 250));
+        versions.resize(470, 260);
+        return int(QDialog::Rejected);
+    });
+    dialog_.Execute(scratch_.Sjis("set"), "261218 120000");
+    EXPECT_EQ(sizes_.Contents, (TDialogSize{520, 330}));
+    EXPECT_EQ(sizes_.Versions, (TDialogSize{470, 260}));
+
+    sizes_.Contents = {510, 310};  // as another window of the program left it
+    services_.DialogScripts.push_back([&](QDialog&) {
+        EXPECT_EQ(dialog_.size(), QSize(510, 310));
+        return int(QDialog::Rejected);
+    });
+    dialog_.Execute(scratch_.Sjis("set"), "261218 120000");
 }
 
 // Closed before its contents were taken, the dialog waits for nothing but the
@@ -256,7 +335,7 @@ TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
 // Files chosen in the contents close the chooser for their restore; the
 // chooser's own button restores the whole archive again.
 TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {
-    TRestoreDlg chooser(services_, &owner_);
+    TRestoreDlg chooser(services_, sizes_, &owner_);
     OpenContentsFrom(chooser);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto& contents = dynamic_cast<TArchiveContentsDlg&>(shown);
@@ -278,7 +357,7 @@ TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {
 }
 
 TEST_F(ArchiveContentsDlgTest, TheRestoreChooserShowsTheSelectedArchivesContents) {
-    TRestoreDlg chooser(services_, &owner_);
+    TRestoreDlg chooser(services_, sizes_, &owner_);
     OpenContentsFrom(chooser);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         auto* contents = dynamic_cast<TArchiveContentsDlg*>(&shown);

@@ -95,7 +95,8 @@ protected:
     TBackupRequest request_;
     QWidget owner_;
     TFakeServices services_;
-    TBackupPreviewDlg dialog_{services_, &owner_};
+    TDialogSize kept_;
+    TBackupPreviewDlg dialog_{services_, &owner_, kept_};
 };
 
 TEST_F(BackupPreviewDlgTest, ShowsTheTreeTotalsLargestFilesWhatIsLeftOutAndWhatChanged) {
@@ -186,7 +187,7 @@ TBackupPreview EndlessWalk(const TBackupRequest&, const std::tm&, const TPreview
 }
 
 TEST_F(BackupPreviewDlgTest, StopOrCloseEndsTheWalkAndStopKeepsWhatItFound) {
-    TBackupPreviewDlg endless(services_, &owner_, EndlessWalk);
+    TBackupPreviewDlg endless(services_, &owner_, kept_, EndlessWalk);
     services_.DialogScripts.push_back([&](QDialog& shown) {
         EXPECT_FALSE(endless.Shown());
         EXPECT_TRUE(QTest::qWaitFor([&] { return endless.ProgressLabel->text().contains(Q("個のファイル")); }, 10000))
@@ -204,6 +205,7 @@ TEST_F(BackupPreviewDlgTest, StopOrCloseEndsTheWalkAndStopKeepsWhatItFound) {
     services_.DialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
     endless.Execute(request_);
     EXPECT_FALSE(endless.Shown());
+    EXPECT_EQ(kept_, (TDialogSize{endless.width(), endless.height()})) << "the size it was left at is kept";
 }
 
 }  // namespace

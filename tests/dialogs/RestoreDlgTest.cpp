@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "run/Settings.h"
 #include "ui/SpeedButton.h"
 
 namespace fs = std::filesystem;
@@ -86,7 +87,8 @@ protected:
     QWidget owner_;
     TScratchDir scratch_;
     TFakeServices services_;
-    TRestoreDlg dialog_{services_, &owner_};
+    TDialogSizes sizes_;
+    TRestoreDlg dialog_{services_, sizes_, &owner_};
 };
 
 TEST_F(RestoreDlgTest, ListsTheVisibleArchivesAndSelectsTheLast) {

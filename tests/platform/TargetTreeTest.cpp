@@ -107,6 +107,40 @@ TEST(TargetTree, NamesThatMayNotBeReplacedAreRefused) {
     EXPECT_EQ(Names(root).size(), refused.size()) << "no temporaries";
 }
 
+// A file that keeps what its name holds takes a free name only: a name taken
+// before it is made refuses it, and one taken while it is written wins.
+TEST(TargetTree, AFileThatKeepsTakenNamesReplacesNothing) {
+    TScratchDir dir;
+    const fs::path& root = dir.Path();
+    WriteFile(root / "mine.txt", "mine");
+    fs::create_symlink(root / "nowhere", root / "dangling");
+    TTargetTree tree(root);
+    for (const char* name : {"mine.txt", "dangling"}) {
+        SCOPED_TRACE(name);
+        const TTargetFile refused = tree.CreateFile({name}, TTakenName::Keep);
+        EXPECT_FALSE(refused.IsOpen());
+        EXPECT_TRUE(refused.NameTaken());
+    }
+    EXPECT_FALSE(tree.CreateFile({"mine.txt"}).NameTaken()) << "only a file that keeps names tells it";
+
+    TTargetFile late = tree.CreateFile({"sub", "late.txt"}, TTakenName::Keep);
+    ASSERT_TRUE(late.IsOpen());
+    ASSERT_TRUE(late.Handle().WriteAll("restored", 8));
+    WriteFile(root / "sub" / "late.txt", "theirs");
+    EXPECT_FALSE(late.Commit());
+    EXPECT_TRUE(late.NameTaken());
+    EXPECT_EQ(ReadFile(root / "sub" / "late.txt"), "theirs");
+    EXPECT_EQ(Names(root / "sub"), std::vector<std::string>{"late.txt"}) << "no temporaries";
+
+    TTargetFile free = tree.CreateFile({"sub", "free.txt"}, TTakenName::Keep);
+    ASSERT_TRUE(free.IsOpen());
+    ASSERT_TRUE(free.Handle().WriteAll("restored", 8));
+    EXPECT_TRUE(free.Commit());
+    EXPECT_FALSE(free.NameTaken());
+    EXPECT_EQ(ReadFile(root / "sub" / "free.txt"), "restored");
+    EXPECT_EQ(ReadFile(root / "mine.txt"), "mine");
+}
+
 // A folder the tree made holds only what it wrote there, so no name is looked
 // at before a file takes it: the rename itself must still refuse a folder.
 TEST(TargetTree, InAFolderItMadeAFileTakesNoFolderAndLeavesNothing) {

@@ -4,6 +4,7 @@
 // checksum where both archives have one, and by size and time elsewhere.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "RunTestSupport.h"
@@ -145,6 +146,16 @@ TEST_F(ArchiveContents, VersionsComeNewestFirstEachToldApartFromTheNextNewer) {
         SetFolder(), [](const std::string& name) { return name == "main.cpp"; }, {}, &unreadable);
     EXPECT_EQ(versions.size(), 3u);
     EXPECT_EQ(unreadable, std::vector<std::string>{Sjis(d.stem())});
+}
+
+// A search asked to stop ends before its next archive, however few records
+// each holds, and gives nothing rather than a part.
+TEST_F(ArchiveContents, AVersionSearchStopsBetweenArchives) {
+    for (int run = 0; run < 3; ++run) Backup(run);
+    EXPECT_EQ(FindVersions(SetFolder(), {}, [] { return false; }).size(), 9u);
+    std::atomic<int> asked = 0;
+    EXPECT_TRUE(FindVersions(SetFolder(), {}, [&] { return ++asked > 0; }).empty());
+    EXPECT_GE(asked.load(), 1);
 }
 
 }  // namespace

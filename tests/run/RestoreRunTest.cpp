@@ -91,4 +91,27 @@ TEST(RestoreRun, TheReplaceQuestionCountsEveryFileAndNamesTheFirstFive) {
     EXPECT_NE(question.find(SjisLiteral("何もリストアしません")), std::string::npos);
 }
 
+// The dated name goes before the extension of the file's own name, never
+// into a folder's name, and steps over the second bytes of Shift-JIS
+// characters, which may be '\'.
+TEST(RestoreRun, ADatedNamePutsTheArchivesDateBeforeTheExtension) {
+    const struct {
+        const char* name;
+        std::string dated;
+    } cases[] = {
+        {"src\\main.cpp", "src\\main (261217 101010).cpp"},
+        {"archive.tar.gz", "archive.tar (261217 101010).gz"},
+        {"Makefile", "Makefile (261217 101010)"},
+        {".gitignore", ".gitignore (261217 101010)"},
+        {"conf\\.env.local", "conf\\.env (261217 101010).local"},
+        {"my.dir\\README", "my.dir\\README (261217 101010)"},
+        {"docs\\表.txt", SjisLiteral("docs\\表 (261217 101010).txt")},
+        {"表\\ソース.h", SjisLiteral("表\\ソース (261217 101010).h")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Utf8(DatedArchiveName(SjisLiteral(c.name), "261217 101010")), Utf8(c.dated));
+    }
+}
+
 }  // namespace

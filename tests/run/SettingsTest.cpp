@@ -98,4 +98,49 @@ TEST(SettingsModel, StatisticsTotalsWrapAndBytesCountPastFourGigabytes) {
     EXPECT_EQ(statistics.LastBackupHistoryByteCount, 99);
 }
 
+// The dialogs' sizes: "W,H" text under keys of their own, read back as
+// written; anything but two positive integers is the dialog's default.
+TEST(SettingsModel, DialogSizesLoadAsWrittenAndBadTextsAsUnknown) {
+    const struct {
+        const char* stored;  // nullptr: no such key
+        TDialogSize loaded;
+    } cases[] = {
+        {"640,400", {640, 400}},
+        {" 300, 200", {300, 200}},
+        {nullptr, {}},
+        {"", {}},
+        {"640", {}},
+        {"640x400", {}},
+        {"0,400", {}},
+        {"-640,400", {}},
+        {"640,400,1", {}},
+        {"640,", {}},
+        {"9999999999,400", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "none");
+        TVELConfigFile file;
+        TVELConfigElement& root = *file.GetElement("/TOP/History", true);
+        if (c.stored) root.WriteString("VersionsDialogSize", c.stored);
+        TSettings settings;
+        settings.Load(root, "/h");
+        EXPECT_EQ(settings.DialogSizes.Versions, c.loaded);
+        EXPECT_FALSE(settings.DialogSizes.Contents.Known());
+    }
+
+    TSettings settings = TSettings::Defaults("/h");
+    TVELConfigFile file;
+    TVELConfigElement& root = *file.GetElement("/TOP/History", true);
+    settings.Save(root);
+    EXPECT_FALSE(root.FindValue("ContentsDialogSize")) << "an unknown size is not written";
+    settings.DialogSizes = {{600, 360}, {720, 1280}, {610, 390}};
+    settings.Save(root);
+    EXPECT_EQ(root.ReadString("ContentsDialogSize", ""), "600,360");
+    TSettings loaded;
+    loaded.Load(root, "/h");
+    EXPECT_EQ(loaded.DialogSizes.Contents, settings.DialogSizes.Contents);
+    EXPECT_EQ(loaded.DialogSizes.Versions, settings.DialogSizes.Versions);
+    EXPECT_EQ(loaded.DialogSizes.Preview, settings.DialogSizes.Preview);
+}
+
 }  // namespace
