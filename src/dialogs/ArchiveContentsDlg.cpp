@@ -178,14 +178,14 @@ void TArchiveContentsDlg::FillContentsTree() {
             QTreeWidgetItem*& folder = folders[path];
             if (!folder) {
                 folder = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ContentsTree);
-                folder->setText(kName, ToQString(names[i]));
+                folder->setText(kName, ToShownName(names[i]));
                 folder->setFlags(folder->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
                 folder->setCheckState(kName, Qt::Checked);
             }
             parent = folder;
         }
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(ContentsTree);
-        item->setText(kName, ToQString(names.back()));
+        item->setText(kName, ToShownName(names.back()));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(kName, Qt::Checked);
         item->setData(kName, kArchiveNameRole, QByteArray::fromStdString(file.Name));

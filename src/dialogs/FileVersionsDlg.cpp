@@ -76,7 +76,7 @@ void TFileVersionsDlg::Choose(bool dated) {
 }
 
 bool TFileVersionsDlg::Execute(const std::string& setFolder, const std::string& archiveName) {
-    setWindowTitle(ToQString(SjisLiteral("履歴 - ") + archiveName));
+    setWindowTitle(Jp("履歴 - ") + ToShownName(archiveName));
     archiveName_ = archiveName;
     searched_ = false;
     VersionsList->clear();

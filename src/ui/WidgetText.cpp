@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <vector>
 
-QString ToQString(std::string_view sjis) {
+namespace {
+
+// `substitute` shows the bytes of a character Shift-JIS does not define.
+template <typename Substitute>
+QString Converted(std::string_view sjis, Substitute substitute) {
     if (auto utf8 = SjisToUtf8(sjis)) return QString::fromStdString(*utf8);
     QString shown;
     for (std::size_t pos = 0; pos < sjis.size();) {
@@ -18,10 +22,28 @@ QString ToQString(std::string_view sjis) {
         std::size_t length = SjisCharLength(sjis, pos);
         if (length == 2 && !IsSjisTrailByte(static_cast<unsigned char>(sjis[pos + 1]))) length = 1;
         auto one = SjisToUtf8(sjis.substr(pos, length));
-        shown += one ? QString::fromStdString(*one) : QString(QChar::ReplacementCharacter);
+        shown += one ? QString::fromStdString(*one) : substitute(sjis.substr(pos, length));
         pos += length;
     }
     return shown;
+}
+
+}  // namespace
+
+QString ToQString(std::string_view sjis) {
+    return Converted(sjis, [](std::string_view) { return QString(QChar::ReplacementCharacter); });
+}
+
+QString ToShownName(std::string_view sjis) {
+    return Converted(sjis, [](std::string_view bytes) {
+        QString escaped;
+        for (const char byte : bytes) {
+            char text[8];
+            std::snprintf(text, sizeof text, "<x%02X>", static_cast<unsigned char>(byte));
+            escaped += QString::fromLatin1(text);
+        }
+        return escaped;
+    });
 }
 
 std::optional<std::string> FromQString(const QString& text) { return Utf8ToSjis(text.toStdString()); }

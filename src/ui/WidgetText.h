@@ -11,6 +11,11 @@
 // the text stays readable.
 QString ToQString(std::string_view sjis);
 
+// A name from outside (a record of an archive) as the window shows it: each
+// byte that forms no character as "<xNN>", as the reports show a name's
+// stray bytes, so two names never look alike and none shows empty.
+QString ToShownName(std::string_view sjis);
+
 // Empty when the text holds a character Shift-JIS cannot hold.
 std::optional<std::string> FromQString(const QString& text);
 

@@ -332,6 +332,22 @@ TEST_F(ArchiveContentsDlgTest, ADamagedArchiveShowsWhatItHoldsBeforeTheDamage) {
     });
 }
 
+// An archive is outside input: a record name with bytes that form no
+// character is shown with those bytes escaped, never dropped or blurred.
+TEST_F(ArchiveContentsDlgTest, ANameWithBytesThatFormNoCharacterShowsThemEscaped) {
+    const fs::path archive = scratch_.Path() / "set" / archive_;
+    std::string bytes = ReadFile(archive);
+    const std::size_t at = bytes.find("util.h");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = '\x80';
+    WriteFile(archive, bytes);
+    Execute([&] {
+        // No restore could place it, so it stands whole at the top.
+        EXPECT_TRUE(Shown().count("sub\\<x80>til.h"));
+        EXPECT_EQ(Shown().size(), 4u);
+    });
+}
+
 // Files chosen in the contents close the chooser for their restore; the
 // chooser's own button restores the whole archive again.
 TEST_F(ArchiveContentsDlgTest, TheChooserRestoresTheFilesChosenInTheContents) {

@@ -90,6 +90,12 @@ TEST(WidgetTextTest, BytesWithoutACharacterShowAsReplacementsAndSwallowNothing) 
                                     "b")),
               QString::fromUtf8("a\uFFFDb"))
         << "a pair with no character";
+    // A name from an archive shows every such byte, so no two names look alike.
+    EXPECT_EQ(ToShownName(std::string("a\x87\x90"
+                                      "b;\x81;") +
+                          SjisLiteral("表")),
+              QString::fromUtf8("a<x87><x90>b;<x81>;表"));
+    EXPECT_EQ(ToShownName(SjisLiteral("表\\ソ")), QString::fromUtf8("表\\ソ"));
 }
 
 TEST(ComboBoxTest, EntriesKeepTheirExactBytes) {
