@@ -19,6 +19,8 @@ namespace {
 constexpr std::string_view kMagic = "SORVANE-SUMS";
 constexpr uint32_t kVersion = 2;
 constexpr uint32_t kVersionWithoutDataHashes = 1;
+constexpr uint32_t kVersionOfVolumes = 3;
+constexpr uint32_t kLastVolume = 1;
 constexpr std::size_t kHeadLength = kMagic.size() + 4 + 4;
 constexpr std::size_t kEntryLength = kTrailerEntryLength;
 constexpr std::size_t kEntryLengthWithoutDataHashes = 8 + 16;
@@ -89,12 +91,18 @@ std::string HashText(const TContentHash& hash) {
     return text;
 }
 
-std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries) {
+std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries, const TVolumeMark* volume) {
     std::string out(kMagic);
-    out.reserve(
-        static_cast<std::size_t>(kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(entries.size())));
-    AppendLittleEndian<uint32_t>(out, kVersion);
+    out.reserve(static_cast<std::size_t>(kTrailerFixedLength + kVolumeMarkLength +
+                                         kTrailerEntryLength * static_cast<int64_t>(entries.size())));
+    AppendLittleEndian<uint32_t>(out, volume ? kVersionOfVolumes : kVersion);
     AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(entries.size()));
+    if (volume) {
+        AppendLittleEndian<uint32_t>(out, volume->Number);
+        AppendLittleEndian<uint32_t>(out, volume->Last ? kLastVolume : 0);
+        AppendLittleEndian<uint64_t>(out, volume->Previous.Low);
+        AppendLittleEndian<uint64_t>(out, volume->Previous.High);
+    }
     for (const TTrailerEntry& entry : entries) {
         AppendLittleEndian<uint64_t>(out, static_cast<uint64_t>(entry.Offset));
         AppendLittleEndian<uint64_t>(out, entry.Hash.Low);
@@ -107,6 +115,11 @@ std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries) {
     AppendLittleEndian<uint64_t>(out, own.High);
     AppendLittleEndian<uint64_t>(out, static_cast<uint64_t>(out.size() + 8));
     return out;
+}
+
+TContentHash TrailerSeal(std::string_view trailer) {
+    const std::size_t at = trailer.size() - kTailLength;
+    return {Get<uint64_t>(trailer.data() + at), Get<uint64_t>(trailer.data() + at + 8)};
 }
 
 const TTrailerEntry* TTrailer::Find(int64_t offset) const {
@@ -130,25 +143,39 @@ TTrailer ReadTrailer(TByteSource& source) {
     const int64_t start = size - static_cast<int64_t>(length);
     if (!ReadAt(source, start, head, sizeof head) || !StartsLikeTrailer({head, sizeof head})) return {};
     const uint32_t version = Get<uint32_t>(head + kMagic.size());
-    if (version != kVersion && version != kVersionWithoutDataHashes) return Damaged("チェックサムの版が不明です");
-    const std::size_t entryLength = version == kVersion ? kEntryLength : kEntryLengthWithoutDataHashes;
+    if (version != kVersion && version != kVersionWithoutDataHashes && version != kVersionOfVolumes)
+        return Damaged("チェックサムの版が不明です");
+    const std::size_t entryLength = version == kVersionWithoutDataHashes ? kEntryLengthWithoutDataHashes : kEntryLength;
+    const std::size_t headLength = kHeadLength + (version == kVersionOfVolumes ? kVolumeMarkLength : 0);
     const uint64_t count = Get<uint32_t>(head + kMagic.size() + 4);
-    const uint64_t entryBytes = length - kHeadLength - kTailLength;
+    if (length < headLength + kTailLength) return Damaged("チェックサムの件数が長さと合いません");
+    const uint64_t entryBytes = length - headLength - kTailLength;
     if (entryBytes % entryLength != 0 || entryBytes / entryLength != count ||
         static_cast<int64_t>(count) > start / kShortestRecord)
         return Damaged("チェックサムの件数が長さと合いません");
     std::string bytes(static_cast<std::size_t>(length), '\0');
     if (!ReadAt(source, start, bytes.data(), bytes.size())) return Damaged("チェックサムを読み取れませんでした");
     const std::size_t hashed = bytes.size() - kTailLength;
-    const TContentHash own{Get<uint64_t>(bytes.data() + hashed), Get<uint64_t>(bytes.data() + hashed + 8)};
+    const TContentHash own = TrailerSeal(bytes);
     if (HashOf(std::string_view(bytes).substr(0, hashed)) != own) return Damaged("チェックサム自体が壊れています");
     TTrailer trailer;
     trailer.Status = TrailerStatus::Valid;
     trailer.Start = start;
-    trailer.HashesData = version == kVersion;
+    trailer.Seal = own;
+    trailer.HashesData = version != kVersionWithoutDataHashes;
+    if (version == kVersionOfVolumes) {
+        const char* mark = bytes.data() + kHeadLength;
+        const TVolumeMark volume{Get<uint32_t>(mark),
+                                 (Get<uint32_t>(mark + 4) & kLastVolume) != 0,
+                                 {Get<uint64_t>(mark + 8), Get<uint64_t>(mark + 16)}};
+        // The first volume names no predecessor, and every later one does.
+        if (volume.Number == 0 || (volume.Number == 1) != (volume.Previous == TContentHash{}))
+            return Damaged("ボリュームの番号が不正です");
+        trailer.Volume = volume;
+    }
     trailer.Entries.reserve(static_cast<std::size_t>(count));
     for (uint64_t i = 0; i < count; ++i) {
-        const char* entry = bytes.data() + kHeadLength + i * entryLength;
+        const char* entry = bytes.data() + headLength + i * entryLength;
         const auto offset = static_cast<int64_t>(Get<uint64_t>(entry));
         // Offsets rise and lie before the end byte.
         if (offset < 0 || offset >= start - 1 || (!trailer.Entries.empty() && offset <= trailer.Entries.back().Offset))

@@ -22,10 +22,19 @@
 // A stored record's data is its content, so its data hash is its content
 // hash (the seed of the stored method is 0). Version 1, written before the
 // data hash, has entries of offset and content hash only; it is still read.
+//
+// Version 3 is written only into the volumes of a run that took more than one
+// archive, and adds after the count: the volume's number (u32, 1 for the
+// first), its flags (u32, bit 0: the last volume of its run) and the seal of
+// the previous volume (the XXH3-128 that ends its trailer, low u64, high
+// u64; zero in the first volume). So a missing volume shows as a gap in the
+// numbers or a run without its last, and a volume of another run as a seal
+// that is not its predecessor's. A run of one archive writes version 2.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,12 +78,26 @@ struct TTrailerEntry {
     TContentHash Data;   // of the record's data, seeded with its method; zero in a version 1 trailer
 };
 
-// What the trailer adds to an archive: a fixed part and one entry per record.
+// What the trailer adds to an archive: a fixed part, the volume mark of a
+// run's volumes and one entry per record.
 inline constexpr int64_t kTrailerFixedLength = 12 + 4 + 4 + 16 + 8;
+inline constexpr int64_t kVolumeMarkLength = 4 + 4 + 16;
 inline constexpr int64_t kTrailerEntryLength = 8 + 16 + 16;
 
-// The trailer's bytes for these records, in archive order.
-std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries);
+// Which volume of its run an archive is, where the run took several.
+struct TVolumeMark {
+    uint32_t Number = 1;    // 1 for the first
+    bool Last = false;      // the run's last volume
+    TContentHash Previous;  // the previous volume's seal; zero for the first
+    bool operator==(const TVolumeMark&) const = default;
+};
+
+// The trailer's bytes for these records, in archive order; with a volume
+// mark for a volume of a run of several.
+std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries, const TVolumeMark* volume = nullptr);
+// The seal of a trailer's bytes as EncodeTrailer gives them: the hash that
+// ends it, which the next volume names.
+TContentHash TrailerSeal(std::string_view trailer);
 
 enum class TrailerStatus {
     Absent,   // nothing that claims to be a trailer: an archive of the format without checksums
@@ -85,7 +108,9 @@ enum class TrailerStatus {
 struct TTrailer {
     TrailerStatus Status = TrailerStatus::Absent;
     std::vector<TTrailerEntry> Entries;  // ascending offsets, when Valid
-    bool HashesData = false;             // whether the entries' Data hashes were written (version 2)
+    bool HashesData = false;             // whether the entries' Data hashes were written (version 2 and 3)
+    std::optional<TVolumeMark> Volume;   // for a volume of a run of several (version 3)
+    TContentHash Seal;                   // when Valid
     int64_t Start = 0;                   // offset of the trailer's first byte, when Valid
     std::string Problem;                 // Shift-JIS, when Damaged
     // The entry of the record at `offset`, or none.

@@ -109,6 +109,46 @@ TEST(ChecksumTrailer, EncodesTheDocumentedLayout) {
               expected);
 }
 
+// A volume of a run of several says which it is and names its predecessor's
+// seal; the mark sits between the count and the entries.
+TEST(ChecksumTrailer, AVolumeSaysItsNumberWhetherItIsLastAndItsPredecessorsSeal) {
+    const std::string body = FakeBody(200);
+    const std::vector<TTrailerEntry> entries = Entries(3, 41);
+    const std::string plain = EncodeTrailer(entries);
+    EXPECT_FALSE(Read(body + plain).Volume) << "a run of one archive is no volume";
+    EXPECT_EQ(Read(body + plain).Seal, TrailerSeal(plain));
+
+    const TContentHash seal = TrailerSeal(plain);
+    const TVolumeMark marks[] = {{1, false, {}}, {2, false, seal}, {3, true, seal}, {1, true, {}}};
+    for (const TVolumeMark& mark : marks) {
+        SCOPED_TRACE(mark.Number);
+        const std::string trailer = EncodeTrailer(entries, &mark);
+        EXPECT_EQ(trailer.size(), plain.size() + kVolumeMarkLength);
+        EXPECT_EQ(trailer[kVersionAt], 3);
+        EXPECT_EQ(static_cast<uint8_t>(trailer[kEntriesAt]), mark.Number);
+        EXPECT_EQ(trailer[kEntriesAt + 4], mark.Last ? 1 : 0);
+        const TTrailer read = Read(body + trailer);
+        ASSERT_EQ(read.Status, TrailerStatus::Valid) << read.Problem;
+        ASSERT_TRUE(read.Volume);
+        EXPECT_EQ(*read.Volume, mark);
+        EXPECT_EQ(read.Seal, TrailerSeal(trailer));
+        ASSERT_EQ(read.Entries.size(), 3u);
+        EXPECT_EQ(read.Entries[2].Data, entries[2].Data);
+    }
+
+    // Numbers and seals that no run writes, resealed so only their own check can tell.
+    const TVolumeMark first{1, false, {}};
+    const std::string good = EncodeTrailer(entries, &first);
+    std::string numberZero = good;
+    numberZero[kEntriesAt] = 0;
+    std::string firstWithPredecessor = good;
+    firstWithPredecessor[kEntriesAt + 8] = 1;
+    std::string laterWithout = good;
+    laterWithout[kEntriesAt] = 2;
+    for (const std::string& bad : {numberZero, firstWithPredecessor, laterWithout})
+        EXPECT_EQ(Read(body + Resealed(bad)).Status, TrailerStatus::Damaged);
+}
+
 // Trailers of the first version, written before records had a data hash,
 // still prove their content; they only cannot prove the data.
 TEST(ChecksumTrailer, AFirstVersionTrailerReadsWithoutDataHashes) {
