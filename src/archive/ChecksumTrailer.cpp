@@ -100,8 +100,8 @@ std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries, const TVolu
     if (volume) {
         AppendLittleEndian<uint32_t>(out, volume->Number);
         AppendLittleEndian<uint32_t>(out, volume->Last ? kLastVolume : 0);
-        AppendLittleEndian<uint64_t>(out, volume->Previous.Low);
-        AppendLittleEndian<uint64_t>(out, volume->Previous.High);
+        AppendLittleEndian<uint64_t>(out, volume->FirstSeal.Low);
+        AppendLittleEndian<uint64_t>(out, volume->FirstSeal.High);
     }
     for (const TTrailerEntry& entry : entries) {
         AppendLittleEndian<uint64_t>(out, static_cast<uint64_t>(entry.Offset));
@@ -168,8 +168,8 @@ TTrailer ReadTrailer(TByteSource& source) {
         const TVolumeMark volume{Get<uint32_t>(mark),
                                  (Get<uint32_t>(mark + 4) & kLastVolume) != 0,
                                  {Get<uint64_t>(mark + 8), Get<uint64_t>(mark + 16)}};
-        // The first volume names no predecessor, and every later one does.
-        if (volume.Number == 0 || (volume.Number == 1) != (volume.Previous == TContentHash{}))
+        // The first volume names no first seal, and every later one does.
+        if (volume.Number == 0 || (volume.Number == 1) != (volume.FirstSeal == TContentHash{}))
             return Damaged("ボリュームの番号が不正です");
         trailer.Volume = volume;
     }

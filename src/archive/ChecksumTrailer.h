@@ -26,10 +26,11 @@
 // Version 3 is written only into the volumes of a run that took more than one
 // archive, and adds after the count: the volume's number (u32, 1 for the
 // first), its flags (u32, bit 0: the last volume of its run) and the seal of
-// the previous volume (the XXH3-128 that ends its trailer, low u64, high
-// u64; zero in the first volume). So a missing volume shows as a gap in the
-// numbers or a run without its last, and a volume of another run as a seal
-// that is not its predecessor's. A run of one archive writes version 2.
+// the run's first volume (the XXH3-128 that ends its trailer, low u64, high
+// u64; zero in the first volume itself). So a missing volume shows as a gap
+// in the numbers or a run without its last, and a volume of another run as
+// another first seal, whichever volumes are there. A run of one archive
+// writes version 2.
 #pragma once
 
 #include <cstdint>
@@ -86,9 +87,9 @@ inline constexpr int64_t kTrailerEntryLength = 8 + 16 + 16;
 
 // Which volume of its run an archive is, where the run took several.
 struct TVolumeMark {
-    uint32_t Number = 1;    // 1 for the first
-    bool Last = false;      // the run's last volume
-    TContentHash Previous;  // the previous volume's seal; zero for the first
+    uint32_t Number = 1;     // 1 for the first
+    bool Last = false;       // the run's last volume
+    TContentHash FirstSeal;  // the seal of the run's first volume; zero in the first
     bool operator==(const TVolumeMark&) const = default;
 };
 
@@ -96,7 +97,7 @@ struct TVolumeMark {
 // mark for a volume of a run of several.
 std::string EncodeTrailer(const std::vector<TTrailerEntry>& entries, const TVolumeMark* volume = nullptr);
 // The seal of a trailer's bytes as EncodeTrailer gives them: the hash that
-// ends it, which the next volume names.
+// ends it, which the later volumes of a first volume name.
 TContentHash TrailerSeal(std::string_view trailer);
 
 enum class TrailerStatus {

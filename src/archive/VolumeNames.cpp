@@ -2,8 +2,6 @@
 
 #include <charconv>
 
-#include "util/Sjis.h"
-
 namespace {
 
 constexpr std::string_view kExtension = ".bck";
@@ -20,8 +18,7 @@ std::string VolumeFileName(std::string_view firstFileName, uint32_t number) {
 std::optional<TVolumeName> SplitVolumeFileName(std::string_view fileName) {
     if (!fileName.ends_with(kExtension)) return std::nullopt;
     const std::string_view base = fileName.substr(0, fileName.size() - kExtension.size());
-    // A '_' counts only as a character of its own, never as a second byte.
-    const std::size_t mark = FindLastSjisOf(base, "_");
+    const std::size_t mark = base.rfind('_');
     if (mark == std::string_view::npos || mark == 0) return std::nullopt;
     const std::string_view digits = base.substr(mark + 1);
     if (digits.empty() || digits.front() == '0') return std::nullopt;

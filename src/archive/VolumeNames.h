@@ -2,6 +2,8 @@
 // its first as a run of one would ("261218 120000.bck") and each later one
 // after it with its number ("261218 120000_2.bck", "_3", ...). The names are
 // only where to look; the trailers (ChecksumTrailer.h) say what each file is.
+// Names here are native (UTF-8), where a '_' is never part of another
+// character; a Shift-JIS name is converted first.
 #pragma once
 
 #include <cstdint>

@@ -109,9 +109,9 @@ TEST(ChecksumTrailer, EncodesTheDocumentedLayout) {
               expected);
 }
 
-// A volume of a run of several says which it is and names its predecessor's
+// A volume of a run of several says which it is and names its first volume's
 // seal; the mark sits between the count and the entries.
-TEST(ChecksumTrailer, AVolumeSaysItsNumberWhetherItIsLastAndItsPredecessorsSeal) {
+TEST(ChecksumTrailer, AVolumeSaysItsNumberWhetherItIsLastAndItsFirstVolumesSeal) {
     const std::string body = FakeBody(200);
     const std::vector<TTrailerEntry> entries = Entries(3, 41);
     const std::string plain = EncodeTrailer(entries);
@@ -141,11 +141,11 @@ TEST(ChecksumTrailer, AVolumeSaysItsNumberWhetherItIsLastAndItsPredecessorsSeal)
     const std::string good = EncodeTrailer(entries, &first);
     std::string numberZero = good;
     numberZero[kEntriesAt] = 0;
-    std::string firstWithPredecessor = good;
-    firstWithPredecessor[kEntriesAt + 8] = 1;
+    std::string firstWithFirstSeal = good;
+    firstWithFirstSeal[kEntriesAt + 8] = 1;
     std::string laterWithout = good;
     laterWithout[kEntriesAt] = 2;
-    for (const std::string& bad : {numberZero, firstWithPredecessor, laterWithout})
+    for (const std::string& bad : {numberZero, firstWithFirstSeal, laterWithout})
         EXPECT_EQ(Read(body + Resealed(bad)).Status, TrailerStatus::Damaged);
 }
 

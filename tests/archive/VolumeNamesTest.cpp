@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ScratchDir.h"
-
 namespace {
 
 TEST(VolumeNames, AVolumesNameGivesBackItsRunsFirstNameAndNumber) {
@@ -18,22 +16,12 @@ TEST(VolumeNames, AVolumesNameGivesBackItsRunsFirstNameAndNumber) {
         EXPECT_EQ(split->Number, number);
     }
     // A table of names that are no later volume's.
-    const std::string noVolume[] = {"261218 120000.bck",
-                                    "x_1.bck",
-                                    "x_0.bck",
-                                    "x_02.bck",
-                                    "x_.bck",
-                                    "_2.bck",
-                                    "x_2.BCK",
-                                    "x_2",
-                                    "x_2a.bck",
-                                    "x_99999999999.bck",
-                                    Sjis("ソ") + "2.bck" /* 0x835C: no '_' */,
-                                    std::string("\x83\x5F") + "2.bck" /* a character whose second byte is '_' */};
+    const std::string noVolume[] = {"261218 120000.bck", "x_1.bck", "x_0.bck",  "x_02.bck",          "x_.bck", "_2.bck",
+                                    "x_2.BCK",           "x_2",     "x_2a.bck", "x_99999999999.bck", "ソ2.bck"};
     for (const std::string& name : noVolume) EXPECT_FALSE(SplitVolumeFileName(name)) << name;
-    const auto japanese = SplitVolumeFileName(Sjis("表_3.bck"));
+    const auto japanese = SplitVolumeFileName("ぁ_3.bck");  // U+3041 ends in the byte 0x81
     ASSERT_TRUE(japanese);
-    EXPECT_EQ(japanese->FirstFileName, Sjis("表.bck"));
+    EXPECT_EQ(japanese->FirstFileName, "ぁ.bck");
 }
 
 }  // namespace

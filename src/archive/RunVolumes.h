@@ -1,0 +1,40 @@
+// The volumes of one run, from its first volume's path: the files of the same
+// folder named as its later volumes (VolumeNames.h), each told by its
+// trailer. Names only say where to look: a file of a volume's name belongs to
+// the run only when its trailer carries that number and the first volume's
+// seal, so a volume of another run or of an earlier attempt is found, and
+// the run is complete only when the volume marked last is there with none
+// missing before it. A damaged volume still counts as the run's: its records
+// before the damage can be read.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+struct TRunVolume {
+    enum class State {
+        Present,  // its trailer says it is this volume of this run
+        Damaged,  // a file of its name whose trailer cannot be read
+        Missing,  // no file of its name
+        Foreign,  // a file of its name that another run wrote, or another number
+    };
+    uint32_t Number = 1;
+    std::filesystem::path Path;
+    State What = State::Present;
+};
+
+struct TRunVolumes {
+    // In order of number, 1 first; a run of one archive has just it. Through
+    // the volume marked last when there is one; else through the highest
+    // number found, with one Missing entry after it for the volume that
+    // should follow.
+    std::vector<TRunVolume> Volumes;
+    // The last volume was found and every volume before it is present.
+    bool Complete = true;
+    // The first volume's trailer says it is one of several.
+    bool Split = false;
+};
+
+// An archive without a volume mark, or that cannot be read, is a run of one.
+TRunVolumes FindRunVolumes(const std::filesystem::path& firstVolume);
