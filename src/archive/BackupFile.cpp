@@ -11,6 +11,7 @@
 #include "archive/FileStream.h"
 #include "archive/PackingPipeline.h"
 #include "archive/PreviousArchive.h"
+#include "archive/VolumeNames.h"
 #include "codec/LZSHCompressor.h"
 #include "platform/PendingFile.h"
 #include "platform/Processors.h"
@@ -140,8 +141,9 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     if (!rootNative) return NoteFailure(NotConvertible(sourceDirectory));
     std::error_code error;
     archivePath_ = fs::absolute(*archiveNative, error);
-    TPendingFile archive;
-    if (error || !archive.Create(archivePath_, PendingTarget::Keep))
+    volumes_.clear();
+    firstSeal_ = {};
+    if (error || !OpenVolume())
         return NoteFailure(Quoted(archivePath) + SjisLiteral(" アーカイブを作成できませんでした。"));
     archiveText_ = SjisPath(archivePath_).value_or(archivePath);
     rootDirectory_ = sourceDirectory;
@@ -150,11 +152,7 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
     excludeMasks_ = excludeMasks;
     compressType_ = compressType;
     archiveFolder_ = TDirectoryHandle::Open(archivePath_.parent_path()).Id();
-    temporaryText_ = DisplayName(archive.TemporaryPath().native());
 
-    std::unique_ptr<TByteSink> sink = MakeArchiveSink(archive.Handle());
-    TArchiveWriter writer(*sink);
-    writer_ = &writer;
     feedback_.SetReport(sourceDirectory + SjisLiteral("\r\n  ディレクトリのバックアップを開始しました。\r\n\r\n") +
                         archiveText_ + SjisLiteral("\r\n  ファイルへ、バックアップします。\r\n\r\n"));
     fileCount_ = 0;
@@ -177,45 +175,82 @@ bool TBackupFile::Backup(const std::string& archivePath, const std::string& sour
         feedback_.AppendReport(SjisLiteral("\r\n  保存中にサイズが変わったファイル： ") +
                                std::to_string(sizeChanged_.size()) +
                                SjisLiteral("個（開いた時のサイズで記録したため、内容は不完全です）"));
-    writer.PutEnd();
-    // Beyond the end byte, where the format's readers never look: every file's checksum.
-    if (ok) {
-        const std::string trailer = EncodeTrailer(sums_);
-        writer.PutBytes(trailer.data(), trailer.size());
-    }
     feedback_.ShowGaugePanel(false);
-    writer_ = nullptr;
-    if (PollCancel()) return Cancelled();
+    if (PollCancel()) {
+        writer_ = nullptr;
+        volumes_.clear();
+        return Cancelled();
+    }
     // A failure names the hidden file that failed: the archive's own name may be another run's good archive.
-    if (ok && !writer.Flush()) ok = FailFile(temporaryText_, NotWritten(writer.Error()));
-    if (ok) ok = PublishArchive(archive);
+    if (ok) ok = CloseVolume(true);
+    writer_ = nullptr;
+    if (ok) ok = PublishVolumes();
+    // Whatever was not published goes with its hidden file.
+    volumes_.clear();
     feedback_.AppendReport(SjisLiteral("\r\n\r\n  バックアップを終了しました。\r\n\r\n  計： ") +
                            std::to_string(fileCount_) +
                            SjisLiteral("個のファイルをバックアップしました。\r\n  実行結果：： ") + Outcome(ok));
     return ok;
 }
 
-std::string TBackupFile::Outcome(bool ok) const {
-    if (!ok) return SjisLiteral("異常終了");
-    // An archive that lacks a file, or holds one cut or filled up, is no plain success.
-    return SjisLiteral(passedOver_ > 0 || !sizeChanged_.empty() ? "不完全終了" : "正常終了");
+struct TBackupFile::TVolume {
+    TPendingFile File;
+    std::unique_ptr<TByteSink> Sink;
+    std::unique_ptr<TArchiveWriter> Writer;
+};
+
+std::filesystem::path TBackupFile::VolumePath(std::size_t number) const {
+    return archivePath_.parent_path() / VolumeFileName(archivePath_.filename().native(), static_cast<uint32_t>(number));
 }
 
-bool TBackupFile::PublishArchive(TPendingFile& archive) {
+bool TBackupFile::OpenVolume() {
+    auto volume = std::make_unique<TVolume>();
+    if (!volume->File.Create(VolumePath(volumes_.size() + 1), PendingTarget::Keep)) return false;
+    volume->Sink = MakeArchiveSink(volume->File.Handle());
+    volume->Writer = std::make_unique<TArchiveWriter>(*volume->Sink);
+    writer_ = volume->Writer.get();
+    temporaryText_ = DisplayName(volume->File.TemporaryPath().native());
+    volumes_.push_back(std::move(volume));
+    sums_.clear();
+    return true;
+}
+
+bool TBackupFile::CloseVolume(bool last) {
+    writer_->PutEnd();
+    // Beyond the end byte, where the format's readers never look: every file's checksum.
+    const auto number = static_cast<uint32_t>(volumes_.size());
+    const TVolumeMark mark{number, last, number == 1 ? TContentHash{} : firstSeal_};
+    const bool split = number > 1 || !last;
+    const std::string trailer = EncodeTrailer(sums_, split ? &mark : nullptr);
+    if (number == 1) firstSeal_ = TrailerSeal(trailer);
+    writer_->PutBytes(trailer.data(), trailer.size());
+    if (!writer_->Flush()) return FailFile(temporaryText_, NotWritten(writer_->Error()));
+    return true;
+}
+
+bool TBackupFile::NextVolume() {
+    if (!CloseVolume(false)) return false;
+    if (!OpenVolume())
+        return FailFile(DisplayName(VolumePath(volumes_.size() + 1).native()),
+                        SjisLiteral("アーカイブの次のボリュームを作成できませんでした。"));
+    feedback_.AppendReport(SjisLiteral("\r\n\r\n  アーカイブが上限の大きさに達したため、ボリューム ") +
+                           std::to_string(volumes_.size()) + SjisLiteral(" に続けます。\r\n"));
+    return true;
+}
+
+bool TBackupFile::VolumeNamesFree(const fs::path& first) const {
+    for (std::size_t number = 1; number <= volumes_.size(); ++number) {
+        std::error_code error;
+        const fs::path path = first.parent_path() / VolumeFileName(first.filename().native(), number);
+        if (fs::exists(fs::symlink_status(path, error))) return false;
+    }
+    return true;
+}
+
+bool TBackupFile::PublishVolumes() {
     fs::path target = archivePath_;
     std::string targetText = archiveText_;
-    for (;;) {
-        switch (archive.CommitAs(target)) {
-            case RenameResult::Renamed:
-                if (target != archivePath_)
-                    feedback_.AppendReport(SjisLiteral("\r\n\r\n  同じ名前のファイルが既にあるため、") +
-                                           Quoted(targetText) + SjisLiteral(" として保存しました。"));
-                return true;
-            case RenameResult::Failed:
-                return FailFile(temporaryText_, NotWritten(archive.Handle().LastError()));
-            case RenameResult::TargetExists:
-                break;
-        }
+    while (!VolumeNamesFree(target)) {
         const std::string next =
             backupOptions_->OnArchivePathTaken ? backupOptions_->OnArchivePathTaken(targetText) : std::string();
         auto native = next.empty() ? std::nullopt : NativePath(next);
@@ -226,6 +261,40 @@ bool TBackupFile::PublishArchive(TPendingFile& archive) {
                             SjisLiteral("同じ名前のファイルが既にあるため、アーカイブを保存できませんでした。"));
         targetText = next;
     }
+    // The first volume last: until it has its name, no list shows the run.
+    for (std::size_t number = volumes_.size(); number >= 1; --number) {
+        const fs::path path = target.parent_path() / VolumeFileName(target.filename().native(), number);
+        switch (volumes_[number - 1]->File.CommitAs(path)) {
+            case RenameResult::Renamed:
+                continue;
+            case RenameResult::Failed:
+                UnpublishAfter(target, number);
+                return FailFile(temporaryText_, NotWritten(volumes_[number - 1]->File.Handle().LastError()));
+            case RenameResult::TargetExists:
+                UnpublishAfter(target, number);
+                return FailFile(DisplayName(path.native()),
+                                SjisLiteral("同じ名前のファイルが既にあるため、アーカイブを保存できませんでした。"));
+        }
+    }
+    if (target != archivePath_)
+        feedback_.AppendReport(SjisLiteral("\r\n\r\n  同じ名前のファイルが既にあるため、") + Quoted(targetText) +
+                               SjisLiteral(" として保存しました。"));
+    archivePath_ = target;
+    return true;
+}
+
+void TBackupFile::UnpublishAfter(const fs::path& first, std::size_t number) {
+    // Named a moment ago by this run and under names that were free: a run never leaves a part of itself.
+    for (std::size_t later = number + 1; later <= volumes_.size(); ++later) {
+        std::error_code error;
+        fs::remove(first.parent_path() / VolumeFileName(first.filename().native(), later), error);
+    }
+}
+
+std::string TBackupFile::Outcome(bool ok) const {
+    if (!ok) return SjisLiteral("異常終了");
+    // An archive that lacks a file, or holds one cut or filled up, is no plain success.
+    return SjisLiteral(passedOver_ > 0 || !sizeChanged_.empty() ? "不完全終了" : "正常終了");
 }
 
 namespace {
@@ -333,20 +402,16 @@ bool TBackupFile::StoreFile(const std::string& archiveName, const TDirectoryHand
     TFileHandle source;
     if (!OpenWithRetries(folder, name, archiveName, source, facts)) return false;
     if (!source.IsOpen()) return true;
-    if (facts.Size > kFormatLimit)
-        return FailFile(processFile_, SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。"));
-    // The queued records' exact length is known only once they are packed.
-    if (!FitsArchive(archiveName, queuedBound_ + facts.Size) && !WriteQueued(true)) return false;
-    if (!FitsArchive(archiveName, facts.Size))
-        return FailFile(processFile_, SjisLiteral("アーカイブが 2GB を超えるため、このファイルを記録できません。"));
+    if (TooLarge(archiveName, facts.Size)) return RefuseTooLarge();
 
     auto recorded = static_cast<int32_t>(facts.Size);
     if (pipeline_ && recorded <= TPackingPipeline::kQueuedFileBytes) {
         if (!QueueFile(archiveName, facts, source)) return false;
-        queuedBound_ += RecordBound(archiveName, facts.Size);
         return WriteQueued(false);
     }
     if (!WriteQueued(true)) return false;
+    // Streamed, its data is never longer than the file: that is the room it takes.
+    if (!MakeRoom(archiveName, facts.Size)) return false;
     BeginRecord(archiveName, facts);
     TFileContentReader content(source, recorded, hasher_, contentHook_);
     if (!WriteContent(archiveName, content, recorded)) return false;
@@ -363,7 +428,7 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
         facts = std::move(*ahead);
     else
         facts = folder.FileFacts(name);
-    if (!facts || facts->Size > kFormatLimit) return std::nullopt;
+    if (!facts || TooLarge(archiveName, facts->Size)) return std::nullopt;
     const std::optional<TKnownFile> known = backupOptions_->KnownFile(archiveName, *facts);
     if (!known) return std::nullopt;
     const auto size = static_cast<int32_t>(facts->Size);
@@ -373,11 +438,10 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
     if (!record || record->Checksums->Hash != known->Hash) return std::nullopt;
     // A record damaged since it was written is not passed on: the file is read and packed again.
     if (!previous_->DataProven(*record)) return std::nullopt;
-    if (!FitsArchive(archiveName, queuedBound_ + size) && !WriteQueued(true)) return false;
-    if (!FitsArchive(archiveName, size)) return std::nullopt;
     feedback_.SetGaugeColor(GaugeColor::Navy);
     // Behind the files still being packed, as a read file would be.
     if (pipeline_) return QueueUnread(archiveName, *facts, *record, known->Hash);
+    if (!MakeRoom(archiveName, record->DataLength)) return false;
     BeginRecord(archiveName, *facts);
     if (!WriteUnreadRecord(*record, size)) return false;
     SetContentHash(known->Hash);
@@ -395,13 +459,29 @@ bool TBackupFile::WriteUnreadRecord(const TPreviousRecord& record, int32_t size)
     return true;
 }
 
-int64_t TBackupFile::RecordBound(const std::string& archiveName, int64_t size) {
-    return kRecordOverhead + static_cast<int64_t>(archiveName.size()) + size + kTrailerEntryLength;
+bool TBackupFile::FitsVolume(const std::string& archiveName, int64_t dataLength) const {
+    const int64_t closing =
+        1 + kTrailerFixedLength + kVolumeMarkLength + kTrailerEntryLength * static_cast<int64_t>(sums_.size() + 1);
+    const int64_t end =
+        writer_->Position() + kRecordOverhead + static_cast<int64_t>(archiveName.size()) + dataLength + closing;
+    // A record larger than a volume may be fills a volume of its own.
+    return end <= (sums_.empty() ? kFormatLimit : std::min(backupOptions_->VolumeLimit, kFormatLimit));
 }
 
-bool TBackupFile::FitsArchive(const std::string& archiveName, int64_t size) const {
-    const int64_t closing = 1 + kTrailerFixedLength + kTrailerEntryLength * static_cast<int64_t>(sums_.size());
-    return writer_->Position() + RecordBound(archiveName, size) + closing <= kFormatLimit;
+bool TBackupFile::MakeRoom(const std::string& archiveName, int64_t dataLength) {
+    return FitsVolume(archiveName, dataLength) || NextVolume();
+}
+
+bool TBackupFile::TooLarge(const std::string& archiveName, int64_t size) {
+    const int64_t alone = kRecordOverhead + static_cast<int64_t>(archiveName.size()) + size + 1 + kTrailerFixedLength +
+                          kVolumeMarkLength + kTrailerEntryLength;
+    return alone > kFormatLimit;
+}
+
+bool TBackupFile::RefuseTooLarge() {
+    const std::string reason = SjisLiteral("2GB 以上のファイルはアーカイブに記録できません。");
+    if (backupOptions_->Unreadable.SkipTooLarge) return PassOver(processArchiveName_, "[" + reason + "]");
+    return FailFile(processFile_, reason);
 }
 
 void TBackupFile::SetContentHash(const TContentHash& hash) {
@@ -415,8 +495,9 @@ bool TBackupFile::FinishRecord() {
     if (writer_->Failed()) return FailFile(temporaryText_, NotWritten(writer_->Error()));
     ++fileCount_;
     if (backupOptions_->OnFileStored)
-        backupOptions_->OnFileStored(
-            {recordName_, recordFacts_, sums_.back().Offset, sums_.back().Hash, recordUnread_, recordSizeChanged_});
+        backupOptions_->OnFileStored({recordName_, recordFacts_, sums_.back().Offset,
+                                      static_cast<uint32_t>(volumes_.size()), sums_.back().Hash, recordUnread_,
+                                      recordSizeChanged_});
     return true;
 }
 

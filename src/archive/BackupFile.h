@@ -76,6 +76,9 @@ struct TUnreadablePolicy {
     // Instead, such a file, and one whose name cannot be recorded, is
     // reported and passed over (no question asked).
     bool SkipUnreadable = false;
+    // A file too large for any archive of the format (2 GiB) is reported and
+    // passed over, so the run goes on and ends incomplete; off, it ends the run.
+    bool SkipTooLarge = true;
 };
 
 // How one Backup runs. Given with the call and kept by nothing after it, so
@@ -92,6 +95,7 @@ struct TStoredFile {
     const std::string& Name;  // the archive name
     const TFileFacts& Facts;  // from the look before it was read (or copied)
     int64_t RecordOffset = 0;
+    uint32_t Volume = 1;  // the volume of the run that holds the record
     TContentHash Hash;
     bool Unread = false;       // copied from the earlier archive without being opened
     bool SizeChanged = false;  // stored at the length it had when opened, which changed
@@ -130,7 +134,14 @@ struct TBackupOptions {
     // Called when the complete archive's path is taken by another file: the
     // next path to try (Shift-JIS, same folder), or an empty text to give up.
     // The archive takes the last path offered. Unset: a taken path fails the run.
+    // For a run of several volumes, the path is the first's, and it is taken
+    // when any volume's name is (VolumeNames.h).
     std::function<std::string(const std::string& takenPath)> OnArchivePathTaken;
+    // The most bytes a volume holds: a record that would take the archive
+    // past it goes into the next volume, which the run then continues in.
+    // A record larger than the limit alone fills a volume of its own, up to
+    // the format's limit. Tests use a few KiB.
+    int64_t VolumeLimit = kFormatLimit;
 };
 
 // One record written under another archive name than its own.
@@ -247,8 +258,10 @@ private:
                          TFileHandle& file, TFileFacts& facts);
     // A name the archive cannot hold: the run ends, or with SkipUnreadable the file is passed over.
     bool RefuseName(const std::string& relative, const std::string& reason);
-    // Gives the complete archive its name, the next one offered where it is taken.
-    bool PublishArchive(TPendingFile& archive);
+    // Whether every volume's name beside `first` is free.
+    bool VolumeNamesFree(const std::filesystem::path& first) const;
+    // Removes the volumes after `number` just named beside `first`, when a later step of naming failed.
+    void UnpublishAfter(const std::filesystem::path& first, std::size_t number);
     bool WriteContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
     bool WriteStoredContent(LZSHReader& content, int32_t size);
     CompressOutcome WriteCompressedContent(const std::string& archiveName, TFileContentReader& content, int32_t size);
@@ -268,11 +281,23 @@ private:
     // for, without opening the file; none when the file is to be read.
     std::optional<bool> CopyUnchanged(const std::string& archiveName, const TDirectoryHandle& folder,
                                       const std::string& name);
-    // Whether a record of this name and size, its trailer entry, and what
-    // closes the archive fit below the format's limit after what is written.
-    bool FitsArchive(const std::string& archiveName, int64_t size) const;
-    // The most archive bytes a record of this name and size can take, its trailer entry included.
-    static int64_t RecordBound(const std::string& archiveName, int64_t size);
+    // Whether a record of this name and data length fits the volume being
+    // written, with its trailer entry and what closes the volume: below the
+    // volume limit, or the format's for the volume's first record.
+    bool FitsVolume(const std::string& archiveName, int64_t dataLength) const;
+    // Before a record of this data length: the next volume when it does not fit this one.
+    bool MakeRoom(const std::string& archiveName, int64_t dataLength);
+    // Whether a file of this size fits no volume at all, even alone.
+    static bool TooLarge(const std::string& archiveName, int64_t size);
+    // A file too large for any archive: passed over with SkipTooLarge, else the run ends.
+    bool RefuseTooLarge();
+    // The volumes: the hidden file of the next one opened, the one being
+    // written closed with its end byte and trailer, all of them named.
+    bool OpenVolume();
+    bool CloseVolume(bool last);
+    bool NextVolume();
+    std::filesystem::path VolumePath(std::size_t number) const;
+    bool PublishVolumes();
     // The trailer entry of the record begun last gets its content hash (and,
     // for a stored record, whose data is its content, its data hash).
     void SetContentHash(const TContentHash& hash);
@@ -378,6 +403,9 @@ private:
     std::unique_ptr<TPreviousArchive> previous_;
     std::unique_ptr<TFactsAhead> factsAhead_;  // in a repeat backup
     bool lookingAhead_ = false;                // factsAhead_ has a folder's files
-    int64_t queuedBound_ = 0;                  // the most archive bytes the queued records can take
+    struct TVolume;
+    // The volumes of the Backup in progress, the one being written last.
+    std::vector<std::unique_ptr<TVolume>> volumes_;
+    TContentHash firstSeal_;  // of the first volume's trailer, once a second one began
     bool writingQueued_ = false;
 };

@@ -29,7 +29,6 @@ void TBackupFile::StartPacking() {
     pipeline_.reset();
     previous_.reset();
     factsAhead_.reset();
-    queuedBound_ = 0;
     const TBackupOptions& options = *backupOptions_;
     // A stored backup packs nothing, and takes records of the earlier archive only for files known unchanged.
     if (compressType_ == 0 && !options.KnownFile) return;
@@ -105,7 +104,6 @@ bool TBackupFile::QueueUnread(const std::string& archiveName, const TFileFacts& 
     job->Hash = hash;
     job->UnreadRecord = record;
     pipeline_->SubmitDone(std::move(job));
-    queuedBound_ += RecordBound(archiveName, facts.Size);
     return WriteQueued(false);
 }
 
@@ -144,7 +142,11 @@ bool TBackupFile::WriteJob(TPackingJob& job) {
         feedback_.AppendReport(job.Note);
         return true;
     }
-    queuedBound_ -= RecordBound(job.Name, job.Size());
+    // Packed, its exact length is known: a volume takes records up to its last byte.
+    const int64_t dataLength = job.UnreadRecord ? job.UnreadRecord->DataLength
+                               : job.Packed     ? job.Packed->Size()
+                                                : job.Size();
+    if (!MakeRoom(job.Name, dataLength)) return false;
     BeginRecord(job.Name, job.Facts);
     if (job.UnreadRecord) {
         if (!WriteUnreadRecord(*job.UnreadRecord, job.Size())) return false;

@@ -177,7 +177,8 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
     TBackupFile backup(feedback);
     request.Unreadable = {.RetryAttempts = options.RetrySeconds,
                           .RetryPause = std::chrono::seconds(1),
-                          .SkipUnreadable = options.SkipUnreadable};
+                          .SkipUnreadable = options.SkipUnreadable,
+                          .SkipTooLarge = options.SkipUnreadable};
     request.VerifyAfter = options.Verify;
     request.Reread = options.Reread;
     if (feedback.DrawsProgress() && !BackupInputProblem(request))

@@ -58,9 +58,9 @@ protected:
     }
 
     // Each run writes a fresh archive: the backup never replaces an existing file.
-    bool Run(const std::string& include = "*.*", const std::string& exclude = "") {
+    bool Run(const std::string& include = "*.*", const std::string& exclude = "", int type = 0) {
         fs::remove(archive_);
-        return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, 0, options_);
+        return file_.Backup(Sjis(archive_), Sjis(source_), include, exclude, type, options_);
     }
 
     // Everything in the archive's folder: a failed run leaves nothing, not even a hidden temporary.
@@ -230,6 +230,7 @@ TEST_F(Backup, RetryYesSucceedsOnceTheFileOpens) {
 }
 
 TEST_F(Backup, UnrecordableFilesFailAtOnceNamingThem) {
+    options_.Unreadable.SkipTooLarge = false;
     struct Case {
         const char* name;
         const char* reason;
@@ -264,6 +265,23 @@ TEST_F(Backup, UnrecordableFilesFailAtOnceNamingThem) {
         feedback_ = TFakeRunFeedback();
         EXPECT_TRUE(Run("*.*", "*.txt;big.*")) << Utf8(feedback_.Report);
         fs::remove(archive_);
+    }
+}
+
+// A file no archive of the format can hold is named in the report and passed
+// over as the window's runs do it, and the archive holds every other file.
+TEST_F(Backup, AFileTooLargeForAnyArchiveIsPassedOverAndNamed) {
+    WriteFile(source_ / "ok.txt", "fine");
+    WriteFile(source_ / "big.bin", "x");
+    fs::resize_file(source_ / "big.bin", int64_t{1} << 31);
+    for (const int type : {0, 3}) {
+        SCOPED_TRACE(type);
+        feedback_ = TFakeRunFeedback();
+        ASSERT_TRUE(Run("*.*", "", type)) << Utf8(feedback_.Report);
+        EXPECT_EQ(RecordNames(archive_), std::vector<std::string>{"ok.txt"});
+        EXPECT_EQ(file_.PassedOver(), 1);
+        EXPECT_NE(Utf8(feedback_.Report).find("big.bin [2GB"), std::string::npos) << Utf8(feedback_.Report);
+        EXPECT_NE(Utf8(feedback_.Report).find("不完全終了"), std::string::npos);
     }
 }
 
