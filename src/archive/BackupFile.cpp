@@ -11,6 +11,7 @@
 #include "archive/FileStream.h"
 #include "archive/PackingPipeline.h"
 #include "archive/PreviousArchive.h"
+#include "archive/RunVolumes.h"
 #include "archive/VolumeNames.h"
 #include "codec/LZSHCompressor.h"
 #include "platform/PendingFile.h"
@@ -632,8 +633,8 @@ bool TBackupFile::PassOver(const std::string& shownName, const std::string& reas
 
 bool TBackupFile::Restore(const std::string& archivePath, const std::string& targetDirectory,
                           const TRestoreOptions& options) {
-    auto archive = OpenArchive(archivePath);
-    return archive && Restore(*archive, targetDirectory, options);
+    return ForEachVolume(archivePath, SjisLiteral("リストア失敗"),
+                         [&](TByteSource& archive) { return Restore(archive, targetDirectory, options); });
 }
 
 bool TBackupFile::Restore(TByteSource& archive, const std::string& targetDirectory, const TRestoreOptions& options) {
@@ -647,8 +648,48 @@ bool TBackupFile::Restore(TByteSource& archive, const std::string& targetDirecto
 }
 
 bool TBackupFile::Verify(const std::string& archivePath, const TRestoreOptions& options) {
-    auto archive = OpenArchive(archivePath);
-    return archive && Verify(*archive, options);
+    return ForEachVolume(archivePath, SjisLiteral("検証失敗"),
+                         [&](TByteSource& archive) { return Verify(archive, options); });
+}
+
+bool TBackupFile::ForEachVolume(const std::string& archivePath, const std::string& failureCaption,
+                                const std::function<bool(TByteSource&)>& read) {
+    // The first volume names the run, and says why it cannot be read.
+    if (!OpenArchive(archivePath)) return false;
+    const TRunVolumes run = FindRunVolumes(archivePath_);
+    bool ok = true;
+    std::string firstReason;
+    std::vector<std::string> missing;
+    for (const TRunVolume& volume : run.Volumes) {
+        const std::string shown = DisplayName(volume.Path.native());
+        if (volume.What == TRunVolume::State::Missing) {
+            missing.push_back(shown + SjisLiteral("（ありません）"));
+            continue;
+        }
+        if (volume.What == TRunVolume::State::Foreign) {
+            missing.push_back(shown + SjisLiteral("（別のバックアップのボリュームです）"));
+            continue;
+        }
+        std::unique_ptr<TByteSource> archive = OpenArchiveFile(volume.Path);
+        if (!archive) {
+            missing.push_back(shown + SjisLiteral("（開けませんでした）"));
+            continue;
+        }
+        archivePath_ = volume.Path;
+        if (read(*archive)) continue;
+        // Cancelled: no reason, and nothing more is read.
+        if (failureReason_.empty()) return false;
+        ok = false;
+        if (firstReason.empty()) firstReason = shown + "\n" + failureReason_;
+    }
+    if (!missing.empty()) {
+        std::string text = SjisLiteral("次のボリュームを読めないため、その中のファイルは処理していません。");
+        for (const std::string& line : missing) text += "\n" + line;
+        ok = Fail(failureCaption, text);
+        if (firstReason.empty()) firstReason = text;
+    }
+    failureReason_ = ok ? std::string() : firstReason;
+    return ok;
 }
 
 bool TBackupFile::Verify(TByteSource& archive, const TRestoreOptions& options) {

@@ -191,7 +191,10 @@ public:
                 const std::string& excludeMasks, int compressType, const TBackupOptions& options = {});
     // True when the end byte was reached, every file was written and the run
     // was not cancelled. Failures are shown through ShowFailure. The source
-    // is read from its first byte.
+    // is read from its first byte. Given a path, a run of several volumes is
+    // read volume after volume from its first (RunVolumes.h): a volume that
+    // is missing, another run's or damaged is named, and the others are still
+    // read.
     bool Restore(const std::string& archivePath, const std::string& targetDirectory,
                  const TRestoreOptions& options = {});
     bool Restore(TByteSource& archive, const std::string& targetDirectory, const TRestoreOptions& options = {});
@@ -346,6 +349,9 @@ private:
 
     // The archive file for Restore and Verify; none, with the reason noted, when it cannot be opened.
     std::unique_ptr<TByteSource> OpenArchive(const std::string& archivePath);
+    // Calls `read` with each volume of the run whose first volume is at `archivePath`, in order.
+    bool ForEachVolume(const std::string& archivePath, const std::string& failureCaption,
+                       const std::function<bool(TByteSource&)>& read);
     bool ReadArchive(TByteSource& archive, TTargetTree* target, const TRestoreOptions& options,
                      const std::string& failureCaption);
     // sums: the trailer's checksums, or none for an archive without valid ones.

@@ -14,6 +14,7 @@
 #include "archive/BackupFile.h"
 #include "archive/ByteStream.h"
 #include "archive/ChecksumTrailer.h"
+#include "archive/FileStream.h"
 #include "archive/RunVolumes.h"
 #include "archive/VolumeNames.h"
 
@@ -154,7 +155,9 @@ TEST_F(VolumesTest, EachVolumeHoldsWhatFitsItsLimitAndReadsAsAnArchiveOfItsOwn) 
             const fs::path target = Root() / "alone" / test.what / std::to_string(i + 1);
             TFakeRunFeedback quiet;
             TBackupFile reader(quiet);
-            ASSERT_TRUE(reader.Restore(Sjis(volumes[i]), Sjis(target))) << Utf8(quiet.Report);
+            const std::unique_ptr<TByteSource> alone = OpenArchiveFile(volumes[i]);
+            ASSERT_TRUE(alone);
+            ASSERT_TRUE(reader.Restore(*alone, Sjis(target))) << Utf8(quiet.Report);
             std::vector<std::string> restored;
             for (const auto& entry : fs::directory_iterator(target)) restored.push_back(entry.path().filename());
             std::sort(restored.begin(), restored.end());
@@ -186,6 +189,44 @@ TEST_F(VolumesTest, PackedRecordsSmallerThanTheirBoundFillTheVolume) {
     }
     EXPECT_EQ(records, 12u);
     EXPECT_GE(Volumes().size(), 4u);
+}
+
+// A restore or verify given the first volume reads the run's volumes in order;
+// a missing or damaged one is named, and the others are still restored.
+TEST_F(VolumesTest, ARunRestoresFromItsFirstVolumeAndAMissingOrDamagedOneCostsOnlyItsFiles) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) WriteFile(source_ / name, RandomBytes(1500, name[0]));
+    options_.VolumeLimit = 2000;
+    ASSERT_TRUE(Run(0)) << Utf8(feedback_.Report);
+    const std::vector<fs::path> volumes = Volumes();
+    ASSERT_EQ(volumes.size(), 4u);
+    auto restored = [&](const char* into, bool expected) {
+        TFakeRunFeedback quiet;
+        TBackupFile reader(quiet);
+        EXPECT_EQ(reader.Restore(Sjis(First()), Sjis(Root() / into)), expected) << Utf8(quiet.Report);
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Root() / into)) {
+            names.push_back(entry.path().filename());
+            EXPECT_EQ(ReadFile(entry.path()), ReadFile(source_ / entry.path().filename()));
+        }
+        std::sort(names.begin(), names.end());
+        return std::make_pair(names, reader.FailureReason());
+    };
+    EXPECT_EQ(restored("whole", true).first, (std::vector<std::string>{"a.txt", "b.txt", "c.txt", "d.txt"}));
+    TFakeRunFeedback quiet;
+    TBackupFile verifier(quiet);
+    EXPECT_TRUE(verifier.Verify(Sjis(First())));
+
+    fs::remove(volumes[1]);
+    const auto [withoutSecond, missingReason] = restored("without-second", false);
+    EXPECT_EQ(withoutSecond, (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));
+    EXPECT_NE(missingReason.find("261218 120000_2.bck"), std::string::npos) << Utf8(missingReason);
+    EXPECT_FALSE(verifier.Verify(Sjis(First())));
+
+    WriteFile(volumes[1], ReadFile(volumes[2]));  // another volume's bytes under the second's name
+    EXPECT_NE(restored("foreign", false).second.find(SjisLiteral("別のバックアップ")), std::string::npos);
+    fs::remove(volumes[1]);
+    fs::resize_file(volumes[2], 200);  // inside its one record
+    EXPECT_EQ(restored("damaged", false).first, (std::vector<std::string>{"a.txt", "d.txt"}));
 }
 
 // Fails like a full disk in the second volume's file.
