@@ -680,13 +680,15 @@ bool TBackupFile::ForEachVolume(const std::string& archivePath, const std::strin
         // Cancelled: no reason, and nothing more is read.
         if (failureReason_.empty()) return false;
         ok = false;
-        if (firstReason.empty()) firstReason = shown + "\n" + failureReason_;
+        // Of a run of several, the reason says which volume it is about.
+        if (firstReason.empty())
+            firstReason = run.Volumes.size() > 1 ? shown + SjisLiteral("： ") + failureReason_ : failureReason_;
     }
     if (!missing.empty()) {
         std::string text = SjisLiteral("次のボリュームを読めないため、その中のファイルは処理していません。");
         for (const std::string& line : missing) text += "\n" + line;
         ok = Fail(failureCaption, text);
-        if (firstReason.empty()) firstReason = text;
+        if (firstReason.empty()) firstReason = failureReason_;
     }
     failureReason_ = ok ? std::string() : firstReason;
     return ok;
