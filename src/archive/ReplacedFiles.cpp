@@ -1,5 +1,7 @@
 #include "archive/ReplacedFiles.h"
 
+#include "archive/RunVolumes.h"
+
 #include <algorithm>
 
 #include "archive/FileStream.h"
@@ -93,7 +95,16 @@ std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(const std::filesystem::path& archive,
                                                             const std::filesystem::path& target,
                                                             const TRecordChoice& choice) {
-    auto source = OpenArchiveFile(archive);
-    if (!source) return std::nullopt;
-    return FindReplacedFiles(*source, target, choice);
+    std::vector<TReplacedFile> replaced;
+    for (const TRunVolume& volume : FindRunVolumes(archive).Volumes) {
+        auto source = Readable(volume) ? OpenArchiveFile(volume.Path) : nullptr;
+        std::optional<std::vector<TReplacedFile>> found =
+            source ? FindReplacedFiles(*source, target, choice) : std::nullopt;
+        // The first volume stands for the run: one that cannot be read from its start tells nothing.
+        if (!found && volume.Number == 1) return std::nullopt;
+        if (found) replaced.insert(replaced.end(), found->begin(), found->end());
+    }
+    std::stable_sort(replaced.begin(), replaced.end(),
+                     [](const TReplacedFile& a, const TReplacedFile& b) { return a.LastWrite > b.LastWrite; });
+    return replaced;
 }

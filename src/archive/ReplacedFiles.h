@@ -33,6 +33,7 @@ struct TReplacedFile {
 // at: the restore stops there too.
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(TByteSource& archive, const std::filesystem::path& target,
                                                             const TRecordChoice& choice);
+// Given the path of a run's first volume, every volume of the run is looked at.
 std::optional<std::vector<TReplacedFile>> FindReplacedFiles(const std::filesystem::path& archive,
                                                             const std::filesystem::path& target,
                                                             const TRecordChoice& choice);

@@ -75,3 +75,17 @@ TRunVolumes FindRunVolumes(const fs::path& firstVolume) {
         {highest + 1, firstVolume.parent_path() / VolumeFileName(firstName, highest + 1), TRunVolume::State::Missing});
     return run;
 }
+
+bool Readable(const TRunVolume& volume) {
+    return volume.What == TRunVolume::State::Present || volume.What == TRunVolume::State::Damaged;
+}
+
+int64_t RunBytes(const TRunVolumes& run) {
+    int64_t bytes = 0;
+    for (const TRunVolume& volume : run.Volumes) {
+        std::error_code error;
+        const auto size = Readable(volume) ? fs::file_size(volume.Path, error) : 0;
+        if (!error) bytes += static_cast<int64_t>(size);
+    }
+    return bytes;
+}

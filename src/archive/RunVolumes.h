@@ -38,3 +38,10 @@ struct TRunVolumes {
 
 // An archive without a volume mark, or that cannot be read, is a run of one.
 TRunVolumes FindRunVolumes(const std::filesystem::path& firstVolume);
+
+// Whether a volume's file can be read as the run's (present, or damaged and
+// so readable up to its damage).
+bool Readable(const TRunVolume& volume);
+
+// The bytes of the run's volume files that are there.
+int64_t RunBytes(const TRunVolumes& run);

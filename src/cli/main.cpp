@@ -12,6 +12,7 @@
 #include "archive/ArchiveNames.h"
 #include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
+#include "archive/RunVolumes.h"
 #include "cli/BackupCommands.h"
 #include "cli/CliArguments.h"
 #include "cli/CliFeedback.h"
@@ -132,14 +133,10 @@ std::string PlainLine(const TArchiveRecord& record, const std::string& name) {
            std::to_string(record.DataLength) + '\t' + time + '\t' + EscapeControls(name);
 }
 
-int ListCommand(const std::vector<std::string>& args) {
-    bool json = false;
-    std::vector<std::string> operands;
-    if (auto status = ParseOptions("list", args, {{"json", 0, nullptr, &json}}, operands)) return *status;
-    if (operands.size() != 1) return Usage("list", "list takes one archive");
-    if (!ToSjis(operands[0])) return kFailure;
+// The files of one volume, or of a run of one; kSuccess when it read to its end.
+int ListVolume(const std::filesystem::path& path, bool json) {
     TArchiveReader reader;
-    if (!reader.Open(operands[0])) return Fail("cannot open the archive: " + EscapeControls(operands[0]));
+    if (!reader.Open(path)) return Fail("cannot open the archive: " + EscapeControls(path.string()));
     for (;;) {
         if (CancelRequested()) return ExitCancelled();
         TArchiveRecord record;
@@ -154,6 +151,25 @@ int ListCommand(const std::vector<std::string>& args) {
                   << '\n';
         if (!reader.SkipData()) return Fail(ForTerminal(reader.Damage()));
     }
+}
+
+int ListCommand(const std::vector<std::string>& args) {
+    bool json = false;
+    std::vector<std::string> operands;
+    if (auto status = ParseOptions("list", args, {{"json", 0, nullptr, &json}}, operands)) return *status;
+    if (operands.size() != 1) return Usage("list", "list takes one archive");
+    if (!ToSjis(operands[0])) return kFailure;
+    // A run's first volume lists the whole run; a volume that cannot be read is named and the rest listed.
+    int status = kSuccess;
+    for (const TRunVolume& volume : FindRunVolumes(operands[0]).Volumes) {
+        const int listed =
+            Readable(volume) ? ListVolume(volume.Path, json)
+                             : Fail("volume " + std::to_string(volume.Number) +
+                                    " of the run is missing or another run's: " + EscapeControls(volume.Path.string()));
+        if (CancelRequested()) return ExitCancelled();
+        if (listed != kSuccess) status = listed;
+    }
+    return status;
 }
 
 const char* ChangeWord(VersionChange change) {

@@ -6,7 +6,9 @@
 #include <map>
 #include <thread>
 
+#include "archive/ArchiveNames.h"
 #include "archive/ArchiveStream.h"
+#include "archive/RunVolumes.h"
 #include "platform/Processors.h"
 #include "run/ArchiveList.h"
 #include "run/SetFolder.h"
@@ -35,31 +37,53 @@ std::time_t UnixTime(fs::file_time_type time) {
         std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time)));
 }
 
-// The files of the archive that `wanted` takes (all without it).
+// Appends the files of one volume that `wanted` takes; false when it was cancelled.
+bool ReadVolumeFiles(const fs::path& path, const TNameFilter& wanted, const TCancelCheck& cancelled,
+                     TArchiveContents& contents) {
+    TArchiveReader reader;
+    if (!reader.Open(path)) {
+        contents.Damage = SjisLiteral("アーカイブを開けませんでした。");
+        return true;
+    }
+    // Asked before the first record too, so a search stops between archives however small.
+    for (int count = 0;; ++count) {
+        if (cancelled && count % kRecordsBetweenCancelChecks == 0 && cancelled()) return false;
+        TArchiveRecord record;
+        const ReadStatus status = reader.Next(record);
+        if (status == ReadStatus::End) return true;
+        if (status == ReadStatus::Damaged || !reader.SkipData()) {
+            if (contents.Damage.empty()) contents.Damage = reader.Damage();
+            return true;
+        }
+        if (!wanted || wanted(record.Name)) contents.Files.push_back(FileOf(record, reader.Trailer()));
+    }
+}
+
+// The files of the run whose first volume is the archive that `wanted` takes
+// (all without it), volume after volume; a volume that cannot be read is
+// named in the damage, and the ones after it are still read.
 TArchiveContents ReadArchiveFiles(const std::string& archivePath, const TNameFilter& wanted,
                                   const TCancelCheck& cancelled) {
     TArchiveContents contents;
     const std::optional<fs::path> path = NativePath(archivePath);
-    TArchiveReader reader;
-    if (!path || !reader.Open(*path)) {
+    if (!path) {
         contents.Damage = SjisLiteral("アーカイブを開けませんでした。");
         return contents;
     }
-    // Asked before the first record too, so a search stops between archives however small.
-    for (int count = 0;; ++count) {
-        if (cancelled && count % kRecordsBetweenCancelChecks == 0 && cancelled()) {
+    for (const TRunVolume& volume : FindRunVolumes(*path).Volumes) {
+        if (!Readable(volume)) {
+            if (contents.Damage.empty())
+                contents.Damage = SjisLiteral("ボリューム ") + std::to_string(volume.Number) +
+                                  SjisLiteral(" を読めません（") + DisplayName(volume.Path.filename().native()) +
+                                  SjisLiteral("）。");
+            continue;
+        }
+        if (!ReadVolumeFiles(volume.Path, wanted, cancelled, contents)) {
             contents.Cancelled = true;
             return contents;
         }
-        TArchiveRecord record;
-        const ReadStatus status = reader.Next(record);
-        if (status == ReadStatus::End) return contents;
-        if (status == ReadStatus::Damaged || !reader.SkipData()) {
-            contents.Damage = reader.Damage();
-            return contents;
-        }
-        if (!wanted || wanted(record.Name)) contents.Files.push_back(FileOf(record, reader.Trailer()));
     }
+    return contents;
 }
 
 }  // namespace

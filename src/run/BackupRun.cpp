@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "archive/BackupFile.h"
+#include "archive/RunVolumes.h"
 #include "platform/PendingFile.h"
 #include "run/ArchiveList.h"
 #include "run/SetFolder.h"
@@ -210,7 +211,9 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     SaveIndex(archiveName);
     DeleteOldArchivesAfter(setFolder, archiveName, request.AgeLimit.Days(), now);
     host_.ShowStatus(FinishedStatus());
-    settings.Statistics.AddBackup(counts_, FileSize(archivePath_), request.History);
+    // A run counts once, with the bytes of all its volumes.
+    const std::optional<std::filesystem::path> firstVolume = NativePath(archivePath_);
+    settings.Statistics.AddBackup(counts_, firstVolume ? RunBytes(FindRunVolumes(*firstVolume)) : 0, request.History);
     return true;
 }
 
