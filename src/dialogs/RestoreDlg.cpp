@@ -3,7 +3,6 @@
 #include "dialogs/ArchiveContentsDlg.h"
 #include "dialogs/BrowseFolderDlg.h"
 #include "dialogs/DialogControls.h"
-#include "run/ArchiveList.h"
 #include "run/SetFolder.h"
 #include "ui/AppServices.h"
 #include "ui/CenterForm.h"
@@ -25,6 +24,29 @@ namespace {
 
 constexpr int kClientWidth = 273;
 constexpr int kClientHeight = 451;
+
+std::string NumberList(const std::vector<uint32_t>& numbers) {
+    std::string text;
+    for (const uint32_t number : numbers) text += (text.empty() ? "" : SjisLiteral("、")) + std::to_string(number);
+    return text;
+}
+
+// A run of several volumes says how many, and what of it is not there; a
+// single archive shows its name alone.
+std::string EntryText(const TArchiveRun& run) {
+    std::string text = run.Name;
+    if (run.Volumes > 1 || !run.Complete())
+        text += " " + SjisLiteral("（") + std::to_string(run.Volumes) + SjisLiteral(" ボリューム）");
+    if (!run.Missing.empty())
+        text += SjisLiteral("（ボリューム ") + NumberList(run.Missing) + SjisLiteral(" がありません）");
+    if (!run.Damaged.empty())
+        text += SjisLiteral("（ボリューム ") + NumberList(run.Damaged) + SjisLiteral(" が壊れています）");
+    if (!run.LastFound)
+        text += SjisLiteral("（ボリューム ") + std::to_string(run.Volumes + 1) + SjisLiteral(" 以降がありません）");
+    return text;
+}
+
+void ShowEntry(QListWidgetItem& item, const TArchiveRun& run) { item.setText(ToQString(EntryText(run))); }
 
 }  // namespace
 
@@ -118,17 +140,20 @@ void TRestoreDlg::RenameBtnClick() {
                              MB_OK | MB_ICONERROR);
         return;
     }
-    if (RenameArchive(BackupFolder, old, renamed)) SetItemText(*DateListBox->item(selected), renamed);
+    if (!RenameArchive(BackupFolder, old, renamed)) return;
+    runs_[selected].Name = renamed;
+    ShowEntry(*DateListBox->item(selected), runs_[selected]);
 }
 
 void TRestoreDlg::RemoveBtnClick() {
     const int selected = SelectedIndex();
     if (selected < 0) return;
-    if (!ConfirmRemove(Entry(selected))) return;
+    if (!ConfirmRemove(runs_[selected])) return;
     const QString caption = RemoveBtn->text();
     RemoveBtn->setText(Jp("削除中...."));
     repaint();
     if (DeleteArchive(BackupFolder, Entry(selected))) {
+        runs_.erase(runs_.begin() + selected);
         delete DateListBox->takeItem(selected);
         DateListBox->setCurrentRow(std::min(selected, DateListBox->count() - 1));
     }
@@ -153,11 +178,15 @@ void TRestoreDlg::ForgetContentsChoice() {
     chosenRestoreAs_.clear();
 }
 
-// The file is deleted outright, not moved to a wastebasket, so the question says so.
-bool TRestoreDlg::ConfirmRemove(const std::string& name) {
+// The files are deleted outright, not moved to a wastebasket, so the question
+// says so, and how many go for a run of several volumes.
+bool TRestoreDlg::ConfirmRemove(const TArchiveRun& run) {
+    const uint32_t files = run.Volumes - static_cast<uint32_t>(run.Missing.size());
+    const std::string volumes =
+        run.Volumes > 1 ? SjisLiteral("のボリューム ") + std::to_string(files) + SjisLiteral(" 個") : std::string();
     const std::string question =
-        SjisLiteral("「") + name +
-        SjisLiteral("」を削除します。\n削除したバックアップセットは元に戻せません。よろしいですか？");
+        SjisLiteral("「") + run.Name + SjisLiteral("」") + volumes +
+        SjisLiteral("を削除します。\n削除したバックアップセットは元に戻せません。よろしいですか？");
     return services_.MessageBox(this, question, SjisLiteral("バックアップセットの削除"), MB_YESNO | MB_ICONQUESTION) ==
            IDYES;
 }
@@ -172,10 +201,8 @@ void TRestoreDlg::ExecBtnClick() {
 
 void TRestoreDlg::FillDateListBox() {
     DateListBox->clear();
-    for (const std::string& name : ListArchiveNames(BackupFolder)) {
-        auto* item = new QListWidgetItem(DateListBox);
-        SetItemText(*item, name);
-    }
+    runs_ = ListArchives(BackupFolder);
+    for (const TArchiveRun& run : runs_) ShowEntry(*new QListWidgetItem(DateListBox), run);
     DateListBox->setCurrentRow(DateListBox->count() - 1);
 }
 
@@ -184,13 +211,11 @@ int TRestoreDlg::SelectedIndex() const {
     return selected.isEmpty() ? -1 : DateListBox->row(selected.front());
 }
 
-std::string TRestoreDlg::Entry(int index) const { return ItemText(*DateListBox->item(index)); }
+std::string TRestoreDlg::Entry(int index) const { return runs_[static_cast<std::size_t>(index)].Name; }
 
 bool TRestoreDlg::IsListedIgnoringCase(const std::string& name) const {
-    for (int index = 0; index < DateListBox->count(); ++index) {
-        if (SameTextIgnoringAsciiCase(Entry(index), name)) return true;
-    }
-    return false;
+    return std::any_of(runs_.begin(), runs_.end(),
+                       [&](const TArchiveRun& run) { return SameTextIgnoringAsciiCase(run.Name, name); });
 }
 
 std::optional<std::string> TRestoreDlg::RestoreDirText() const { return FromQString(RestoreDirEd->text()); }

@@ -1,5 +1,8 @@
 // The restore chooser: the archives of one set folder by base name, which the
-// user may rename and delete in place, and the directory to restore into.
+// user may rename and delete in place, and the directory to restore into. A
+// run of several volumes is one entry under its first volume's name, which
+// shows how many volumes it has and which are not there; renaming or deleting
+// it acts on all of them.
 // One instance lives as long as the main window and is reused; every Execute
 // rebuilds the list, the caption and the edit box. The list is sorted when it
 // is filled and never sorts itself, so a renamed entry keeps its place until
@@ -15,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "run/ArchiveList.h"
 
 class QFrame;
 class QLabel;
@@ -81,11 +86,12 @@ private:
     int SelectedIndex() const;
     std::string Entry(int index) const;
     bool IsListedIgnoringCase(const std::string& name) const;
-    bool ConfirmRemove(const std::string& name);
+    bool ConfirmRemove(const TArchiveRun& run);
     std::optional<std::string> RestoreDirText() const;
 
     TAppServices& services_;
     TDialogSizes& sizes_;
+    std::vector<TArchiveRun> runs_;                     // the list's entries, row by row
     std::unique_ptr<TArchiveContentsDlg> contentsDlg_;  // made when first asked for
     std::vector<std::string> chosen_;                   // by the contents dialog
     std::string chosenArchive_;                         // by it, when a version's

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "archive/ArchiveNames.h"
+#include "archive/VolumeNames.h"
 #include "platform/DirectoryListing.h"
 #include "platform/FolderAccess.h"
 #include "platform/PrivateFolder.h"
@@ -110,6 +111,35 @@ void PrepareFolder(const std::string& folder) {
     if (auto native = NativePath(folder)) MakePrivateFolders(*native);
 }
 
+std::set<std::string> FirstsNamedByLaterVolumes(const std::vector<TDirectoryEntry>& entries) {
+    std::set<std::string> firsts;
+    for (const TDirectoryEntry& entry : entries) {
+        if (entry.Kind != EntryKind::File || entry.IsLink) continue;
+        if (auto split = SplitVolumeFileName(entry.Name)) firsts.insert(std::move(split->FirstFileName));
+    }
+    return firsts;
+}
+
+std::vector<TRunVolume> LaterVolumes(const fs::path& firstVolume) {
+    std::vector<TRunVolume> later;
+    for (TRunVolume& volume : FindRunVolumes(firstVolume).Volumes) {
+        const bool runs = volume.What == TRunVolume::State::Present || volume.What == TRunVolume::State::Damaged;
+        if (volume.Number > 1 && runs) later.push_back(std::move(volume));
+    }
+    return later;
+}
+
+bool DeleteRunVolumes(const fs::path& firstVolume, const std::vector<TRunVolume>& later) {
+    bool laterGone = true;
+    for (auto volume = later.rbegin(); volume != later.rend(); ++volume) {
+        std::error_code error;
+        fs::remove(volume->Path, error);
+        laterGone = laterGone && !error;
+    }
+    std::error_code error;
+    return laterGone && fs::remove(firstVolume, error);
+}
+
 std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std::string& currentArchiveName,
                                          int ageDays, const std::tm& now) {
     std::vector<TOldArchive> found;
@@ -118,6 +148,7 @@ std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std
     if (!folder) return found;
     auto entries = ListDirectory(*folder);
     if (!entries) return found;
+    const std::set<std::string> withLater = FirstsNamedByLaterVolumes(*entries);
     for (const TDirectoryEntry& entry : *entries) {
         // Only what a run names an archive goes: the folder may be the destination itself, full of the
         // user's own files, some of which may begin with a date.
@@ -126,7 +157,9 @@ std::vector<TOldArchive> FindOldArchives(const std::string& setFolder, const std
         if (base == currentArchiveName) continue;
         auto age = ArchiveAge(base, now);
         if (!age || *age < int64_t{ageDays} * kSecondsPerDay) continue;
-        found.push_back({*folder / entry.Name, std::move(base)});
+        const fs::path path = *folder / entry.Name;
+        found.push_back(
+            {path, std::move(base), withLater.contains(entry.Name) ? LaterVolumes(path) : std::vector<TRunVolume>()});
     }
     return found;
 }
@@ -136,8 +169,7 @@ int DeleteOldArchives(const std::string& setFolder, const std::string& currentAr
     int deleted = 0;
     for (const TOldArchive& archive : FindOldArchives(setFolder, currentArchiveName, ageDays, now)) {
         if (onDeleting) onDeleting(archive.Base);
-        std::error_code error;
-        if (fs::remove(archive.Path, error)) ++deleted;
+        if (DeleteRunVolumes(archive.Path, archive.Later)) ++deleted;
     }
     return deleted;
 }

@@ -4,6 +4,7 @@
 
 #include "DialogTestSupport.h"
 #include "FakeAppServices.h"
+#include "FakeVolumes.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,49 @@ TEST_F(RestoreDlgTest, RemoveAsksThenDeletesAndSelectsTheEntryThatTookItsPlace) 
         EXPECT_EQ(Utf8(services_.Boxes[0].Caption), "バックアップセットの削除");
         EXPECT_EQ(services_.Boxes[0].Style, MB_YESNO | MB_ICONQUESTION);
     }
+}
+
+TEST_F(RestoreDlgTest, ARunOfVolumesIsOneEntryThatSaysHowManyAndWhatIsNotThere) {
+    AddArchives({"261217 090000"});
+    WriteFakeRun(Native("261218 120000.bck"), 3);
+    WriteFakeRun(Native("261219 120000.bck"), 4);
+    fs::remove(Native("261219 120000_2.bck"));
+    fs::remove(Native("261219 120000_3.bck"));
+    WriteFakeRun(Native("261220 120000.bck"), 3);
+    WriteFile(Native("261220 120000_2.bck"), "not a volume");
+    WriteFakeRun(Native("261221 120000.bck"), 3);
+    fs::remove(Native("261221 120000_3.bck"));
+    EXPECT_TRUE(Execute([&] {
+        EXPECT_EQ(Shown(), (TStrings{"261217 090000", "261218 120000 （3 ボリューム）",
+                                     "261219 120000 （4 ボリューム）（ボリューム 2、3 がありません）",
+                                     "261220 120000 （3 ボリューム）（ボリューム 2 が壊れています）",
+                                     "261221 120000 （2 ボリューム）（ボリューム 3 以降がありません）"}));
+        SelectRow(2);
+        dialog_.ExecBtn->click();
+    }));
+    EXPECT_EQ(dialog_.ArchiveFileName, "261219 120000.bck") << "the first volume's name";
+}
+
+TEST_F(RestoreDlgTest, RenameAndRemoveOfARunActOnAllItsVolumes) {
+    AddArchives({"a"});
+    WriteFakeRun(Native("261218 120000.bck"), 3);
+    services_.PromptAnswers = {"before"};
+    services_.Answers = {IDYES};
+    Execute([&] {
+        SelectRow(0);
+        dialog_.RenameBtn->click();
+        EXPECT_EQ(Shown(), (TStrings{"before （3 ボリューム）", "a"})) << "the entry keeps its place";
+        EXPECT_EQ(Files(), (std::set<std::string>{"a.bck", "before.bck", "before_2.bck", "before_3.bck"}));
+        dialog_.RemoveBtn->click();
+        EXPECT_EQ(Shown(), TStrings{"a"});
+    });
+    EXPECT_EQ(Files(), std::set<std::string>{"a.bck"});
+    ASSERT_EQ(services_.Prompts.size(), 1u);
+    EXPECT_EQ(services_.Prompts[0].Text, "261218 120000");
+    ASSERT_EQ(services_.Boxes.size(), 1u);
+    EXPECT_EQ(
+        Utf8(services_.Boxes[0].Text),
+        "「before」のボリューム 3 個を削除します。\n削除したバックアップセットは元に戻せません。よろしいですか？");
 }
 
 TEST_F(RestoreDlgTest, BrowseBtnPutsTheChosenFolderOrTheTextItStartedWithIntoTheEditBox) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "ArchiveTestSupport.h"
+#include "FakeVolumes.h"
 #include "run/SetFolder.h"
 
 namespace {
@@ -130,6 +132,54 @@ TEST_F(OldArchives, ExactlyTheAgeLimitIsOldEnoughOnAnyDate) {
         WriteFile(Root() / name, "");
         EXPECT_EQ(DeleteOldArchives(Sjis(Root()), MakeArchiveName(now), 3, now, nullptr), 1);
         EXPECT_FALSE(fs::exists(Root() / name));
+    }
+}
+
+// Runs of three volumes, each as old as its first volume's name says: the
+// current run's, one a second old and one two weeks old; beside them a later
+// volume whose first is gone and a file past an old run's last volume.
+TEST_F(OldArchives, ARunsVolumesGoTogetherWhenItsFirstIsOldEnough) {
+    const std::tm now = LocalTime(2026, 12, 15, 12, 0, 0);
+    const std::string current = "261215 120000";
+    const std::string young = "261215 115959";
+    const std::string old = "261201 080000";
+    const auto volumes = [](const std::string& base) {
+        return std::set<std::string>{base + ".bck", base + "_2.bck", base + "_3.bck"};
+    };
+    struct Case {
+        int age;
+        std::vector<std::string> deleted;  // runs, by their first volume's base name
+    };
+    const Case cases[] = {{3, {old}}, {0, {old, young}}, {-1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.age);
+        fs::remove_all(Root());
+        for (const std::string& base : {current, young, old}) WriteFakeRun(Root() / (base + ".bck"), 3);
+        WriteFakeRun(Root() / "261130 000000_2.bck", 1);
+        WriteFakeRun(Root() / (old + "_4.bck"), 1);
+        std::set<std::string> expected = Remaining();
+
+        std::map<std::string, std::set<std::string>> found;
+        for (const TOldArchive& archive : FindOldArchives(Sjis(Root()), current, c.age, now)) {
+            std::set<std::string>& files = found[archive.Base];
+            files.insert(archive.Path.filename());
+            for (const TRunVolume& volume : archive.Later) files.insert(volume.Path.filename());
+        }
+        std::map<std::string, std::set<std::string>> runs;
+        for (const std::string& base : c.deleted) runs[base] = volumes(base);
+        EXPECT_EQ(found, runs) << "one entry per run, with every volume";
+
+        std::vector<std::string> announced;
+        EXPECT_EQ(DeleteOldArchives(Sjis(Root()), current, c.age, now,
+                                    [&](const std::string& base) { announced.push_back(base); }),
+                  static_cast<int>(c.deleted.size()));
+        std::sort(announced.begin(), announced.end());
+        std::vector<std::string> deleted = c.deleted;
+        std::sort(deleted.begin(), deleted.end());
+        EXPECT_EQ(announced, deleted);
+        for (const std::string& base : c.deleted)
+            for (const std::string& name : volumes(base)) expected.erase(name);
+        EXPECT_EQ(Remaining(), expected);
     }
 }
 
