@@ -667,7 +667,7 @@ bool TBackupFile::ForEachVolume(const std::string& archivePath, const std::strin
             continue;
         }
         if (volume.What == TRunVolume::State::Foreign) {
-            missing.push_back(shown + SjisLiteral("（別のバックアップのボリュームです）"));
+            missing.push_back(shown + SjisLiteral("（このバックアップのボリュームと確かめられません）"));
             continue;
         }
         std::unique_ptr<TByteSource> archive = OpenArchiveFile(volume.Path);

@@ -33,7 +33,10 @@ std::map<uint32_t, fs::path> NamedVolumes(const fs::path& folder, const std::str
 
 TRunVolume::State StateOf(const fs::path& path, uint32_t number, const TContentHash& firstSeal, bool& last) {
     const std::optional<TTrailer> trailer = TrailerOf(path);
-    if (!trailer || trailer->Status != TrailerStatus::Valid) return TRunVolume::State::Damaged;
+    // Without a trailer of ours nothing proves the file the run's: it may be
+    // anyone's archive under that name, and is never taken for a volume.
+    if (!trailer || trailer->Status == TrailerStatus::Absent) return TRunVolume::State::Foreign;
+    if (trailer->Status != TrailerStatus::Valid) return TRunVolume::State::Damaged;
     if (!trailer->Volume || trailer->Volume->Number != number || trailer->Volume->FirstSeal != firstSeal)
         return TRunVolume::State::Foreign;
     last = trailer->Volume->Last;

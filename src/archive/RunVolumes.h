@@ -4,8 +4,10 @@
 // the run only when its trailer carries that number and the first volume's
 // seal, so a volume of another run or of an earlier attempt is found, and
 // the run is complete only when the volume marked last is there with none
-// missing before it. A damaged volume still counts as the run's: its records
-// before the damage can be read.
+// missing before it. A volume whose trailer claims to be one but is damaged
+// still counts as the run's (its records can be read up to the damage); a
+// file without any trailer is nobody's volume, so no list hides it and no
+// deletion of the run takes it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +17,9 @@
 struct TRunVolume {
     enum class State {
         Present,  // its trailer says it is this volume of this run
-        Damaged,  // a file of its name whose trailer cannot be read
+        Damaged,  // a file of its name whose trailer is damaged
         Missing,  // no file of its name
-        Foreign,  // a file of its name that another run wrote, or another number
+        Foreign,  // a file of its name that another run wrote, of another number, or without a trailer
     };
     uint32_t Number = 1;
     std::filesystem::path Path;

@@ -82,9 +82,15 @@ TEST_F(RunVolumesTest, FindsTheRunsVolumesAndTellsWhatIsMissingDamagedOrAnotherR
     WriteLater("run_2.bck", 2, false, other);
     EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Present}, {2, State::Foreign}, {3, State::Present}}));
     EXPECT_FALSE(complete);
-    WriteFile(scratch_.Path() / "run_2.bck", Body('c') + "SORVANE-SUMS cut");
+    WriteLater("run_2.bck", 2, false, seal);
+    std::string damaged = ReadFile(scratch_.Path() / "run_2.bck");
+    damaged[damaged.size() - 25] ^= 1;  // the trailer's checksum no longer holds
+    WriteFile(scratch_.Path() / "run_2.bck", damaged);
     EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Present}, {2, State::Damaged}, {3, State::Present}}));
     EXPECT_FALSE(complete);
+    // Without a trailer, anyone's archive: never taken for the run's.
+    WriteFile(scratch_.Path() / "run_2.bck", Body('d'));
+    EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Present}, {2, State::Foreign}, {3, State::Present}}));
 
     // No volume marked last: the one that should follow is missing.
     seal = WriteFirst("cut.bck");

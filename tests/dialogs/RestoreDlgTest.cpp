@@ -324,7 +324,7 @@ TEST_F(RestoreDlgTest, ARunOfVolumesIsOneEntryThatSaysHowManyAndWhatIsNotThere) 
     fs::remove(Native("261219 120000_2.bck"));
     fs::remove(Native("261219 120000_3.bck"));
     WriteFakeRun(Native("261220 120000.bck"), 3);
-    WriteFile(Native("261220 120000_2.bck"), "not a volume");
+    DamageTrailer(Native("261220 120000_2.bck"));
     WriteFakeRun(Native("261221 120000.bck"), 3);
     fs::remove(Native("261221 120000_3.bck"));
     EXPECT_TRUE(Execute([&] {

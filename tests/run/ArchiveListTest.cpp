@@ -128,9 +128,11 @@ TEST_F(ArchiveListTest, ListsARunOfVolumesAsOneEntryAndEveryOtherFileUnderItsOwn
     const Case cases[] = {
         {"Whole", [] {}, {Entry(run, 3)}},
         {"MiddleMissing", [&] { fs::remove(path("_2")); }, {Entry(run, 3, {2})}},
-        {"MiddleDamaged",
-         [&] { WriteFile(path("_2"), std::string("cut") + '\0' + "SORVANE-SUMS cut"); },
-         {Entry(run, 3, {}, {2})}},
+        {"MiddleDamaged", [&] { DamageTrailer(path("_2")); }, {Entry(run, 3, {}, {2})}},
+        // Anyone's archive under a volume's name is not taken for one.
+        {"NoTrailerInTheMiddle",
+         [&] { WriteFile(path("_2"), std::string("plain") + '\0'); },
+         {Entry(run, 3, {2}), Entry(run + "_2")}},
         {"LastMissing", [&] { fs::remove(path("_3")); }, {Entry(run, 2, {}, {}, false)}},
         {"FirstMissing", [&] { fs::remove(path("")); }, {Entry(run + "_2"), Entry(run + "_3")}},
         {"PastTheLast", [&] { WriteFakeRun(path("_4"), 1); }, {Entry(run, 3), Entry(run + "_4")}},

@@ -28,3 +28,11 @@ inline void WriteFakeRun(const std::filesystem::path& first, uint32_t count, uin
         WriteFile(path, body(path) + EncodeTrailer({}, &mark));
     }
 }
+
+// Damages the trailer of a volume written so: its checksum no longer matches,
+// so the file still claims to be a volume of its run.
+inline void DamageTrailer(const std::filesystem::path& volume) {
+    std::string bytes = ReadFile(volume);
+    bytes[bytes.size() - 25] = static_cast<char>(bytes[bytes.size() - 25] ^ 1);
+    WriteFile(volume, bytes);
+}
