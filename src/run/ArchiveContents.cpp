@@ -99,7 +99,9 @@ std::vector<TFileVersion> FindVersions(const std::string& setFolder, const TName
         fs::file_time_type Written;
     };
     std::vector<TArchiveAt> archives;
-    for (std::string& base : ListArchiveNames(setFolder)) {
+    // A run of several volumes is one archive, read through all its volumes.
+    for (TArchiveRun& run : ListArchives(setFolder)) {
+        std::string& base = run.Name;
         const std::optional<fs::path> path = NativePath(MakeArchivePath(setFolder, base));
         std::error_code error;
         const fs::file_time_type written = path ? fs::last_write_time(*path, error) : fs::file_time_type();

@@ -160,13 +160,14 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
                               : Quoted(setFolder) + SjisLiteral(" 別のバックアップがこのフォルダに書き込み中のため、"
                                                                 "待ちきれずに中止しました。"));
     // Only a run that holds the folder can tell what is abandoned there.
-    if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunArchiveName);
+    if (lock == LockResult::Locked) RemoveAbandonedPendingFiles(folder, IsRunVolumeName);
 
     TBackupOptions options;
     // A run never replaces an archive: one that bears this run's name is the last run's.
     const std::string previous = NewestDatedArchive(setFolder);
     if (!previous.empty()) options.PreviousArchive = MakeArchivePath(setFolder, previous);
     options.Unreadable = request.Unreadable;
+    options.VolumeLimit = request.VolumeLimit;
     options.OnProcessFileChange = [&](TBackupFile& sender) {
         // The leaf of the shorter archive name: the same Shift-JIS text as the full path's.
         const std::string leaf = ArchiveLeafName(sender.ProcessArchiveName());

@@ -43,6 +43,10 @@ struct TBackupRequest {
     bool VerifyAfter = false;
     // Read every file, trusting no file index (FileIndex.h) to tell an unchanged one.
     bool Reread = false;
+    // The most bytes one archive of the run holds before the run continues in
+    // its next volume (TBackupOptions::VolumeLimit); the format's limit unless
+    // the command line asks for less.
+    int64_t VolumeLimit = kFormatLimit;
 };
 
 // What keeps a backup from starting, in the order the inputs are checked.

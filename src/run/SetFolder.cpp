@@ -107,6 +107,12 @@ bool IsRunArchiveName(std::string_view fileName) {
            IsArchiveDateName(fileName.substr(0, fileName.size() - kArchiveExtension.size()));
 }
 
+bool IsRunVolumeName(std::string_view fileName) {
+    if (IsRunArchiveName(fileName)) return true;
+    const std::optional<TVolumeName> volume = SplitVolumeFileName(fileName);
+    return volume && IsRunArchiveName(volume->FirstFileName);
+}
+
 void PrepareFolder(const std::string& folder) {
     if (auto native = NativePath(folder)) MakePrivateFolders(*native);
 }

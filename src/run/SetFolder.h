@@ -38,6 +38,8 @@ std::string MakeArchivePath(const std::string& setFolder, const std::string& arc
 bool IsArchiveDateName(std::string_view base);
 // Whether a native file name is one MakeArchivePath gives ("YYMMDD hhmmss.bck").
 bool IsRunArchiveName(std::string_view fileName);
+// The same, or the name of a later volume of such an archive ("YYMMDD hhmmss_2.bck"), native.
+bool IsRunVolumeName(std::string_view fileName);
 
 // Creates the folder and its missing parents, readable by their owner only
 // (existing folders keep their permissions); a failure shows later, when the

@@ -223,7 +223,8 @@ TEST_F(VolumesTest, ARunRestoresFromItsFirstVolumeAndAMissingOrDamagedOneCostsOn
     EXPECT_FALSE(verifier.Verify(Sjis(First())));
 
     WriteFile(volumes[1], ReadFile(volumes[2]));  // another volume's bytes under the second's name
-    EXPECT_NE(restored("foreign", false).second.find(SjisLiteral("このバックアップのボリュームと確かめられません")), std::string::npos);
+    EXPECT_NE(restored("foreign", false).second.find(SjisLiteral("このバックアップのボリュームと確かめられません")),
+              std::string::npos);
     fs::remove(volumes[1]);
     fs::resize_file(volumes[2], 200);  // inside its one record
     EXPECT_EQ(restored("damaged", false).first, (std::vector<std::string>{"a.txt", "d.txt"}));

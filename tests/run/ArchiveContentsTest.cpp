@@ -42,6 +42,29 @@ protected:
     std::string SetFolder() const { return Sjis(Root() / "dest" / "Sample"); }
 };
 
+// A run of several volumes is one archive: its contents are every volume's,
+// and a file's version in a later volume is the run's.
+TEST_F(ArchiveContents, ARunOfVolumesListsAsOneArchiveAndHoldsItsVersionsUnderItsName) {
+    for (int i = 0; i < 6; ++i)
+        WriteFile(Root() / "Sample" / "big" / ("f" + std::to_string(i) + ".bin"), RandomBytes(3000, i));
+    request.VolumeLimit = 8000;
+    const fs::path first = Backup(0);
+    ASSERT_TRUE(fs::exists(first.parent_path() / (first.stem().string() + "_2.bck"))) << "the run took volumes";
+    const TArchiveContents contents = ReadArchiveContents(Sjis(first));
+    EXPECT_TRUE(contents.Damage.empty()) << Utf8(contents.Damage);
+    EXPECT_EQ(contents.Files.size(), 9u) << "the sample's three files and the six";
+    const std::vector<TFileVersion> versions =
+        FindVersions(SetFolder(), [](const std::string& name) { return name == "big\\f5.bin"; });
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].Archive, first.stem().string());
+
+    fs::remove(first.parent_path() / (first.stem().string() + "_2.bck"));
+    const TArchiveContents without = ReadArchiveContents(Sjis(first));
+    EXPECT_NE(without.Damage.find("_2.bck"), std::string::npos) << "the missing volume is named";
+    EXPECT_LT(without.Files.size(), 9u);
+    EXPECT_GT(without.Files.size(), 3u) << "the volumes after it are still read";
+}
+
 TEST_F(ArchiveContents, ListsEveryRecordWithItsChecksumAndStopsAtDamage) {
     for (int i = 0; i < 300; ++i) WriteFile(Root() / "Sample" / "many" / ("f" + std::to_string(i) + ".txt"), "x");
     request.Compress = TCompressType::Depth256;

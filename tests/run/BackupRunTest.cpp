@@ -359,14 +359,18 @@ TEST_F(RunLayerBackup, ASecondRunOnTheSameSetFolderWaitsThenFailsNamingIt) {
 
 TEST_F(RunLayerBackup, AbandonedTemporariesOfTheSetFolderGoLiveOnesStay) {
     const fs::path folder = Root() / "dest" / "Sample";
-    WriteFile(folder / ".261215 120000.bck.Ab12Cd", std::string(1000, 'x'));  // a killed run's
+    WriteFile(folder / ".261215 120000.bck.Ab12Cd", std::string(1000, 'x'));    // a killed run's
+    WriteFile(folder / ".261215 120000_2.bck.Ab12Cd", std::string(1000, 'x'));  // its second volume
     WriteFile(folder / ".notes.bck.Ab12Cd", "not a name a run gives");
+    WriteFile(folder / ".notes_2.bck.Ab12Cd", "nor is this");
     TPendingFile live;
     ASSERT_TRUE(live.Create(folder / "261215 120001.bck", PendingTarget::Keep));
 
     ASSERT_TRUE(run.Run(request, settings));
     EXPECT_FALSE(fs::exists(folder / ".261215 120000.bck.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(folder / ".261215 120000_2.bck.Ab12Cd"));
     EXPECT_TRUE(fs::exists(folder / ".notes.bck.Ab12Cd"));
+    EXPECT_TRUE(fs::exists(folder / ".notes_2.bck.Ab12Cd"));
     EXPECT_TRUE(fs::exists(live.TemporaryPath()));
 }
 
