@@ -1,6 +1,7 @@
 #include "cli/BackupCommands.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -32,6 +33,8 @@ struct TRunOptions {
     bool Verbose = false;
     std::optional<std::string> RetrySecondsText;
     int RetrySeconds = 60;
+    std::optional<std::string> VolumeSizeText;
+    int64_t VolumeSize = kFormatLimit;
 
     TVerbosity Verbosity() const {
         return Quiet ? TVerbosity::Quiet : Verbose ? TVerbosity::Verbose : TVerbosity::Normal;
@@ -44,16 +47,37 @@ void AddRunOptions(std::vector<TOption>& table, TRunOptions& options) {
     table.push_back({"verify", 0, nullptr, &options.Verify});
     table.push_back({"reread", 0, nullptr, &options.Reread});
     table.push_back({"retry-seconds", 0, &options.RetrySecondsText});
+    table.push_back({"volume-size", 0, &options.VolumeSizeText});
     table.push_back({"quiet", 'q', nullptr, &options.Quiet});
     table.push_back({"verbose", 'v', nullptr, &options.Verbose});
 }
 
+// A byte count with an optional K, M or G (1024-fold each): "64M".
+std::optional<int64_t> ParseByteCount(const std::string& text) {
+    int64_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [rest, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || value < 0) return std::nullopt;
+    const std::string_view unit(rest, static_cast<std::size_t>(end - rest));
+    const int shift = unit.empty() ? 0 : unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : -1;
+    if (shift < 0 || value > (INT64_MAX >> shift)) return std::nullopt;
+    return value << shift;
+}
+
 std::optional<std::string> CheckRunOptions(TRunOptions& options) {
     if (options.Quiet && options.Verbose) return "--quiet and --verbose exclude each other";
-    if (!options.RetrySecondsText) return std::nullopt;
-    auto seconds = ParseInteger(*options.RetrySecondsText);
-    if (!seconds || *seconds < 0) return "--retry-seconds takes 0 or more";
-    options.RetrySeconds = *seconds;
+    if (options.RetrySecondsText) {
+        auto seconds = ParseInteger(*options.RetrySecondsText);
+        if (!seconds || *seconds < 0) return "--retry-seconds takes 0 or more";
+        options.RetrySeconds = *seconds;
+    }
+    if (options.VolumeSizeText) {
+        constexpr int64_t kSmallestVolume = 1024;
+        auto bytes = ParseByteCount(*options.VolumeSizeText);
+        if (!bytes || *bytes < kSmallestVolume || *bytes > kFormatLimit)
+            return "--volume-size takes 1K to 2G less one byte (2147483647)";
+        options.VolumeSize = *bytes;
+    }
     return std::nullopt;
 }
 
@@ -181,6 +205,7 @@ int RunBackup(TBackupRequest& request, const TRunOptions& options) {
                           .SkipTooLarge = options.SkipUnreadable};
     request.VerifyAfter = options.Verify;
     request.Reread = options.Reread;
+    request.VolumeLimit = options.VolumeSize;
     if (feedback.DrawsProgress() && !BackupInputProblem(request))
         feedback.SetWholeRun(PreviewBackup(request, LocalTime(SystemTime())).Bytes);
     TSettings settings;

@@ -54,15 +54,21 @@ const std::array<TCommandText, 7> kCommands = {{
      "  --retry-seconds=N    try a file that cannot be opened for N seconds (default\n"
      "                       60) before asking whether to go on trying; a run\n"
      "                       without a terminal answers No\n"
+     "  --volume-size=BYTES  continue in the next volume (\"YYMMDD hhmmss_2.bck\", _3,\n"
+     "                       ...) before an archive passes BYTES (K, M or G for\n"
+     "                       1024-fold; default and most 2G less one byte, the\n"
+     "                       format's limit); restore, verify and list follow the\n"
+     "                       volumes from the first\n"
      "  -q, --quiet          print nothing but errors\n"
      "  -v, --verbose        print the report line of every stored file as well\n"},
     {"backup-all", "back up every history set of the settings file in turn",
      "  sorvane-cli backup-all [--config=FILE] [OPTION]...\n",
      "Backs up every history set in turn, in the order of their names, each with its\n"
      "own age limit; a set that fails is named and the next one runs. Takes --config,\n"
-     "--dry-run, --skip-unreadable, --verify, --reread, --retry-seconds, --quiet and\n"
-     "--verbose as backup does. As in the window, a set whose stored compression is\n"
-     "not 0 or 3 runs with the type the set before it left. The exit status is the\n"
+     "--dry-run, --skip-unreadable, --verify, --reread, --retry-seconds,\n"
+     "--volume-size, --quiet and --verbose as backup does. As in the window, a set\n"
+     "whose stored compression is not 0 or 3 runs with the type the set before it\n"
+     "left. The exit status is the\n"
      "worst of the sets': 1 before 3 before 0.\n"},
     {"sets", "list the history sets of the settings file", "  sorvane-cli sets [--config=FILE]\n",
      "Prints one line per history set: name, destination, source, include masks,\n"

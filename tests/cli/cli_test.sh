@@ -448,4 +448,25 @@ rm "$repeat/Src/sub/f4.txt"
 check "find of what no archive holds exits 1" test "$(status_of "$cli" find "$repeat/dest/Src" sub/none.txt)" = 1
 check "find with one operand is a usage error" test "$(status_of "$cli" find "$repeat/dest/Src")" = 2
 
+# Volumes: a run past --volume-size continues in X_2.bck, X_3.bck; list, verify,
+# restore and find take the first volume's name and follow the rest.
+vol="$work/volumes"
+mkdir -p "$vol/Big" "$vol/dest"
+for i in 1 2 3 4 5; do head -c 3000 /dev/urandom >"$vol/Big/r$i.bin"; done
+check "a backup with --volume-size exits 0" test "$(status_of "$cli" backup --source "$vol/Big" --dest "$vol/dest" \
+    --compress 3 --volume-size 4K --keep-days -1)" = 0
+first=$(ls "$vol/dest/Big/"*.bck | grep -v '_[0-9]*\.bck$')
+check "and writes volumes after the first" test "$(ls "$vol/dest/Big/" | grep -c '_[0-9]*\.bck$')" -ge 2
+check "list of the first volume lists the whole run" test "$("$cli" list "$first" | wc -l)" = 5
+check "verify of the first volume checks the whole run" test "$(status_of "$cli" verify "$first")" = 0
+check "restore of the first volume restores the whole run" bash -c '"$1" restore "$2" "$3" >/dev/null &&
+    diff -r "$4" "$3"' _ "$cli" "$first" "$vol/restored" "$vol/Big"
+check "find sees the run once" test "$("$cli" find "$vol/dest/Big" r5.bin | wc -l)" = 1
+rm "$(dirname "$first")/$(basename "$first" .bck)_2.bck"
+check "a missing volume fails the restore" test "$(status_of "$cli" restore "$first" "$vol/partial")" = 1
+check "and is named" grep -q '_2.bck' "$work/err"
+check "while the other volumes' files are restored" test "$(find "$vol/partial" -type f | wc -l)" -ge 3
+check "--volume-size below 1K is a usage error" test "$(status_of "$cli" backup --source "$vol/Big" \
+    --dest "$vol/dest" --volume-size 100)" = 2
+
 checks_summary cli
