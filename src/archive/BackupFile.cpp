@@ -280,6 +280,12 @@ bool TBackupFile::PublishVolumes() {
     if (target != archivePath_)
         feedback_.AppendReport(SjisLiteral("\r\n\r\n  同じ名前のファイルが既にあるため、") + Quoted(targetText) +
                                SjisLiteral(" として保存しました。"));
+    if (volumes_.size() > 1)
+        feedback_.AppendReport(
+            SjisLiteral("\r\n\r\n  ボリューム： ") + std::to_string(volumes_.size()) + SjisLiteral("個（") +
+            DisplayName(target.filename().native()) + SjisLiteral(" から ") +
+            DisplayName(VolumeFileName(target.filename().native(), static_cast<uint32_t>(volumes_.size()))) +
+            SjisLiteral(" まで）"));
     archivePath_ = target;
     return true;
 }

@@ -61,6 +61,32 @@ TEST_F(RunLayerBackup, CountsWhatTheWriterReadsAndAddsTheRunToTheStatistics) {
     EXPECT_EQ(host.Statuses.front(), SjisLiteral("バックアップ中...： main.cpp"));
 }
 
+// A run of several volumes counts once, with the bytes of all its volumes,
+// and its report says which volumes it wrote.
+TEST_F(RunLayerBackup, ARunOfVolumesCountsOnceWithTheBytesOfAllItsVolumes) {
+    for (int i = 0; i < 4; ++i) WriteFile(Root() / "Sample" / ("r" + std::to_string(i) + ".bin"), RandomBytes(3000, i));
+    request.VolumeLimit = 5000;
+    run.Clock = [] { return kMoment; };
+    ASSERT_TRUE(run.Run(request, settings)) << Utf8(host.Feedback.Report);
+    const fs::path folder = Root() / "dest" / "Sample";
+    int64_t bytes = 0;
+    int volumes = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        bytes += static_cast<int64_t>(entry.file_size());
+        ++volumes;
+    }
+    ASSERT_GE(volumes, 3);
+    EXPECT_EQ(settings.Statistics.TotalBackupCount, 1);
+    EXPECT_EQ(settings.Statistics.LastBackupHistoryByteCount, bytes);
+    EXPECT_EQ(settings.Statistics.LastBackupFileCount, 7) << "the sample's three files and the four";
+    const std::string base = MakeArchiveName(LocalTime(kMoment));
+    EXPECT_NE(
+        host.Feedback.Report.find(SjisLiteral("ボリューム： ") + std::to_string(volumes) + SjisLiteral("個（") + base +
+                                  ".bck" + SjisLiteral(" から ") + base + "_" + std::to_string(volumes) + ".bck"),
+        std::string::npos)
+        << Utf8(host.Feedback.Report);
+}
+
 TEST_F(RunLayerBackup, SourceEndingWithTheSeparatorPutsArchivesIntoTheDestination) {
     request.Source += "/";
     request.Dest += "/";
