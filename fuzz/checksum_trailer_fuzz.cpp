@@ -1,7 +1,7 @@
 // Reads the checksum trailer from arbitrary bytes, as verify meets the end of
 // any file: no input may crash the reader, a valid trailer is exactly what
-// encoding its entries gives (for the version this program writes), and its
-// entries lie before it in rising order.
+// encoding its entries (and its volume mark) gives, for the versions this
+// program writes, and its entries lie before it in rising order.
 // Random bytes almost never carry a matching trailer hash, so the input is
 // also read with a trailer of entries taken from its own bytes, which must be
 // valid exactly when those entries could describe the records before it.
@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,11 @@ void CheckRead(const std::string& bytes, const TTrailer& trailer) {
         previous = entry.Offset;
     }
     // A first-version trailer (no data hashes) is read but never written.
-    if (trailer.HashesData && EncodeTrailer(trailer.Entries) != bytes.substr(static_cast<std::size_t>(trailer.Start)))
+    const TVolumeMark* volume = trailer.Volume ? &*trailer.Volume : nullptr;
+    if (trailer.HashesData &&
+        EncodeTrailer(trailer.Entries, volume) != bytes.substr(static_cast<std::size_t>(trailer.Start)))
         abort();
+    if (volume && (volume->Number == 0 || (volume->Number == 1) != (volume->FirstSeal == TContentHash{}))) abort();
 }
 
 uint64_t Get64(const uint8_t* bytes) {
@@ -63,6 +67,14 @@ std::vector<TTrailerEntry> EntriesFrom(const uint8_t* data, size_t size) {
     return entries;
 }
 
+// A volume mark from the input's first bytes for every other input, as the runs of several volumes write them.
+std::optional<TVolumeMark> MarkFrom(const uint8_t* data, size_t size) {
+    if (size < 2 || (data[0] & 0x40) == 0) return std::nullopt;
+    TVolumeMark mark{1u + data[1] % 4u, (data[1] & 0x10) != 0, {}};
+    if (mark.Number > 1) mark.FirstSeal = {0x9E3779B97F4A7C15ull ^ data[1], 1};
+    return mark;
+}
+
 bool DescribeRecordsBefore(const std::vector<TTrailerEntry>& entries, int64_t start) {
     if (start < 1 || static_cast<int64_t>(entries.size()) > start / kShortestRecord) return false;
     int64_t previous = -1;
@@ -80,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRead(bytes, Read(bytes));
 
     const std::vector<TTrailerEntry> entries = EntriesFrom(data, size);
-    const std::string archive = bytes + EncodeTrailer(entries);
+    const std::optional<TVolumeMark> mark = MarkFrom(data, size);
+    const std::string archive = bytes + EncodeTrailer(entries, mark ? &*mark : nullptr);
     const TTrailer trailer = Read(archive);
     CheckRead(archive, trailer);
     const TrailerStatus expected = size == 0 ? TrailerStatus::Absent
@@ -90,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (trailer.Status != expected) abort();
     if (expected == TrailerStatus::Valid && (trailer.Start != static_cast<int64_t>(size) || !trailer.HashesData))
         abort();
+    if (expected == TrailerStatus::Valid && trailer.Volume != mark) abort();
     return 0;
 }
