@@ -217,7 +217,7 @@ std::optional<TPreviousRecord> TPreviousArchive::RecordAt(uint32_t volume, int64
         return windowVolume_ == volume && offset >= windowStart_ &&
                offset + headLength <= windowStart_ + static_cast<int64_t>(window_.size());
     };
-    if (!inWindow() && (!MoveWindow(volume, *opened, offset) || !inWindow())) return std::nullopt;
+    if (!inWindow() && (!MoveWindow(volume, offset) || !inWindow())) return std::nullopt;
     const auto at = static_cast<std::size_t>(offset - windowStart_);
     const std::optional<TArchiveRecord> head =
         ParseRecordHead({window_.data() + at, window_.size() - at}, offset, opened->RecordsEnd);
@@ -236,14 +236,15 @@ bool TPreviousArchive::Windowed(const TPreviousRecord& record) const {
            record.DataOffset + record.DataLength <= windowStart_ + static_cast<int64_t>(window_.size());
 }
 
-bool TPreviousArchive::MoveWindow(uint32_t number, TVolume& volume, int64_t offset) {
+bool TPreviousArchive::MoveWindow(uint32_t volume, int64_t offset) {
+    TByteSource& source = *volumes_[volume - 1].Source;
     window_.resize(kWindowBytes);
-    windowVolume_ = number;
+    windowVolume_ = volume;
     windowStart_ = offset;
     std::size_t filled = 0;
-    if (volume.Source->Seek(offset)) {
+    if (source.Seek(offset)) {
         while (filled < window_.size()) {
-            const int64_t got = volume.Source->Read(window_.data() + filled, window_.size() - filled);
+            const int64_t got = source.Read(window_.data() + filled, window_.size() - filled);
             if (got <= 0) break;
             filled += static_cast<std::size_t>(got);
         }
@@ -265,8 +266,7 @@ bool TPreviousArchive::ForEachDataPiece(const TPreviousRecord& record,
                                         const std::function<void(std::span<const char>)>& consume) {
     if (record.DataLength == 0) return true;
     if (record.DataLength <= kWindowBytes / 2 &&
-        (Windowed(record) ||
-         (MoveWindow(record.Volume, volumes_[record.Volume - 1], record.DataOffset) && Windowed(record)))) {
+        (Windowed(record) || (MoveWindow(record.Volume, record.DataOffset) && Windowed(record)))) {
         consume({window_.data() + (record.DataOffset - windowStart_), static_cast<std::size_t>(record.DataLength)});
         return true;
     }

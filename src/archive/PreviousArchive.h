@@ -116,8 +116,8 @@ private:
     // The record heads of one volume; none of them when any is damaged.
     void ReadVolumeHeads(uint32_t number, const TVolume& volume);
     bool MayStandIn(const TPreviousRecord& record, int32_t size, int type) const;
-    // Reads the window from `offset` of volume `number`; false when nothing could be read there.
-    bool MoveWindow(uint32_t number, TVolume& volume, int64_t offset);
+    // Reads the window from `offset` of an opened volume; false when nothing could be read there.
+    bool MoveWindow(uint32_t volume, int64_t offset);
     // The source of the record's volume, open since the record was found.
     TByteSource& SourceOf(const TPreviousRecord& record);
 
