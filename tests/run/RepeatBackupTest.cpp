@@ -297,13 +297,13 @@ TEST_F(RepeatBackup, AnIndexOfTheVersionWithoutVolumesIsIgnoredAndWrittenAnew) {
     AppendLittleEndian<uint64_t>(old, hasher.Digest().High);
     WriteFile(IndexPath(), old);
 
-    const std::string repeated = Run(kSecondRun, request).first;
+    const std::string ignoring = Run(kSecondRun, request).first;
     EXPECT_EQ(run.Counts().Unread, 0);
+    Run(kSecondRun + 30, request);
+    EXPECT_EQ(run.Counts().Unread, 4) << "the index was written anew";
     TBackupRequest fresh = request;
     fresh.Reread = true;
-    EXPECT_TRUE(Run(kFreshRun, fresh).first == repeated);
-    Run(kFreshRun + 60, request);
-    EXPECT_EQ(run.Counts().Unread, 4) << "the index was written anew";
+    EXPECT_TRUE(Run(kFreshRun, fresh).first == ignoring);
 }
 
 // Files too large to be queued are copied as they would be read: at once, in their turn.
