@@ -441,7 +441,7 @@ std::optional<bool> TBackupFile::CopyUnchanged(const std::string& archiveName, c
     const auto size = static_cast<int32_t>(facts->Size);
     // The record the file went to, still with the content the file had then.
     const std::optional<TPreviousRecord> record =
-        previous_->RecordAt(known->RecordOffset, archiveName, size, compressType_);
+        previous_->RecordAt(known->Volume, known->Offset, archiveName, size, compressType_);
     if (!record || record->Checksums->Hash != known->Hash) return std::nullopt;
     // A record damaged since it was written is not passed on: the file is read and packed again.
     if (!previous_->DataProven(*record)) return std::nullopt;

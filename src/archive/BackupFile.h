@@ -81,12 +81,16 @@ struct TUnreadablePolicy {
     bool SkipTooLarge = true;
 };
 
-// How one Backup runs. Given with the call and kept by nothing after it, so
-// no run inherits another's callbacks.
-// A file of a repeat backup that has not changed since the earlier archive
-// stored it: that archive's record of it, and the content hash it had.
-struct TKnownFile {
-    int64_t RecordOffset = 0;
+// Where the earlier run holds a record: its volume (1 for the first, and for
+// a run of one archive) and the offset of the record's marker byte there.
+struct TRecordPlace {
+    uint32_t Volume = 1;
+    int64_t Offset = 0;
+};
+
+// A file of a repeat backup that has not changed since the earlier run
+// stored it: that run's record of it, and the content hash it had.
+struct TKnownFile : TRecordPlace {
     TContentHash Hash;
 };
 
@@ -101,11 +105,14 @@ struct TStoredFile {
     bool SizeChanged = false;  // stored at the length it had when opened, which changed
 };
 
+// How one Backup runs. Given with the call and kept by nothing after it, so
+// no run inherits another's callbacks.
 struct TBackupOptions {
-    // An earlier archive of the same source (Shift-JIS path, empty for none).
-    // A compressed backup copies its records for files whose bytes have not
-    // changed, which writes the same archive as packing them again; an
-    // archive that cannot be read offers no records and fails nothing.
+    // The first volume of an earlier run of the same source (Shift-JIS path,
+    // empty for none); its later volumes are found beside it. A compressed
+    // backup copies its records for files whose bytes have not changed,
+    // which writes the same archive as packing them again; a volume that
+    // cannot be read offers no records and fails nothing.
     std::string PreviousArchive;
     // Cores that pack files at once in a compressed backup: 0 for those this
     // process may use. The archive does not depend on it.
@@ -126,9 +133,11 @@ struct TBackupOptions {
     std::function<std::optional<TKnownFile>(const std::string& archiveName, const TFileFacts& facts)> KnownFile;
     // With an earlier archive: where it holds the record of the file
     // `archiveName`, changed or not, when that is known (from the run's file
-    // index); the record is then taken from there, and is none when it
-    // cannot stand in. Unset, or none known: looked for by name among all.
-    std::function<std::optional<int64_t>(const std::string& archiveName)> KnownRecordOffset;
+    // index); the record is then taken from there, where that volume's
+    // trailer vouches for its offsets, and is none when it cannot stand in.
+    // Unset, none known, or a volume without such a trailer: looked for by
+    // name among all.
+    std::function<std::optional<TRecordPlace>(const std::string& archiveName)> KnownRecordOffset;
     // Called once a file's record is complete, before the next file.
     std::function<void(const TStoredFile& file)> OnFileStored;
     // Called when the complete archive's path is taken by another file: the

@@ -89,9 +89,10 @@ bool TBackupFile::QueueFile(const std::string& archiveName, const TFileFacts& fa
 std::optional<TPreviousRecord> TBackupFile::PreviousRecordFor(const std::string& archiveName, int32_t size) {
     if (!previous_) return std::nullopt;
     // Without a trailer that vouches for offsets, by name: the data is then compared byte for byte.
-    if (backupOptions_->KnownRecordOffset && previous_->HashesData())
-        if (const std::optional<int64_t> offset = backupOptions_->KnownRecordOffset(archiveName))
-            return previous_->RecordAt(*offset, archiveName, size, compressType_);
+    if (backupOptions_->KnownRecordOffset)
+        if (const std::optional<TRecordPlace> place = backupOptions_->KnownRecordOffset(archiveName);
+            place && previous_->HashesData(place->Volume))
+            return previous_->RecordAt(place->Volume, place->Offset, archiveName, size, compressType_);
     const TPreviousRecord* found = previous_->Find(archiveName, size, compressType_);
     return found ? std::optional<TPreviousRecord>(*found) : std::nullopt;
 }

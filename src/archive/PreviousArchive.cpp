@@ -5,6 +5,7 @@
 
 #include "archive/ArchiveStream.h"
 #include "archive/FileStream.h"
+#include "archive/RunVolumes.h"
 #include "codec/LZSHCompressor.h"
 #include "codec/LZSHFormat.h"
 
@@ -125,37 +126,73 @@ bool CopyCompares(LZSHReader& data, int32_t size, TComparingWriter& compare, con
 
 }  // namespace
 
-bool TPreviousArchive::Open(const std::filesystem::path& path) {
-    path_ = path;
+bool TPreviousArchive::Open(const std::filesystem::path& firstVolume) {
+    volumes_.clear();
     records_.clear();
     headsRead_ = false;
     std::fill(std::begin(packedWith_), std::end(packedWith_), false);
     window_.clear();
-    source_ = OpenArchiveFile(path);
-    if (!source_) return false;
-    trailer_ = ReadTrailer(*source_);
-    recordsEnd_ = trailer_.Status == TrailerStatus::Valid ? trailer_.Start : source_->Size();
+    windowVolume_ = 0;
+    volumes_.push_back({firstVolume, true});
+    const TVolume* first = OpenVolume(1);
+    if (!first) return false;
+    // Only a first volume that says it is one of several has others to look for.
+    const TTrailer& trailer = first->Trailer;
+    if (trailer.Status != TrailerStatus::Valid || !trailer.Volume || trailer.Volume->Last) return true;
+    const TRunVolumes run = FindRunVolumes(firstVolume);
+    for (std::size_t later = 1; later < run.Volumes.size(); ++later)
+        volumes_.push_back({run.Volumes[later].Path, Readable(run.Volumes[later])});
     return true;
 }
 
-bool TPreviousArchive::HashesData() const { return trailer_.Status == TrailerStatus::Valid && trailer_.HashesData; }
+TPreviousArchive::TVolume* TPreviousArchive::OpenVolume(uint32_t number) {
+    if (number == 0 || number > volumes_.size()) return nullptr;
+    TVolume& volume = volumes_[number - 1];
+    if (!volume.Readable) return nullptr;
+    if (!volume.Opened) {
+        volume.Opened = true;
+        volume.Source = OpenArchiveFile(volume.Path);
+        if (!volume.Source) return nullptr;
+        volume.Trailer = ReadTrailer(*volume.Source);
+        volume.RecordsEnd =
+            volume.Trailer.Status == TrailerStatus::Valid ? volume.Trailer.Start : volume.Source->Size();
+    }
+    return volume.Source ? &volume : nullptr;
+}
+
+bool TPreviousArchive::HashesData(const TVolume& volume) {
+    return volume.Trailer.Status == TrailerStatus::Valid && volume.Trailer.HashesData;
+}
+
+bool TPreviousArchive::HashesData(uint32_t volume) {
+    const TVolume* opened = OpenVolume(volume);
+    return opened && HashesData(*opened);
+}
 
 void TPreviousArchive::ReadHeads() {
     headsRead_ = true;
+    for (uint32_t number = 1; number <= volumes_.size(); ++number)
+        if (const TVolume* volume = OpenVolume(number)) ReadVolumeHeads(number, *volume);
+}
+
+void TPreviousArchive::ReadVolumeHeads(uint32_t number, const TVolume& volume) {
     TArchiveReader reader;
-    if (!reader.Open(path_)) return;
+    if (!reader.Open(volume.Path)) return;
+    std::vector<std::pair<std::string, Entry>> heads;
     for (;;) {
         TArchiveRecord record;
         ReadStatus status = reader.Next(record);
-        if (status == ReadStatus::End) return;
-        if (status == ReadStatus::Damaged || !reader.SkipData()) break;
+        if (status == ReadStatus::End) break;
+        // What was seen of the packing still tells the run's type.
+        if (status == ReadStatus::Damaged || !reader.SkipData()) return;
         const int64_t dataOffset = record.Offset + kRecordOverhead + static_cast<int64_t>(record.Name.size());
-        TPreviousRecord found{dataOffset, record.DataLength, record.Method, std::nullopt};
-        if (const TTrailerEntry* sums = HashesData() ? trailer_.Find(record.Offset) : nullptr) found.Checksums = *sums;
-        records_.try_emplace(record.Name, Entry{record.Size, found});
+        TPreviousRecord found{number, dataOffset, record.DataLength, record.Method, std::nullopt};
+        if (const TTrailerEntry* sums = HashesData(volume) ? volume.Trailer.Find(record.Offset) : nullptr)
+            found.Checksums = *sums;
+        heads.emplace_back(std::move(record.Name), Entry{record.Size, found});
         packedWith_[record.Method] = true;
     }
-    records_.clear();
+    for (auto& [name, entry] : heads) records_.try_emplace(std::move(name), entry);
 }
 
 bool TPreviousArchive::MayStandIn(const TPreviousRecord& record, int32_t size, int type) const {
@@ -170,39 +207,44 @@ const TPreviousRecord* TPreviousArchive::Find(const std::string& name, int32_t s
     return MayStandIn(found->second.Record, size, type) ? &found->second.Record : nullptr;
 }
 
-std::optional<TPreviousRecord> TPreviousArchive::RecordAt(int64_t offset, const std::string& name, int32_t size,
-                                                          int type) {
-    const TTrailerEntry* sums = HashesData() ? trailer_.Find(offset) : nullptr;
+std::optional<TPreviousRecord> TPreviousArchive::RecordAt(uint32_t volume, int64_t offset, const std::string& name,
+                                                          int32_t size, int type) {
+    TVolume* opened = OpenVolume(volume);
+    const TTrailerEntry* sums = opened && HashesData(*opened) ? opened->Trailer.Find(offset) : nullptr;
     if (!sums) return std::nullopt;
     const int64_t headLength = kRecordOverhead + static_cast<int64_t>(name.size());
     auto inWindow = [&] {
-        return offset >= windowStart_ && offset + headLength <= windowStart_ + static_cast<int64_t>(window_.size());
+        return windowVolume_ == volume && offset >= windowStart_ &&
+               offset + headLength <= windowStart_ + static_cast<int64_t>(window_.size());
     };
-    if (!inWindow() && (!MoveWindow(offset) || !inWindow())) return std::nullopt;
+    if (!inWindow() && (!MoveWindow(volume, offset) || !inWindow())) return std::nullopt;
     const auto at = static_cast<std::size_t>(offset - windowStart_);
     const std::optional<TArchiveRecord> head =
-        ParseRecordHead({window_.data() + at, window_.size() - at}, offset, recordsEnd_);
+        ParseRecordHead({window_.data() + at, window_.size() - at}, offset, opened->RecordsEnd);
     if (!head || head->Name != name || head->Size != size) return std::nullopt;
     if (head->Method == type) packedWith_[type] = true;
-    // Whether a stored record is what this type writes depends on the whole archive.
+    // Whether a stored record is what this type writes depends on the whole
+    // run, which packed all its volumes under one type.
     if (head->Method == kStoredMethod && !packedWith_[type] && !headsRead_) ReadHeads();
-    const TPreviousRecord record{offset + headLength, head->DataLength, head->Method, *sums};
+    const TPreviousRecord record{volume, offset + headLength, head->DataLength, head->Method, *sums};
     if (!MayStandIn(record, size, type)) return std::nullopt;
     return record;
 }
 
 bool TPreviousArchive::Windowed(const TPreviousRecord& record) const {
-    return record.DataOffset >= windowStart_ &&
+    return record.Volume == windowVolume_ && record.DataOffset >= windowStart_ &&
            record.DataOffset + record.DataLength <= windowStart_ + static_cast<int64_t>(window_.size());
 }
 
-bool TPreviousArchive::MoveWindow(int64_t offset) {
+bool TPreviousArchive::MoveWindow(uint32_t volume, int64_t offset) {
+    TByteSource& source = *volumes_[volume - 1].Source;
     window_.resize(kWindowBytes);
+    windowVolume_ = volume;
     windowStart_ = offset;
     std::size_t filled = 0;
-    if (source_->Seek(offset)) {
+    if (source.Seek(offset)) {
         while (filled < window_.size()) {
-            const int64_t got = source_->Read(window_.data() + filled, window_.size() - filled);
+            const int64_t got = source.Read(window_.data() + filled, window_.size() - filled);
             if (got <= 0) break;
             filled += static_cast<std::size_t>(got);
         }
@@ -210,6 +252,8 @@ bool TPreviousArchive::MoveWindow(int64_t offset) {
     window_.resize(filled);
     return filled > 0;
 }
+
+TByteSource& TPreviousArchive::SourceOf(const TPreviousRecord& record) { return *volumes_[record.Volume - 1].Source; }
 
 bool TPreviousArchive::ReadData(const TPreviousRecord& record, std::vector<char>& data) {
     data.clear();
@@ -222,12 +266,12 @@ bool TPreviousArchive::ForEachDataPiece(const TPreviousRecord& record,
                                         const std::function<void(std::span<const char>)>& consume) {
     if (record.DataLength == 0) return true;
     if (record.DataLength <= kWindowBytes / 2 &&
-        (Windowed(record) || (MoveWindow(record.DataOffset) && Windowed(record)))) {
+        (Windowed(record) || (MoveWindow(record.Volume, record.DataOffset) && Windowed(record)))) {
         consume({window_.data() + (record.DataOffset - windowStart_), static_cast<std::size_t>(record.DataLength)});
         return true;
     }
     if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kWindowBytes);
-    TRecordData reader(*source_, record);
+    TRecordData reader(SourceOf(record), record);
     for (int64_t done = 0; done < record.DataLength;) {
         const std::ptrdiff_t got = reader.Read(reinterpret_cast<uint8_t*>(piece_.get()), kWindowBytes);
         if (got <= 0) return false;
@@ -244,7 +288,7 @@ bool TPreviousArchive::DataProven(const TPreviousRecord& record) {
 }
 
 std::unique_ptr<LZSHReader> TPreviousArchive::DataReader(const TPreviousRecord& record) {
-    return std::make_unique<TRecordData>(*source_, record);
+    return std::make_unique<TRecordData>(SourceOf(record), record);
 }
 
 bool RecordStandsIn(const TPreviousRecord& record, LZSHReader& data, LZSHReader& content, int32_t size,

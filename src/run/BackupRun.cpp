@@ -97,7 +97,7 @@ std::optional<TKnownFile> TBackupRun::KnownFile(const std::string& archiveName, 
     const TIndexEntry* entry = knownIndex_ ? knownIndex_->Unchanged(archiveName, facts, walkCursor_) : nullptr;
     // Lines the index did not count are counted by reading the file.
     if (!entry || (countLines_ && !entry->Lines)) return std::nullopt;
-    return TKnownFile{entry->RecordOffset, entry->Hash};
+    return TKnownFile{{entry->Volume, entry->RecordOffset}, entry->Hash};
 }
 
 void TBackupRun::IndexStoredFile(const TStoredFile& file) {
@@ -120,7 +120,7 @@ void TBackupRun::IndexStoredFile(const TStoredFile& file) {
     // A file stored at another length than it had is read again next time.
     if (newIndex_ && !file.SizeChanged)
         newIndex_->Files.push_back(
-            {file.Name, {file.Facts.Identity, file.Facts.Size, file.RecordOffset, file.Hash, lines}});
+            {file.Name, {file.Facts.Identity, file.Facts.Size, file.Volume, file.RecordOffset, file.Hash, lines}});
 }
 
 void TBackupRun::SaveIndex(const std::string& archiveName) {
@@ -183,9 +183,9 @@ bool TBackupRun::Run(TBackupRequest& request, TSettings& settings) {
     if (knownIndex_) {
         options.KnownFile = [this](const std::string& name, const TFileFacts& facts) { return KnownFile(name, facts); };
         // Asked right after KnownFile for a file that is read after all.
-        options.KnownRecordOffset = [this](const std::string& name) -> std::optional<int64_t> {
+        options.KnownRecordOffset = [this](const std::string& name) -> std::optional<TRecordPlace> {
             const TIndexEntry* entry = knownIndex_->Find(name, walkCursor_);
-            return entry ? std::optional(entry->RecordOffset) : std::nullopt;
+            return entry ? std::optional(TRecordPlace{entry->Volume, entry->RecordOffset}) : std::nullopt;
         };
     }
     options.OnFileStored = [this](const TStoredFile& file) { IndexStoredFile(file); };

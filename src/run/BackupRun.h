@@ -86,7 +86,7 @@ public:
 private:
     void CountFileData(const char* data, std::size_t size);
     // Reads the set folder's index when it describes `previous`, the newest
-    // archive there (and the run may trust it), and begins this run's.
+    // run there (and the run may trust it), and begins this run's.
     void OpenIndexes(const std::string& setFolder, const std::string& previous, bool trusted);
     std::optional<TKnownFile> KnownFile(const std::string& archiveName, const TFileFacts& facts);
     // Counts a file the run did not read by its index entry, and enters every stored file in this run's index.

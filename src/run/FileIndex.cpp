@@ -10,10 +10,10 @@
 namespace {
 
 constexpr std::string_view kMagic = "SORVANE-INDEX";
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 constexpr std::size_t kHashLength = 16;
-// An entry besides its name: the name's length, seven 8-byte fields and the 16-byte hash.
-constexpr std::size_t kEntryFixedLength = 4 + 8 * 7 + 16;
+// An entry besides its name: the name's length, the volume, seven 8-byte fields and the 16-byte hash.
+constexpr std::size_t kEntryFixedLength = 4 + 4 + 8 * 7 + 16;
 
 void PutText(std::string& out, std::string_view text) {
     AppendLittleEndian<uint32_t>(out, static_cast<uint32_t>(text.size()));
@@ -59,10 +59,11 @@ bool GetEntry(TFieldReader& in, std::string& name, TIndexEntry& entry) {
     int64_t lines = 0;
     TFileIdentity& id = entry.Identity;
     bool ok = in.GetText(name) && in.Get(id.Device) && in.Get(id.Inode) && in.Get(entry.Size) &&
-              in.Get(id.ModifiedNs) && in.Get(id.ChangedNs) && in.Get(entry.RecordOffset) && in.Get(entry.Hash.Low) &&
-              in.Get(entry.Hash.High) && in.Get(lines);
+              in.Get(id.ModifiedNs) && in.Get(id.ChangedNs) && in.Get(entry.Volume) && in.Get(entry.RecordOffset) &&
+              in.Get(entry.Hash.Low) && in.Get(entry.Hash.High) && in.Get(lines);
     if (lines >= 0) entry.Lines = lines;
-    return ok && lines >= -1;
+    // Volumes count from 1.
+    return ok && lines >= -1 && entry.Volume >= 1;
 }
 
 }  // namespace
@@ -113,6 +114,7 @@ std::string TFileIndex::Encode() const {
         AppendLittleEndian<int64_t>(out, entry.Size);
         AppendLittleEndian<int64_t>(out, entry.Identity.ModifiedNs);
         AppendLittleEndian<int64_t>(out, entry.Identity.ChangedNs);
+        AppendLittleEndian<uint32_t>(out, entry.Volume);
         AppendLittleEndian<int64_t>(out, entry.RecordOffset);
         AppendLittleEndian<uint64_t>(out, entry.Hash.Low);
         AppendLittleEndian<uint64_t>(out, entry.Hash.High);

@@ -13,14 +13,17 @@
 // unchanged: on a file system whose times are coarse, an edit soon after it
 // was read could leave every time as it was.
 //
-// Layout, little-endian: magic "SORVANE-INDEX" (13 bytes), version (u32, 1),
-// the set folder's real path and the archive's file name (each u32 length,
-// bytes), the run's start (i64 ns), count (u32), count entries of { name
-// (u32 length, Shift-JIS bytes), device, inode (u64), size, last write,
-// status change, record offset (i64), content hash (low, high u64), lines
-// (i64, -1 when not counted) }, then XXH3-128 of every byte before it. The
-// entries come in the order of the archive's records, which is the order the
-// next run's walk asks for them.
+// Layout, little-endian: magic "SORVANE-INDEX" (13 bytes), version (u32, 2),
+// the set folder's real path and the file name of the run's first volume
+// (each u32 length, bytes), the run's start (i64 ns), count (u32), count
+// entries of { name (u32 length, Shift-JIS bytes), device, inode (u64),
+// size, last write, status change (i64), the volume that holds the record
+// (u32, 1 for the first), record offset in it (i64), content hash (low, high
+// u64), lines (i64, -1 when not counted) }, then XXH3-128 of every byte
+// before it. The entries come in the order of the run's records, volume
+// after volume, which is the order the next run's walk asks for them.
+// Version 1 had no volume: its offsets could be in any volume of a run, so
+// such an index is ignored like any other it cannot read.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +40,8 @@
 struct TIndexEntry {
     TFileIdentity Identity;
     int64_t Size = 0;
-    int64_t RecordOffset = 0;  // in the indexed archive
+    uint32_t Volume = 1;       // of the indexed run, which holds the record
+    int64_t RecordOffset = 0;  // in that volume
     TContentHash Hash;         // of the content, as the archive's trailer holds it
     std::optional<int64_t> Lines;
     bool operator==(const TIndexEntry&) const = default;
@@ -55,9 +59,9 @@ public:
     static constexpr int64_t kRacyMargin = 2'000'000'000;
 
     std::string SetFolder;            // the set folder's real path, native
-    std::string Archive;              // the file name of the archive the records are in
+    std::string Archive;              // the file name of the first volume of the run the records are in
     int64_t StartedNs = 0;            // when the indexed run began, nanoseconds since 1970
-    std::vector<TIndexedFile> Files;  // in the order of the archive's records
+    std::vector<TIndexedFile> Files;  // in the order of the run's records
 
     // Where a lookup looks first: after the file it found last (then at that
     // one again), so that lookups in the archive's order find each file at

@@ -9,6 +9,7 @@
 #include "archive/ArchiveStream.h"
 #include "archive/BackupFile.h"
 #include "archive/PreviousArchive.h"
+#include "archive/RunVolumes.h"
 #include "codec/LZSHCompressor.h"
 
 namespace {
@@ -143,40 +144,63 @@ TEST_F(Packing, EveryEarlierArchiveAndCoreCountGivesTheFreshSingleCoreArchive) {
 }
 
 // A file known from an earlier run goes straight to its record: whatever the
-// archive's type and whatever is asked, the record there stands in exactly
-// where a look by name finds it, and nowhere else.
+// run's type, whichever of its volumes holds the record and whatever is
+// asked, the record there stands in exactly where a look by name finds it,
+// and nowhere else.
 TEST_F(Packing, ARecordAtItsKnownOffsetStandsInWhereALookByNameFindsIt) {
     MakeTree();
     auto same = [](const std::optional<TPreviousRecord>& at, const TPreviousRecord* found) {
         if (!at || !found) return !at && !found;
-        return at->DataOffset == found->DataOffset && at->DataLength == found->DataLength &&
-               at->Method == found->Method && at->Checksums && found->Checksums &&
-               at->Checksums->Hash == found->Checksums->Hash && at->Checksums->Data == found->Checksums->Data;
+        return at->Volume == found->Volume && at->DataOffset == found->DataOffset &&
+               at->DataLength == found->DataLength && at->Method == found->Method && at->Checksums &&
+               found->Checksums && at->Checksums->Hash == found->Checksums->Hash &&
+               at->Checksums->Data == found->Checksums->Data;
     };
-    for (int written : {0, 1, 3}) {
-        SCOPED_TRACE(written);
-        fs::remove(previous_);
-        ASSERT_NO_FATAL_FAILURE(WritePrevious(written));
-        TArchiveReader reader;
-        ASSERT_TRUE(reader.Open(previous_));
-        TArchiveRecord record;
-        int standing = 0;
-        while (reader.Next(record) == ReadStatus::Record && reader.SkipData()) {
-            for (int type = 0; type <= 4; ++type) {
-                TPreviousArchive byName;
-                TPreviousArchive byOffset;
-                ASSERT_TRUE(byName.Open(previous_) && byOffset.Open(previous_));
-                const auto at = byOffset.RecordAt(record.Offset, record.Name, record.Size, type);
-                EXPECT_TRUE(same(at, byName.Find(record.Name, record.Size, type))) << record.Name << " " << type;
-                standing += at ? 1 : 0;
-                EXPECT_FALSE(byOffset.RecordAt(record.Offset, record.Name + "x", record.Size, type));
-                EXPECT_FALSE(byOffset.RecordAt(record.Offset, record.Name, record.Size + 1, type));
-                EXPECT_FALSE(byOffset.RecordAt(record.Offset + 1, record.Name, record.Size, type));
+    for (const int64_t limit : {int64_t{32768}, kFormatLimit}) {
+        for (int written : {0, 1, 3}) {
+            SCOPED_TRACE(std::to_string(written) + " in volumes of " + std::to_string(limit));
+            fs::remove_all(previous_.parent_path());
+            fs::create_directories(previous_.parent_path());
+            options_.VolumeLimit = limit;
+            ASSERT_NO_FATAL_FAILURE(WritePrevious(written));
+            const TRunVolumes run = FindRunVolumes(previous_);
+            const auto volumes = static_cast<uint32_t>(run.Volumes.size());
+            EXPECT_EQ(volumes >= 3, limit < kFormatLimit);
+            // Looks by name change nothing: one archive answers them all.
+            TPreviousArchive byName[5];
+            for (TPreviousArchive& archive : byName) ASSERT_TRUE(archive.Open(previous_));
+            int standing = 0;
+            for (const TRunVolume& volume : run.Volumes) {
+                TArchiveReader reader;
+                ASSERT_TRUE(reader.Open(volume.Path));
+                TArchiveRecord record;
+                while (reader.Next(record) == ReadStatus::Record && reader.SkipData()) {
+                    for (int type = 0; type <= 4; ++type) {
+                        TPreviousArchive byOffset;
+                        ASSERT_TRUE(byOffset.Open(previous_));
+                        const auto at = byOffset.RecordAt(volume.Number, record.Offset, record.Name, record.Size, type);
+                        EXPECT_TRUE(same(at, byName[type].Find(record.Name, record.Size, type)))
+                            << record.Name << " " << type;
+                        standing += at ? 1 : 0;
+                        EXPECT_FALSE(
+                            byOffset.RecordAt(volume.Number, record.Offset, record.Name + "x", record.Size, type));
+                        EXPECT_FALSE(
+                            byOffset.RecordAt(volume.Number, record.Offset, record.Name, record.Size + 1, type));
+                        EXPECT_FALSE(
+                            byOffset.RecordAt(volume.Number, record.Offset + 1, record.Name, record.Size, type));
+                        if (volumes > 1) {
+                            EXPECT_FALSE(byOffset.RecordAt(volume.Number % volumes + 1, record.Offset, record.Name,
+                                                           record.Size, type))
+                                << "the same offset in another volume";
+                        }
+                    }
+                }
             }
+            EXPECT_GT(standing, 90) << "records stand in for their own type";
         }
-        EXPECT_GT(standing, 90) << "records stand in for their own type";
     }
     // Without the trailer nothing vouches for an offset; a look by name still finds the record.
+    ASSERT_EQ(FindRunVolumes(previous_).Volumes.size(), 1u);
     TArchiveReader reader;
     ASSERT_TRUE(reader.Open(previous_));
     const int64_t trailerStart = reader.Trailer().Start;
@@ -185,7 +209,7 @@ TEST_F(Packing, ARecordAtItsKnownOffsetStandsInWhereALookByNameFindsIt) {
     fs::resize_file(previous_, static_cast<uintmax_t>(trailerStart));
     TPreviousArchive bare;
     ASSERT_TRUE(bare.Open(previous_));
-    EXPECT_FALSE(bare.RecordAt(first.Offset, first.Name, first.Size, 3));
+    EXPECT_FALSE(bare.RecordAt(1, first.Offset, first.Name, first.Size, 3));
     EXPECT_TRUE(bare.Find(first.Name, first.Size, 3));
 }
 

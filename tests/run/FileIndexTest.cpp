@@ -20,8 +20,8 @@ TFileIndex Sample() {
     index.Archive = "261215 090000";
     index.StartedNs = 1'800'000'000'000'000'000;
     index.Files.push_back(
-        {"src\\main.cpp", {{2049, 77, 1'700'000'000'123'456'789, 1'700'000'001'000'000'001}, 15, 0, {1, 2}, 3}});
-    index.Files.push_back({"notes.txt", {{2049, 78, 5, 6}, 4, 52, {3, 4}, std::nullopt}});
+        {"src\\main.cpp", {{2049, 77, 1'700'000'000'123'456'789, 1'700'000'001'000'000'001}, 15, 1, 0, {1, 2}, 3}});
+    index.Files.push_back({"notes.txt", {{2049, 78, 5, 6}, 4, 3, 52, {3, 4}, std::nullopt}});
     return index;
 }
 
@@ -50,6 +50,20 @@ TEST(FileIndex, AnythingButAWholeIndexOfThisVersionDecodesToNothing) {
     TFileIndex twice = Sample();
     twice.Files.push_back(twice.Files.front());
     EXPECT_FALSE(TFileIndex::Decode(twice.Encode())) << "a name listed twice";
+    TFileIndex noVolume = Sample();
+    noVolume.Files.back().Entry.Volume = 0;
+    EXPECT_FALSE(TFileIndex::Decode(noVolume.Encode())) << "volumes count from 1";
+    // Whole, but labelled with another version: the one before had no volumes, a later one is unknown.
+    for (const uint32_t version : {1u, 3u}) {
+        std::string bytes = good.substr(0, good.size() - 16);
+        for (int i = 0; i < 4; ++i) bytes[13 + i] = static_cast<char>((version >> (8 * i)) & 0xFF);
+        TContentHasher hasher;
+        hasher.Update(bytes);
+        const TContentHash own = hasher.Digest();
+        for (const uint64_t half : {own.Low, own.High})
+            for (int i = 0; i < 8; ++i) bytes += static_cast<char>((half >> (8 * i)) & 0xFF);
+        EXPECT_FALSE(TFileIndex::Decode(bytes)) << "version " << version;
+    }
 }
 
 TEST(FileIndex, AFileIsUnchangedOnlyWithAllItsMetadataAndSettledBeforeTheIndexedRun) {
@@ -82,7 +96,7 @@ TEST(FileIndex, AFileIsUnchangedOnlyWithAllItsMetadataAndSettledBeforeTheIndexed
 TEST(FileIndex, FindsEveryFileWhateverTheOrderOfTheLookups) {
     TFileIndex index;
     for (int i = 0; i < 5; ++i)
-        index.Files.push_back({"f" + std::to_string(i), {{1, uint64_t(i), 0, 0}, i, 0, {}, {}}});
+        index.Files.push_back({"f" + std::to_string(i), {{1, uint64_t(i), 0, 0}, i, 1, 0, {}, {}}});
     const std::vector<std::vector<std::string>> orders = {{"f0", "f1", "f2", "f3", "f4"},
                                                           {"f4", "f3", "f2", "f1", "f0"},
                                                           {"f1", "new", "f2", "f2", "f0", "f4", "f3", "f3"}};

@@ -1,19 +1,22 @@
 // Repeat backups through the set folder's file index: a file the index knows
-// unchanged is copied from the newest archive without being opened, every
-// change the index could miss sends the file down the full path, and either
-// way the archive, the report and the counts are those of a run that reads
-// every file.
+// unchanged is copied from the newest run without being opened, whichever of
+// its volumes holds the record, every change the index could miss sends the
+// file down the full path, and either way the archive, the report and the
+// counts are those of a run that reads every file.
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <functional>
 #include <thread>
 
+#include "FakeVolumes.h"
 #include "RunTestSupport.h"
 #include "archive/ArchiveStream.h"
+#include "archive/RunVolumes.h"
 #include "run/BackupRun.h"
 #include "run/FileIndex.h"
 #include "run/SetFolder.h"
+#include "util/LittleEndian.h"
 
 namespace {
 
@@ -55,6 +58,18 @@ protected:
     }
 
     fs::path IndexPath() const { return FileIndexPath(cache.Path(), fs::canonical(setFolder).native()); }
+
+    // The volumes of the run written last, in order.
+    std::vector<fs::path> LastVolumes() const {
+        std::vector<fs::path> paths;
+        for (const TRunVolume& volume : FindRunVolumes(Sjis(run.ArchivePath())).Volumes) paths.push_back(volume.Path);
+        return paths;
+    }
+    std::vector<std::string> LastVolumeBytes() const {
+        std::vector<std::string> bytes;
+        for (const fs::path& volume : LastVolumes()) bytes.push_back(ReadFile(volume));
+        return bytes;
+    }
 
     fs::path setFolder;
 };
@@ -165,6 +180,130 @@ TEST_F(RepeatBackup, UnchangedFilesAreCopiedUnopenedAndEveryChangeIsSeen) {
             request = original;
         }
     }
+}
+
+// A run past its volume limit: each unchanged file is copied from whichever
+// volume of the last run holds it, and a volume of that run lost or damaged
+// costs only its own files, which are read again. Under type 3 the first
+// volume holds only a file that did not shrink, stored: whether that record
+// stands in is told by the packed records of the other volumes (had the run
+// packed none but those of a volume lost, its stored records would not).
+TEST_F(RepeatBackup, ARunOfVolumesCopiesFromEveryVolumeAndALostOneCostsOnlyItsFiles) {
+    const fs::path tree = Root() / "Sample";
+    const std::string a = RandomBytes(1500, 1);
+    const std::string b = RandomBytes(1500, 2);
+    const std::string c = RandomBytes(1500, 3);
+    std::vector<fs::path> volumes;  // of the first run
+    auto damageData = [&](const fs::path& volume) {
+        const std::string bytes = ReadFile(volume);
+        const TArchiveRecord record = Records(volume).at(0);
+        std::string damaged = bytes;
+        damaged[record.Offset + kRecordOverhead + record.Name.size() + record.DataLength / 2] ^= 0x10;
+        WriteFile(volume, damaged);
+    };
+    const struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool middleLost;  // the second volume's files are read again
+        int readAgain;    // files read for a change of their own or their damaged record
+    } cases[] = {
+        {"nothing changed", nullptr, false, 0},
+        {"a file of a later volume changed",
+         [&] { Rewrite(tree / "big.txt", [](std::string& b) { b[b.size() / 2] = '#'; }); }, false, 1},
+        {"a file of the last volume changed", [&] { WriteFile(tree / "sub" / "util.h", "#pragma twice\n"); }, false, 1},
+        {"the second volume deleted", [&] { fs::remove(volumes.at(1)); }, true, 0},
+        {"the second volume's trailer damaged", [&] { DamageTrailer(volumes.at(1)); }, true, 0},
+        {"a record of the second volume damaged", [&] { damageData(volumes.at(1)); }, false, 1},
+        {"the second volume another's",
+         [&] { fs::copy_file(volumes.at(2), volumes.at(1), fs::copy_options::overwrite_existing); }, true, 0},
+    };
+    for (TCompressType type : {TCompressType::Stored, TCompressType::Depth256}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.what) + (type == TCompressType::Stored ? ", stored" : ", type 3"));
+            fs::remove_all(Root() / "dest");
+            fs::remove_all(tree);
+            TSampleTreeTest::SetUp();
+            AddBigFile();
+            WriteFile(tree / "a.bin", a);
+            WriteFile(tree / "b.bin", b);
+            WriteFile(tree / "c.bin", c);
+            WriteFile(tree / "d.txt", std::string(600, 'd'));  // packs, past the second volume
+            request.Compress = type;
+            request.VolumeLimit = 2048;
+            SettleAccessTimes();
+            Run(kFirstRun, request);
+            volumes = LastVolumes();
+            ASSERT_GE(volumes.size(), 3u);
+            for (const TArchiveRecord& record : Records(volumes[0])) {
+                ASSERT_EQ(record.Method, kStoredMethod);
+            }
+            const int files = run.Counts().Files;
+            const int inMiddle = static_cast<int>(Records(volumes[1]).size());
+            if (test.change) test.change();
+            SettleAccessTimes();
+            const auto report = Run(kSecondRun, request).second;
+            const std::vector<std::string> repeated = LastVolumeBytes();
+            EXPECT_EQ(run.Counts().Unread, files - test.readAgain - (test.middleLost ? inMiddle : 0));
+            const TRunCounts counts = run.Counts();
+
+            TBackupRequest fresh = request;
+            fresh.Reread = true;
+            const auto expectedReport = Run(kFreshRun, fresh).second;
+            const std::vector<std::string> expected = LastVolumeBytes();
+            ASSERT_EQ(repeated.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                EXPECT_TRUE(repeated[i] == expected[i])
+                    << "volume " << i + 1 << " as a run that reads every file writes it";
+            EXPECT_EQ(counts.Files, run.Counts().Files);
+            EXPECT_EQ(counts.Bytes, run.Counts().Bytes);
+            const auto lines = [](const std::string& text) {
+                return text.substr(text.find(SjisLiteral("ファイルへ")));
+            };
+            EXPECT_EQ(Utf8(lines(report)), Utf8(lines(expectedReport)));
+        }
+    }
+}
+
+// The index that an older version wrote, of the same run, without volumes:
+// the run reads every file, and writes the index anew for the next one.
+TEST_F(RepeatBackup, AnIndexOfTheVersionWithoutVolumesIsIgnoredAndWrittenAnew) {
+    request.Compress = TCompressType::Depth256;
+    SettleAccessTimes();
+    Run(kFirstRun, request);
+    const std::optional<TFileIndex> index = TFileIndex::Decode(ReadFile(IndexPath()));
+    ASSERT_TRUE(index);
+    // That version's layout: each entry without the volume.
+    std::string old = "SORVANE-INDEX";
+    auto text = [&](const std::string& t) {
+        AppendLittleEndian<uint32_t>(old, static_cast<uint32_t>(t.size()));
+        old += t;
+    };
+    AppendLittleEndian<uint32_t>(old, 1);
+    text(index->SetFolder);
+    text(index->Archive);
+    AppendLittleEndian<int64_t>(old, index->StartedNs);
+    AppendLittleEndian<uint32_t>(old, static_cast<uint32_t>(index->Files.size()));
+    for (const auto& [name, entry] : index->Files) {
+        text(name);
+        for (const int64_t field :
+             {static_cast<int64_t>(entry.Identity.Device), static_cast<int64_t>(entry.Identity.Inode), entry.Size,
+              entry.Identity.ModifiedNs, entry.Identity.ChangedNs, entry.RecordOffset,
+              static_cast<int64_t>(entry.Hash.Low), static_cast<int64_t>(entry.Hash.High), entry.Lines.value_or(-1)})
+            AppendLittleEndian<int64_t>(old, field);
+    }
+    TContentHasher hasher;
+    hasher.Update(old);
+    AppendLittleEndian<uint64_t>(old, hasher.Digest().Low);
+    AppendLittleEndian<uint64_t>(old, hasher.Digest().High);
+    WriteFile(IndexPath(), old);
+
+    const std::string ignoring = Run(kSecondRun, request).first;
+    EXPECT_EQ(run.Counts().Unread, 0);
+    Run(kSecondRun + 30, request);
+    EXPECT_EQ(run.Counts().Unread, 4) << "the index was written anew";
+    TBackupRequest fresh = request;
+    fresh.Reread = true;
+    EXPECT_TRUE(Run(kFreshRun, fresh).first == ignoring);
 }
 
 // Files too large to be queued are copied as they would be read: at once, in their turn.
