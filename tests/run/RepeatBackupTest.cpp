@@ -256,8 +256,12 @@ TEST_F(RepeatBackup, ARunOfVolumesCopiesFromEveryVolumeAndALostOneCostsOnlyItsFi
                     << "volume " << i + 1 << " as a run that reads every file writes it";
             EXPECT_EQ(counts.Files, run.Counts().Files);
             EXPECT_EQ(counts.Bytes, run.Counts().Bytes);
+            // The line that names the volumes names each run's own.
             const auto lines = [](const std::string& text) {
-                return text.substr(text.find(SjisLiteral("ファイルへ")));
+                std::string shown = text.substr(text.find(SjisLiteral("ファイルへ")));
+                const std::size_t named = shown.find(SjisLiteral("\r\n\r\n  ボリューム： "));
+                if (named != std::string::npos) shown.erase(named, shown.find("\r\n", named + 4) - named);
+                return shown;
             };
             EXPECT_EQ(Utf8(lines(report)), Utf8(lines(expectedReport)));
         }
