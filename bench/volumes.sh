@@ -16,10 +16,17 @@ tree="$work/Big"
 mkdir -p "$tree/random" "$tree/text"
 half=$((gib * 512))  # MiB in each half
 for ((i = 0; i < half / 64; i++)); do head -c $((64 << 20)) /dev/urandom >"$tree/random/r$i.bin"; done
-# Text of real words from the system's headers, different in every file.
-find /usr/include -name '*.h' -size -64k | head -n 400 | xargs cat >"$work/words"
+# Text of real words from the system's headers, different in every file (no
+# pipe into head: with pipefail its early end would end the script).
+mapfile -t headers < <(find /usr/include -name '*.h' -size -64k | LC_ALL=C sort)
+: >"$work/words"
+for header in "${headers[@]}"; do
+    cat "$header" >>"$work/words"
+    (($(stat -c %s "$work/words") < (2 << 20))) || break
+done
 for ((i = 0; i < half; i++)); do
-    { echo "file $i"; for ((k = 0; k < 8; k++)); do cat "$work/words"; done; } | head -c $((1 << 20)) >"$tree/text/t$i.txt"
+    { echo "file $i"; cat "$work/words"; } >"$tree/text/t$i.txt"
+    truncate -s 1M "$tree/text/t$i.txt"
 done
 echo "tree: $(find "$tree" -type f | wc -l) files, $(($(du -sb "$tree" | cut -f1) >> 20)) MiB; $(nproc) cores"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
