@@ -265,12 +265,15 @@ bool TBackupFile::PublishVolumes() {
     // The first volume last: until it has its name, no list shows the run.
     for (std::size_t number = volumes_.size(); number >= 1; --number) {
         const fs::path path = target.parent_path() / VolumeFileName(target.filename().native(), number);
-        switch (volumes_[number - 1]->File.CommitAs(path)) {
+        TPendingFile& volume = volumes_[number - 1]->File;
+        // Named before the commit: a failed one takes its hidden file with it.
+        const std::string hidden = DisplayName(volume.TemporaryPath().native());
+        switch (volume.CommitAs(path)) {
             case RenameResult::Renamed:
                 continue;
             case RenameResult::Failed:
                 UnpublishAfter(target, number);
-                return FailFile(temporaryText_, NotWritten(volumes_[number - 1]->File.Handle().LastError()));
+                return FailFile(hidden, NotWritten(volume.Handle().LastError()));
             case RenameResult::TargetExists:
                 UnpublishAfter(target, number);
                 return FailFile(DisplayName(path.native()),
@@ -666,6 +669,12 @@ bool TBackupFile::ForEachVolume(const std::string& archivePath, const std::strin
     bool ok = true;
     std::string firstReason;
     std::vector<std::string> missing;
+    // Of a run of several, the checksums are only as good as its worst volume's.
+    TChecksums worst = TChecksums::Matched;
+    std::string worstProblem;
+    const auto rank = [](TChecksums checksums) {
+        return checksums == TChecksums::Damaged ? 2 : checksums == TChecksums::None ? 1 : 0;
+    };
     for (const TRunVolume& volume : run.Volumes) {
         const std::string shown = DisplayName(volume.Path.native());
         if (volume.What == TRunVolume::State::Missing) {
@@ -682,7 +691,14 @@ bool TBackupFile::ForEachVolume(const std::string& archivePath, const std::strin
             continue;
         }
         archivePath_ = volume.Path;
-        if (read(*archive)) continue;
+        const bool done = read(*archive);
+        if (rank(checksums_) > rank(worst)) {
+            worst = checksums_;
+            worstProblem = run.Volumes.size() > 1 && !checksumProblem_.empty()
+                               ? shown + SjisLiteral("： ") + checksumProblem_
+                               : checksumProblem_;
+        }
+        if (done) continue;
         // Cancelled: no reason, and nothing more is read.
         if (failureReason_.empty()) return false;
         ok = false;
@@ -696,6 +712,8 @@ bool TBackupFile::ForEachVolume(const std::string& archivePath, const std::strin
         ok = Fail(failureCaption, text);
         if (firstReason.empty()) firstReason = failureReason_;
     }
+    checksums_ = worst;
+    checksumProblem_ = worstProblem;
     failureReason_ = ok ? std::string() : firstReason;
     return ok;
 }

@@ -157,19 +157,27 @@ TTrailer ReadTrailer(TByteSource& source) {
     if (!ReadAt(source, start, bytes.data(), bytes.size())) return Damaged("チェックサムを読み取れませんでした");
     const std::size_t hashed = bytes.size() - kTailLength;
     const TContentHash own = TrailerSeal(bytes);
-    if (HashOf(std::string_view(bytes).substr(0, hashed)) != own) return Damaged("チェックサム自体が壊れています");
+    std::optional<TVolumeMark> volume;
+    if (version == kVersionOfVolumes) {
+        const char* mark = bytes.data() + kHeadLength;
+        volume = TVolumeMark{Get<uint32_t>(mark),
+                             (Get<uint32_t>(mark + 4) & kLastVolume) != 0,
+                             {Get<uint64_t>(mark + 8), Get<uint64_t>(mark + 16)}};
+    }
+    if (HashOf(std::string_view(bytes).substr(0, hashed)) != own) {
+        TTrailer damaged = Damaged("チェックサム自体が壊れています");
+        damaged.Volume = volume;
+        damaged.Seal = own;
+        return damaged;
+    }
     TTrailer trailer;
     trailer.Status = TrailerStatus::Valid;
     trailer.Start = start;
     trailer.Seal = own;
     trailer.HashesData = version != kVersionWithoutDataHashes;
-    if (version == kVersionOfVolumes) {
-        const char* mark = bytes.data() + kHeadLength;
-        const TVolumeMark volume{Get<uint32_t>(mark),
-                                 (Get<uint32_t>(mark + 4) & kLastVolume) != 0,
-                                 {Get<uint64_t>(mark + 8), Get<uint64_t>(mark + 16)}};
+    if (volume) {
         // The first volume names no first seal, and every later one does.
-        if (volume.Number == 0 || (volume.Number == 1) != (volume.FirstSeal == TContentHash{}))
+        if (volume->Number == 0 || (volume->Number == 1) != (volume->FirstSeal == TContentHash{}))
             return Damaged("ボリュームの番号が不正です");
         trailer.Volume = volume;
     }

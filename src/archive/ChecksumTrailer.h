@@ -110,10 +110,13 @@ struct TTrailer {
     TrailerStatus Status = TrailerStatus::Absent;
     std::vector<TTrailerEntry> Entries;  // ascending offsets, when Valid
     bool HashesData = false;             // whether the entries' Data hashes were written (version 2 and 3)
-    std::optional<TVolumeMark> Volume;   // for a volume of a run of several (version 3)
-    TContentHash Seal;                   // when Valid
-    int64_t Start = 0;                   // offset of the trailer's first byte, when Valid
-    std::string Problem;                 // Shift-JIS, when Damaged
+    // For a volume of a run of several (version 3). A trailer Damaged only
+    // by its own hash keeps the mark and seal it claims, unproven: enough to
+    // tell the run's damaged volume from anyone's file, never to trust it.
+    std::optional<TVolumeMark> Volume;
+    TContentHash Seal;    // when Valid, or as claimed (see Volume)
+    int64_t Start = 0;    // offset of the trailer's first byte, when Valid
+    std::string Problem;  // Shift-JIS, when Damaged
     // The entry of the record at `offset`, or none.
     const TTrailerEntry* Find(int64_t offset) const;
 };

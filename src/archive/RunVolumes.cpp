@@ -31,16 +31,14 @@ std::map<uint32_t, fs::path> NamedVolumes(const fs::path& folder, const std::str
     return named;
 }
 
-TRunVolume::State StateOf(const fs::path& path, uint32_t number, const TContentHash& firstSeal, bool& last) {
-    const std::optional<TTrailer> trailer = TrailerOf(path);
-    // Without a trailer of ours nothing proves the file the run's: it may be
-    // anyone's archive under that name, and is never taken for a volume.
-    if (!trailer || trailer->Status == TrailerStatus::Absent) return TRunVolume::State::Foreign;
-    if (trailer->Status != TrailerStatus::Valid) return TRunVolume::State::Damaged;
-    if (!trailer->Volume || trailer->Volume->Number != number || trailer->Volume->FirstSeal != firstSeal)
+// What a file under the name of volume `number` is to the run whose first
+// volume has `firstSeal`. Only a mark of that number and seal makes it the
+// run's: whole, or damaged where its trailer claims it unproven. Anything
+// else (no trailer, another run's, a plain archive) is nobody's volume.
+TRunVolume::State StateOf(const std::optional<TTrailer>& trailer, uint32_t number, const TContentHash& firstSeal) {
+    if (!trailer || !trailer->Volume || trailer->Volume->Number != number || trailer->Volume->FirstSeal != firstSeal)
         return TRunVolume::State::Foreign;
-    last = trailer->Volume->Last;
-    return TRunVolume::State::Present;
+    return trailer->Status == TrailerStatus::Valid ? TRunVolume::State::Present : TRunVolume::State::Damaged;
 }
 
 }  // namespace
@@ -49,33 +47,50 @@ TRunVolumes FindRunVolumes(const fs::path& firstVolume) {
     TRunVolumes run;
     run.Volumes.push_back({1, firstVolume, TRunVolume::State::Present});
     const std::optional<TTrailer> first = TrailerOf(firstVolume);
-    if (!first || first->Status != TrailerStatus::Valid || !first->Volume || first->Volume->Number != 1) return run;
+    // A damaged first trailer still tells its run by the mark and seal it claims.
+    if (!first || !first->Volume || first->Volume->Number != 1 || first->Status == TrailerStatus::Absent) return run;
     run.Split = true;
-    if (first->Volume->Last) return run;
-    const std::map<uint32_t, fs::path> named = NamedVolumes(firstVolume.parent_path(), firstVolume.filename().native());
-    const uint32_t highest = named.empty() ? 1 : named.rbegin()->first;
+    const bool firstWhole = first->Status == TrailerStatus::Valid;
+    if (!firstWhole) run.Volumes[0].What = TRunVolume::State::Damaged;
+    if (first->Volume->Last) {
+        run.Complete = firstWhole;
+        return run;
+    }
     const std::string firstName = firstVolume.filename().native();
-    run.Complete = false;
-    bool complete = true;
-    for (uint32_t number = 2; number <= highest; ++number) {
+    const fs::path folder = firstVolume.parent_path();
+    // Each named file told first: only the run's own volumes say how far the run goes.
+    std::map<uint32_t, std::pair<fs::path, TRunVolume::State>> named;
+    uint32_t highest = 1;
+    std::optional<uint32_t> last;
+    for (auto& [number, path] : NamedVolumes(folder, firstName)) {
+        const std::optional<TTrailer> trailer = TrailerOf(path);
+        const TRunVolume::State state = StateOf(trailer, number, first->Seal);
+        named.emplace(number, std::make_pair(path, state));
+        if (state == TRunVolume::State::Foreign) continue;
+        highest = std::max(highest, number);
+        if (trailer->Volume->Last && !last) last = number;
+    }
+    const uint32_t through = last ? *last : highest;
+    bool complete = firstWhole;
+    for (uint32_t number = 2; number <= through; ++number) {
         const auto found = named.find(number);
         if (found == named.end()) {
-            run.Volumes.push_back(
-                {number, firstVolume.parent_path() / VolumeFileName(firstName, number), TRunVolume::State::Missing});
+            run.Volumes.push_back({number, folder / VolumeFileName(firstName, number), TRunVolume::State::Missing});
             complete = false;
             continue;
         }
-        bool last = false;
-        const TRunVolume::State state = StateOf(found->second, number, first->Seal, last);
-        run.Volumes.push_back({number, found->second, state});
-        complete = complete && state == TRunVolume::State::Present;
-        if (last) {
-            run.Complete = complete;
-            return run;
-        }
+        run.Volumes.push_back({number, found->second.first, found->second.second});
+        complete = complete && found->second.second == TRunVolume::State::Present;
     }
-    run.Volumes.push_back(
-        {highest + 1, firstVolume.parent_path() / VolumeFileName(firstName, highest + 1), TRunVolume::State::Missing});
+    if (last) {
+        run.Complete = complete;
+        return run;
+    }
+    run.Complete = false;
+    // The volume that should follow the highest of the run's, where a number can still name it.
+    if (through < UINT32_MAX)
+        run.Volumes.push_back(
+            {through + 1, folder / VolumeFileName(firstName, through + 1), TRunVolume::State::Missing});
     return run;
 }
 

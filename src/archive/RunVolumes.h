@@ -4,10 +4,13 @@
 // the run only when its trailer carries that number and the first volume's
 // seal, so a volume of another run or of an earlier attempt is found, and
 // the run is complete only when the volume marked last is there with none
-// missing before it. A volume whose trailer claims to be one but is damaged
-// still counts as the run's (its records can be read up to the damage); a
-// file without any trailer is nobody's volume, so no list hides it and no
-// deletion of the run takes it.
+// missing before it. A volume whose damaged trailer still claims it, by
+// number and first seal, counts as the run's damaged volume (its records can
+// be read); any other file under a volume's name (no trailer, a plain
+// archive, another run's) is nobody's volume, so no list hides it, no
+// deletion of the run takes it, and it never makes the run look longer. A
+// first volume whose trailer is damaged still finds its run by what it
+// claims, so a flipped bit never turns a run of several into one of one.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +20,7 @@
 struct TRunVolume {
     enum class State {
         Present,  // its trailer says it is this volume of this run
-        Damaged,  // a file of its name whose trailer is damaged
+        Damaged,  // a file of its name whose damaged trailer still claims to be this volume
         Missing,  // no file of its name
         Foreign,  // a file of its name that another run wrote, of another number, or without a trailer
     };

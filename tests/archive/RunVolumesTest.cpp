@@ -84,7 +84,7 @@ TEST_F(RunVolumesTest, FindsTheRunsVolumesAndTellsWhatIsMissingDamagedOrAnotherR
     EXPECT_FALSE(complete);
     WriteLater("run_2.bck", 2, false, seal);
     std::string damaged = ReadFile(scratch_.Path() / "run_2.bck");
-    damaged[damaged.size() - 25] ^= 1;  // the trailer's checksum no longer holds
+    damaged[damaged.size() - 20] ^= 1;  // the trailer's own hash: its mark still claims the volume
     WriteFile(scratch_.Path() / "run_2.bck", damaged);
     EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Present}, {2, State::Damaged}, {3, State::Present}}));
     EXPECT_FALSE(complete);
@@ -92,11 +92,30 @@ TEST_F(RunVolumesTest, FindsTheRunsVolumesAndTellsWhatIsMissingDamagedOrAnotherR
     WriteFile(scratch_.Path() / "run_2.bck", Body('d'));
     EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Present}, {2, State::Foreign}, {3, State::Present}}));
 
+    // A user's own archive under the middle name, its trailer damaged: it claims no volume, so it is nobody's.
+    std::string plain = Body('p') + EncodeTrailer({{0, {9, 9}, {9, 9}}});
+    plain[plain.size() - 20] ^= 1;
+    WriteFile(scratch_.Path() / "run_2.bck", plain);
+    EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Present}, {2, State::Foreign}, {3, State::Present}}));
+    EXPECT_FALSE(complete);
+
+    // A damaged first trailer still finds its run by the seal it claims: never a run of one.
+    WriteLater("run_2.bck", 2, false, seal);
+    std::string first = ReadFile(scratch_.Path() / "run.bck");
+    first[first.size() - 25] ^= 1;  // inside its one entry, the seal after it intact
+    WriteFile(scratch_.Path() / "run.bck", first);
+    EXPECT_EQ(Found("run.bck", &complete), (Volumes{{1, State::Damaged}, {2, State::Present}, {3, State::Present}}));
+    EXPECT_FALSE(complete);
+
     // No volume marked last: the one that should follow is missing.
     seal = WriteFirst("cut.bck");
     WriteLater("cut_2.bck", 2, false, seal);
     EXPECT_EQ(Found("cut.bck", &complete), (Volumes{{1, State::Present}, {2, State::Present}, {3, State::Missing}}));
     EXPECT_FALSE(complete);
+    // Files that are nobody's volume never make the run look longer, however large their number.
+    WriteFile(scratch_.Path() / "cut_4294967295.bck", "");
+    WriteFile(scratch_.Path() / "cut_3000000.bck", Body('e') + EncodeTrailer({}));
+    EXPECT_EQ(Found("cut.bck", &complete), (Volumes{{1, State::Present}, {2, State::Present}, {3, State::Missing}}));
 }
 
 }  // namespace

@@ -216,6 +216,22 @@ TEST_F(VolumesTest, ARunRestoresFromItsFirstVolumeAndAMissingOrDamagedOneCostsOn
     TBackupFile verifier(quiet);
     EXPECT_TRUE(verifier.Verify(Sjis(First())));
 
+    // A damaged trailer anywhere makes the run's checksums damaged, whatever the last volume says;
+    // one on the first still finds the whole run.
+    for (const std::size_t damaged : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(damaged + 1);
+        const std::string whole = ReadFile(volumes[damaged]);
+        std::string bytes = whole;
+        bytes[bytes.size() - 25] ^= 1;  // inside the last entry: the mark and the seal still claim the run
+        WriteFile(volumes[damaged], bytes);
+        TFakeRunFeedback checking;
+        TBackupFile damagedVerifier(checking);
+        damagedVerifier.Verify(Sjis(First()));
+        EXPECT_EQ(damagedVerifier.Checksums(), TBackupFile::TChecksums::Damaged);
+        EXPECT_EQ(restored(damaged == 0 ? "first-damaged" : "second-damaged", true).first.size(), 4u);
+        WriteFile(volumes[damaged], whole);
+    }
+
     fs::remove(volumes[1]);
     const auto [withoutSecond, missingReason] = restored("without-second", false);
     EXPECT_EQ(withoutSecond, (std::vector<std::string>{"a.txt", "c.txt", "d.txt"}));

@@ -29,10 +29,11 @@ inline void WriteFakeRun(const std::filesystem::path& first, uint32_t count, uin
     }
 }
 
-// Damages the trailer of a volume written so: its checksum no longer matches,
-// so the file still claims to be a volume of its run.
+// Damages the trailer of a volume written so: a bit of the hash that ends it
+// flips, so the trailer no longer proves itself while its mark still claims
+// the volume for its run.
 inline void DamageTrailer(const std::filesystem::path& volume) {
     std::string bytes = ReadFile(volume);
-    bytes[bytes.size() - 25] = static_cast<char>(bytes[bytes.size() - 25] ^ 1);
+    bytes[bytes.size() - 20] = static_cast<char>(bytes[bytes.size() - 20] ^ 1);
     WriteFile(volume, bytes);
 }
