@@ -47,6 +47,9 @@ void CheckRead(const std::string& bytes, const TTrailer& trailer) {
     if (trailer.HashesData &&
         EncodeTrailer(trailer.Entries, volume) != bytes.substr(static_cast<std::size_t>(trailer.Start)))
         abort();
+    // The look at the head alone agrees with the whole read.
+    TMemorySource source({bytes.data(), bytes.size()});
+    if (ClaimsVolume(source) != (volume != nullptr)) abort();
     if (volume && (volume->Number == 0 || (volume->Number == 1) != (volume->FirstSeal == TContentHash{}))) abort();
 }
 

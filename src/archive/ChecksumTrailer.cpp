@@ -130,24 +130,50 @@ const TTrailerEntry* TTrailer::Find(int64_t offset) const {
 
 bool StartsLikeTrailer(std::string_view bytes) { return bytes.substr(0, kMagic.size()) == kMagic; }
 
-TTrailer ReadTrailer(TByteSource& source) {
+namespace {
+
+// Where a trailer found from the end of the source begins, how long it is,
+// and its version and count; none where nothing there claims to be one.
+struct TTrailerHead {
+    int64_t Start = 0;
+    uint64_t Length = 0;
+    uint32_t Version = 0;
+    uint64_t Count = 0;
+};
+
+std::optional<TTrailerHead> FindTrailerHead(TByteSource& source) {
     const int64_t size = source.Size();
     // An end byte comes first, then at least a trailer without entries.
-    if (size < static_cast<int64_t>(1 + kHeadLength + kTailLength)) return {};
+    if (size < static_cast<int64_t>(1 + kHeadLength + kTailLength)) return std::nullopt;
     char lengthField[8];
-    if (!ReadAt(source, size - 8, lengthField, sizeof lengthField)) return {};
+    if (!ReadAt(source, size - 8, lengthField, sizeof lengthField)) return std::nullopt;
     const uint64_t length = Get<uint64_t>(lengthField);
     // Another length than this program writes: no trailer that can be found from the end.
-    if (length < kHeadLength + kTailLength || length > static_cast<uint64_t>(size - 1)) return {};
+    if (length < kHeadLength + kTailLength || length > static_cast<uint64_t>(size - 1)) return std::nullopt;
     char head[kHeadLength];
     const int64_t start = size - static_cast<int64_t>(length);
-    if (!ReadAt(source, start, head, sizeof head) || !StartsLikeTrailer({head, sizeof head})) return {};
-    const uint32_t version = Get<uint32_t>(head + kMagic.size());
+    if (!ReadAt(source, start, head, sizeof head) || !StartsLikeTrailer({head, sizeof head})) return std::nullopt;
+    return TTrailerHead{start, length, Get<uint32_t>(head + kMagic.size()), Get<uint32_t>(head + kMagic.size() + 4)};
+}
+
+}  // namespace
+
+bool ClaimsVolume(TByteSource& source) {
+    const std::optional<TTrailerHead> head = FindTrailerHead(source);
+    return head && head->Version == kVersionOfVolumes;
+}
+
+TTrailer ReadTrailer(TByteSource& source) {
+    const std::optional<TTrailerHead> head = FindTrailerHead(source);
+    if (!head) return {};
+    const int64_t start = head->Start;
+    const uint64_t length = head->Length;
+    const uint32_t version = head->Version;
     if (version != kVersion && version != kVersionWithoutDataHashes && version != kVersionOfVolumes)
         return Damaged("チェックサムの版が不明です");
     const std::size_t entryLength = version == kVersionWithoutDataHashes ? kEntryLengthWithoutDataHashes : kEntryLength;
     const std::size_t headLength = kHeadLength + (version == kVersionOfVolumes ? kVolumeMarkLength : 0);
-    const uint64_t count = Get<uint32_t>(head + kMagic.size() + 4);
+    const uint64_t count = head->Count;
     if (length < headLength + kTailLength) return Damaged("チェックサムの件数が長さと合いません");
     const uint64_t entryBytes = length - headLength - kTailLength;
     if (entryBytes % entryLength != 0 || entryBytes / entryLength != count ||

@@ -125,5 +125,10 @@ struct TTrailer {
 // position afterwards is undefined.
 TTrailer ReadTrailer(TByteSource& source);
 
+// Whether the trailer at the end of `source` claims, by its version, a volume
+// of a run of several: a look at its head alone, before anything is proven,
+// so a run of one is told without reading its trailer whole.
+bool ClaimsVolume(TByteSource& source);
+
 // Whether `bytes` (what follows an end byte) begins as a trailer does.
 bool StartsLikeTrailer(std::string_view bytes);

@@ -46,13 +46,16 @@ TRunVolume::State StateOf(const std::optional<TTrailer>& trailer, uint32_t numbe
 TRunVolumes FindRunVolumes(const fs::path& firstVolume) {
     TRunVolumes run;
     run.Volumes.push_back({1, firstVolume, TRunVolume::State::Present});
-    const std::optional<TTrailer> first = TrailerOf(firstVolume);
+    // Most archives are runs of one: their trailers are read whole by whoever reads them, not here too.
+    std::unique_ptr<TByteSource> source = OpenArchiveFile(firstVolume);
+    if (!source || !ClaimsVolume(*source)) return run;
+    const TTrailer first = ReadTrailer(*source);
     // A damaged first trailer still tells its run by the mark and seal it claims.
-    if (!first || !first->Volume || first->Volume->Number != 1 || first->Status == TrailerStatus::Absent) return run;
+    if (!first.Volume || first.Volume->Number != 1 || first.Status == TrailerStatus::Absent) return run;
     run.Split = true;
-    const bool firstWhole = first->Status == TrailerStatus::Valid;
+    const bool firstWhole = first.Status == TrailerStatus::Valid;
     if (!firstWhole) run.Volumes[0].What = TRunVolume::State::Damaged;
-    if (first->Volume->Last) {
+    if (first.Volume->Last) {
         run.Complete = firstWhole;
         return run;
     }
@@ -64,7 +67,7 @@ TRunVolumes FindRunVolumes(const fs::path& firstVolume) {
     std::optional<uint32_t> last;
     for (auto& [number, path] : NamedVolumes(folder, firstName)) {
         const std::optional<TTrailer> trailer = TrailerOf(path);
-        const TRunVolume::State state = StateOf(trailer, number, first->Seal);
+        const TRunVolume::State state = StateOf(trailer, number, first.Seal);
         named.emplace(number, std::make_pair(path, state));
         if (state == TRunVolume::State::Foreign) continue;
         highest = std::max(highest, number);
