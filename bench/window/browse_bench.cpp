@@ -6,8 +6,6 @@
 //
 //   browse_bench contents SETFOLDER ARCHIVE_BASE ROUNDS
 //   browse_bench preview SOURCE DEST ROUNDS
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
@@ -16,19 +14,13 @@
 #include <string>
 #include <thread>
 
+#include "CpuTime.h"
 #include "dialogs/ArchiveContentsDlg.h"
 #include "dialogs/BackupPreviewDlg.h"
 #include "ui/AppServices.h"
 #include "util/Encoding.h"
 
 namespace {
-
-double CpuMilliseconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
 
 // Shows a dialog, keeps the window's loop running until it is ready, and closes it.
 class TWaitingServices : public TQtAppServices {

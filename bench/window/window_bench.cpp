@@ -5,8 +5,6 @@
 // bench scripts' `timed` does. Run with QT_QPA_PLATFORM=offscreen.
 //
 //   window_bench SOURCE DEST TYPE ROUNDS
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,23 +14,13 @@
 #include <filesystem>
 #include <string>
 
+#include "CpuTime.h"
 #include "app/MainForm.h"
 #include "ui/AppServices.h"
 #include "ui/Application.h"
 #include "ui/ComboBox.h"
 #include "ui/SpeedButton.h"
 #include "util/Encoding.h"
-
-namespace {
-
-double CpuMilliseconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 5) {
