@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,6 +53,23 @@ protected:
     fs::path Target() const { return harness.Scratch.Path() / "back"; }
     TMainForm& Form() { return *harness.Form; }
     TMainFormControls& Controls() { return Form().Controls(); }
+
+    // The chooser names the target and opens the selected archive's contents,
+    // where `act` runs once they are read.
+    void ChooseInContents(const fs::path& target, std::function<void(TArchiveContentsDlg&)> act) {
+        harness.Services.DialogScripts.push_back([target](QDialog& dialog) {
+            auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
+            chooser.RestoreDirEd->setText(QString::fromStdString(target.string()));
+            chooser.ContentsBtn->click();
+            return chooser.result();
+        });
+        harness.Services.DialogScripts.push_back([act](QDialog& dialog) {
+            auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
+            act(contents);
+            return contents.result();
+        });
+    }
 
     // The chooser's part: pick the last archive, name the target, press the button.
     void ChooseInto(const std::string& directory) {
@@ -95,18 +114,9 @@ TEST_F(RestoreRunTest, RestoresTheChosenArchiveWithTimesAndCountsIt) {
 // all it asks about.
 TEST_F(RestoreRunTest, RestoresOnlyTheFilesChosenInTheArchivesContents) {
     WriteFile(Target() / "main.cpp", "int main() { return 2; }\n");  // newer work the restore leaves alone
-    harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
-        auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
-        chooser.RestoreDirEd->setText(QString::fromStdString(Utf8(harness.Scratch.Sjis("back"))));
-        chooser.ContentsBtn->click();
-        return chooser.result();
-    });
-    harness.Services.DialogScripts.push_back([](QDialog& dialog) {
-        auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
+    ChooseInContents(Target(), [](TArchiveContentsDlg& contents) {
         contents.FilterEd->setText("*.h");
         contents.RestoreBtn->click();
-        return contents.result();
     });
     Controls().RestoreBtn->click();
 
@@ -125,18 +135,9 @@ TEST_F(RestoreRunTest, AChosenFileOverNewerWorkIsAskedAboutAndOnlyYesReplacesIt)
         WriteFile(Target() / "sub" / "util.h", "// mine\n");
         harness.Services.Boxes.clear();
         harness.Services.Answers.push_back(answer);
-        harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
-            auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
-            chooser.RestoreDirEd->setText(QString::fromStdString(Utf8(harness.Scratch.Sjis("back"))));
-            chooser.ContentsBtn->click();
-            return chooser.result();
-        });
-        harness.Services.DialogScripts.push_back([](QDialog& dialog) {
-            auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
+        ChooseInContents(Target(), [](TArchiveContentsDlg& contents) {
             contents.FilterEd->setText("util.*");
             contents.RestoreBtn->click();
-            return contents.result();
         });
         Controls().RestoreBtn->click();
 
@@ -157,18 +158,9 @@ TEST_F(RestoreRunTest, ADatedVersionIsRestoredBesideTheFileAndNeverOverAnother) 
     const std::string archive = fs::directory_iterator(harness.Scratch.Path() / "dest" / "Sample")->path().stem();
     const fs::path dated = Source() / ("main (" + archive + ").cpp");
     auto restoreDated = [this] {
-        harness.Services.DialogScripts.push_back([this](QDialog& dialog) {
-            auto& chooser = dynamic_cast<TRestoreDlg&>(dialog);
-            chooser.RestoreDirEd->setText(QString::fromStdString(Source().string()));
-            chooser.ContentsBtn->click();
-            return chooser.result();
-        });
-        harness.Services.DialogScripts.push_back([](QDialog& dialog) {
-            auto& contents = dynamic_cast<TArchiveContentsDlg&>(dialog);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return contents.Loaded(); }, 10000));
+        ChooseInContents(Source(), [](TArchiveContentsDlg& contents) {
             contents.ContentsTree->setCurrentItem(contents.ContentsTree->findItems("main.cpp", Qt::MatchExactly)[0]);
             contents.VersionsBtn->click();
-            return contents.result();
         });
         harness.Services.DialogScripts.push_back([](QDialog& dialog) {
             auto& versions = dynamic_cast<TFileVersionsDlg&>(dialog);
