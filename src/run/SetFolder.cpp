@@ -129,8 +129,7 @@ std::set<std::string> FirstsNamedByLaterVolumes(const std::vector<TDirectoryEntr
 std::vector<TRunVolume> LaterVolumes(const fs::path& firstVolume) {
     std::vector<TRunVolume> later;
     for (TRunVolume& volume : FindRunVolumes(firstVolume).Volumes) {
-        const bool runs = volume.What == TRunVolume::State::Present || volume.What == TRunVolume::State::Damaged;
-        if (volume.Number > 1 && runs) later.push_back(std::move(volume));
+        if (volume.Number > 1 && Readable(volume)) later.push_back(std::move(volume));
     }
     return later;
 }
