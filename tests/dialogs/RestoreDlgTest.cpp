@@ -342,19 +342,23 @@ TEST_F(RestoreDlgTest, RenameAndRemoveOfARunActOnAllItsVolumes) {
     AddArchives({"a"});
     WriteFakeRun(Native("261218 120000.bck"), 3);
     services_.PromptAnswers = {"before"};
-    services_.Answers = {IDYES};
+    services_.Answers = {IDNO, IDYES};
     Execute([&] {
         SelectRow(0);
         dialog_.RenameBtn->click();
         EXPECT_EQ(Shown(), (TStrings{"before （3 ボリューム）", "a"})) << "the entry keeps its place";
         EXPECT_EQ(Files(), (std::set<std::string>{"a.bck", "before.bck", "before_2.bck", "before_3.bck"}));
+        dialog_.RemoveBtn->click();  // No: every volume stays
+        EXPECT_EQ(Files(), (std::set<std::string>{"a.bck", "before.bck", "before_2.bck", "before_3.bck"}));
+        EXPECT_EQ(Shown(), (TStrings{"before （3 ボリューム）", "a"}));
         dialog_.RemoveBtn->click();
         EXPECT_EQ(Shown(), TStrings{"a"});
     });
     EXPECT_EQ(Files(), std::set<std::string>{"a.bck"});
     ASSERT_EQ(services_.Prompts.size(), 1u);
     EXPECT_EQ(services_.Prompts[0].Text, "261218 120000");
-    ASSERT_EQ(services_.Boxes.size(), 1u);
+    ASSERT_EQ(services_.Boxes.size(), 2u);
+    EXPECT_EQ(services_.Boxes[0].Text, services_.Boxes[1].Text);
     EXPECT_EQ(
         Utf8(services_.Boxes[0].Text),
         "「before」のボリューム 3 個を削除します。\n削除したバックアップセットは元に戻せません。よろしいですか？");
